@@ -1,0 +1,40 @@
+// Error codes, their messages, and the screen texts that tell the user what goes on.
+//
+// An ErrorCode is group * 100 + index: the group names the subsystem that noticed the
+// problem, the index the message. A failing operation stores its code in error_code and
+// returns non-zero; callers that only pass a failure on leave error_code alone, so the
+// innermost failing step decides the message. error_code is never cleared.
+#pragma once
+
+#include <cstdint>
+
+constexpr int MESSAGE_GROUPS = 7;
+constexpr int MESSAGES_PER_GROUP = 18;
+
+// The one ErrorCode of the program; 0 until the first failure.
+extern int16_t error_code;
+
+// The text of entry `index` (0 is the group's name) of a group, or "" when the table has
+// none (an index or group out of range included).
+const char* message_text(int group, int index);
+
+// Composes the message of a code: the group's name, " meddelar: " and the text.
+// out must hold 81 bytes; returns out.
+char* compose_error_message(int code, char out[81]);
+
+// Appends the message of `code` to the output window, followed by an empty line.
+void show_error(int code);
+
+// Puts text into the message line, replacing what stood there; "" clears it. Returns 0.
+int show_message_line(const char* text);
+
+// Shows text in the message line, beeps, discards typed-ahead input, waits for one key
+// and clears the message line. Returns 0.
+int show_message_and_wait(const char* text);
+
+// Appends text as a new line to the output window; a text wider than the window goes on
+// in the next lines, and a full window scrolls up. "" adds an empty line. Returns 0.
+int write_output_line(const char* text);
+
+// Blanks the output window; the next line is written at its top. Returns 0.
+int clear_output_window();

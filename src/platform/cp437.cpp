@@ -1,0 +1,59 @@
+#include "platform/cp437.h"
+
+#include <langinfo.h>
+#include <climits>
+#include <clocale>
+#include <cstring>
+#include <cwchar>
+
+namespace cp437 {
+
+void append_utf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out += static_cast<char>(c);
+    } else if (c < 0x800) {
+        out += static_cast<char>(0xC0 | (c >> 6));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else if (c < 0x10000) {
+        out += static_cast<char>(0xE0 | (c >> 12));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        out += static_cast<char>(0xF0 | (c >> 18));
+        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (c & 0x3F));
+    }
+}
+
+static bool locale_is_utf8() {
+    const char* codeset = nl_langinfo(CODESET);
+    return codeset && (std::strcmp(codeset, "UTF-8") == 0 || std::strcmp(codeset, "utf8") == 0);
+}
+
+std::string to_locale(const char* text) {
+    std::string out;
+    const bool utf8 = locale_is_utf8();
+    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
+        const char32_t c = *p < 0x20 ? *p : unicode_of[*p];
+        if (c < 0x80 || utf8) {
+            append_utf8(out, c);
+            continue;
+        }
+        char buffer[MB_LEN_MAX];
+        std::mbstate_t state{};
+        const std::size_t n = std::wcrtomb(buffer, static_cast<wchar_t>(c), &state);
+        if (n == static_cast<std::size_t>(-1)) {
+            out += '?';
+        } else {
+            out.append(buffer, n);
+        }
+    }
+    return out;
+}
+
+int from_unicode(char32_t c) {
+    return byte_of(c);
+}
+
+}  // namespace cp437

@@ -1,0 +1,35 @@
+#include <cstring>
+
+#include "settings.h"
+
+Settings settings;
+
+template <std::size_t N>
+static void blank(char (&field)[N]) {
+    std::memset(field, ' ', N - 1);
+    field[N - 1] = '\0';
+}
+
+void settings_init_blank(Settings* s) {
+    blank(s->kommunikationsport);
+    blank(s->hastighet);
+    blank(s->modemtyp);
+    blank(s->synkron_programvara);
+    blank(s->synkron_kommandofil);
+    blank(s->synkron_kom_hamta);
+    blank(s->synkron_kom_sanda);
+    blank(s->synkron_kom_avsluta);
+    blank(s->synkron_omdirigering);
+    blank(s->synkron_postseparator);
+    blank(s->telefonnummer);
+    blank(s->kundidentitet);
+    blank(s->sigillnyckel);
+    blank(s->sigilldatum);
+    for (auto& row : s->menyfiler) blank(row);
+    blank(s->password);
+    blank(s->transfer_file_name);
+    blank(s->seal_key_completion);
+    blank(s->seal_key_check);
+    std::strcpy(s->reporting_date, "  -  -  ");
+    blank(s->refetch_choice);
+}
