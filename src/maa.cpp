@@ -197,6 +197,7 @@ std::uint32_t maa_block(int n, std::uint16_t block_number, std::uint32_t chain_w
 
 std::uint32_t maa_finish() {
     MaaState& s = maa_state;
+    // The count is the caller's to set; out of range it must not move the pad off the buffer.
     const int count = std::clamp(s.count, 0, MAA_BLOCK_BYTES);
     const auto pad = static_cast<unsigned char>(s.pad >> 24);
     std::fill(s.buffer + count, s.buffer + std::min(count + 4, MAA_BLOCK_BYTES), pad);

@@ -60,7 +60,8 @@ MaaHex word_to_hex(std::uint32_t word);
 std::uint32_t maa_mul1(std::uint32_t x, std::uint32_t y);
 // MUL2: the product of x and y modulo 2^32 - 2, as the standard computes it.
 std::uint32_t maa_mul2(std::uint32_t x, std::uint32_t y);
-// MUL2A: the standard's shortened MUL2, valid when the product's high word is below 2^31.
+// MUL2A: the standard's shortened MUL2 for products whose high word is below 2^31, as in
+// the main loop, where the second factor's top bit is 0.
 std::uint32_t maa_mul2a(std::uint32_t x, std::uint32_t y);
 // BYT of x and y (x's most significant byte first): every byte 00 becomes the running
 // pattern and every byte FF becomes FF minus it; also returns the final pattern (PAT).
@@ -77,12 +78,14 @@ void maa_reset();
 void maa_step(std::uint32_t m);
 
 // Processes words 0..n-1 of the buffer as one block: the chain word first when block_number
-// is above 1, then the words, then the coda (S, T). Sets Z = X xor Y and returns it. With
-// n <= 0 nothing happens and the unchanged Z is returned; n is at most the buffer's 256 words.
+// is above 1 (0 and 1 leave it out), then the words, then the coda (S, T). Changes X, Y and V,
+// sets Z = X xor Y and returns it; leaves the buffer, its count and the state's block number
+// unchanged. With n <= 0 nothing changes and Z is returned; n above 256 counts as 256.
 std::uint32_t maa_block(int n, std::uint16_t block_number, std::uint32_t chain_word);
 
-// Adds one message byte. A full buffer is processed (chained to the Z before it) only when the
-// next byte arrives, which then starts the next block. Inline because it runs once a byte.
+// Adds one message byte to the buffer and counts it. A full buffer is processed only when the
+// next byte arrives: Z is copied to the chain word, the block sets Z (and X, Y, V), the block
+// number goes up by 1 and the byte starts the next block. Inline because it runs once a byte.
 inline void maa_add_byte(unsigned char byte) {
     MaaState& m = maa_state;
     if (m.count < 0 || m.count >= MAA_BLOCK_BYTES) {
@@ -94,9 +97,10 @@ inline void maa_add_byte(unsigned char byte) {
     m.buffer[m.count++] = byte;
 }
 
-// Ends the message: pads the last word with 0x55 bytes, processes the buffered bytes as the
-// last block (chained to the Z before it) and returns Z, the message's authentication value.
-// An empty message processes nothing and returns the unchanged Z.
+// Ends the message: writes up to four 0x55 pad bytes after the buffered bytes, copies Z to the
+// chain word, processes the buffered words (the last one completed by the pad) as the last
+// block, adds 1 to the block number and returns Z, the message's authentication value. An
+// empty message processes nothing and returns the unchanged Z.
 std::uint32_t maa_finish();
 
 #endif
