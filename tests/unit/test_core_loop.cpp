@@ -1,0 +1,170 @@
+// The command loop and the messages it shows in the output window.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core.h"
+#include "messages.h"
+#include "platform/cp437.h"
+#include "platform/screen.h"
+#include "usr_data.h"
+
+namespace {
+
+class OutputWindow : public ::testing::Test {
+protected:
+    void SetUp() override {
+        headless_reset();
+        ASSERT_EQ(screen_start(&headless_backend), 0);
+        clear_output_window();
+    }
+    void TearDown() override { screen_stop(); }
+
+    // The output window's rows, trailing blanks removed.
+    static std::vector<std::string> window_rows() {
+        std::vector<std::string> rows;
+        for (int r = TTY_ROW; r < TTY_ROW + TTY_HEIGHT; ++r) {
+            char text[SCREEN_COLUMNS + 1];
+            headless_row_text(r, text);
+            std::string row(text + TTY_COLUMN, TTY_WIDTH);
+            row.erase(row.find_last_not_of(' ') + 1);
+            rows.push_back(row);
+        }
+        return rows;
+    }
+    static std::string message_line() {
+        char text[SCREEN_COLUMNS + 1];
+        headless_row_text(MESSLINE_ROW, text);
+        std::string row(text + MESSLINE_COLUMN, MESSLINE_WIDTH);
+        row.erase(row.find_last_not_of(' ') + 1);
+        return row;
+    }
+};
+
+TEST_F(OutputWindow, ErrorMessageIsGroupNameTextAndAnEmptyLine) {
+    show_error(101);
+    const auto rows = window_rows();
+    EXPECT_EQ(rows[0], "Övervakningen meddelar: Saknas/felaktig behandlingsinformation!"_cp);
+    EXPECT_EQ(rows[1], "");
+    show_error(303);
+    EXPECT_EQ(window_rows()[2], "Diskhanteringen meddelar: Kan ej skapa eller hittar inte fil!"_cp);
+}
+
+TEST_F(OutputWindow, LongestMessageFitsOnOneLine) {
+    char line[81];
+    compose_error_message(611, line);
+    EXPECT_EQ(std::string(line).size(), 74u);
+    EXPECT_STREQ(line,
+                 "Synkrona överföringen meddelar: Kod 11. Komm.prg:et avbrutet pga time-out!"_cp);
+    show_error(611);
+    EXPECT_EQ(window_rows()[0], line);
+}
+
+TEST_F(OutputWindow, CodesWithoutTextShowTheGroupName) {
+    char line[81];
+    EXPECT_STREQ(compose_error_message(118, line), "Övervakningen meddelar: "_cp);
+    EXPECT_STREQ(compose_error_message(205, line), "Skärmhanteringen meddelar: "_cp);
+    EXPECT_STREQ(compose_error_message(613, line), "Synkrona överföringen meddelar: "_cp);
+    EXPECT_STREQ(compose_error_message(700, line), " meddelar: ");
+    EXPECT_STREQ(compose_error_message(1, line), "Operativsystemet meddelar: För lite minne!"_cp);
+}
+
+TEST_F(OutputWindow, LongTextsContinueAndTheWindowScrolls) {
+    const std::string wide(TTY_WIDTH + 5, 'x');
+    write_output_line(wide.c_str());
+    EXPECT_EQ(window_rows()[0], std::string(TTY_WIDTH, 'x'));
+    EXPECT_EQ(window_rows()[1], "xxxxx");
+    for (int i = 0; i < TTY_HEIGHT; ++i) write_output_line(std::to_string(i).c_str());
+    const auto rows = window_rows();
+    EXPECT_EQ(rows[0], "0");  // the two rows of the wide text have scrolled out
+    EXPECT_EQ(rows[TTY_HEIGHT - 1], std::to_string(TTY_HEIGHT - 1));
+    clear_output_window();
+    EXPECT_EQ(window_rows()[0], "");
+    write_output_line("top");
+    EXPECT_EQ(window_rows()[0], "top");
+}
+
+TEST_F(OutputWindow, MessageAndWaitDiscardsTypedAheadKeys) {
+    headless_push_key('a');
+    headless_push_key('b');
+    screen_input_pending();  // the typed-ahead keys reach the queue before the notice
+    show_message_line("old");
+    EXPECT_EQ(message_line(), "old");
+    // The notice flushes what was typed before it and waits for a new key.
+    headless_set_exhausted_handler([] { headless_push_key('z'); });
+    show_message_and_wait("Notice");
+    headless_set_exhausted_handler(nullptr);
+    EXPECT_EQ(headless_beep_count(), 1);
+    EXPECT_EQ(message_line(), "");
+    EXPECT_FALSE(screen_input_pending());
+}
+
+// A scripted run of the loop: the codes the main screen returns, and commands that fail
+// or succeed as the test says.
+std::vector<int> scripted_codes;
+std::size_t next_code = 0;
+std::vector<int> commands_run;
+
+int choose_scripted() {
+    return scripted_codes[next_code++];
+}
+
+int failing_send() {
+    commands_run.push_back(CMD_SEND);
+    error_code = 104;
+    return -1;
+}
+int failing_fetch() {
+    commands_run.push_back(CMD_FETCH);
+    error_code = 404;
+    return -1;
+}
+int succeeding_mail() {
+    commands_run.push_back(CMD_FETCH_MAIL);
+    return 0;
+}
+
+const CommandEntry TEST_TABLE[] = {
+    {CMD_SEND, failing_send}, {CMD_FETCH, failing_fetch}, {CMD_FETCH_MAIL, succeeding_mail}};
+
+class CommandLoop : public OutputWindow {
+protected:
+    void run(std::vector<int> codes) {
+        scripted_codes = std::move(codes);
+        next_code = 0;
+        commands_run.clear();
+        EXPECT_EQ(command_loop(choose_scripted, TEST_TABLE, 3), 0);
+        EXPECT_EQ(next_code, scripted_codes.size()) << "the loop ends at the quit code";
+    }
+};
+
+TEST_F(CommandLoop, NothingChosenRunsNothingAndShowsNothing) {
+    run({CMD_NONE, 42, CMD_READ_MAIL, CMD_QUIT});
+    EXPECT_TRUE(commands_run.empty());
+    EXPECT_EQ(window_rows()[0], "");
+}
+
+TEST_F(CommandLoop, EachFailureShowsItsOwnMessageFollowedByAnEmptyLine) {
+    run({CMD_SEND, CMD_FETCH, CMD_FETCH_MAIL, CMD_QUIT});
+    EXPECT_EQ(commands_run, (std::vector<int>{CMD_SEND, CMD_FETCH, CMD_FETCH_MAIL}));
+    const auto rows = window_rows();
+    EXPECT_EQ(rows[0], "Övervakningen meddelar: Kan ej skapa eller hittar inte fil!"_cp);
+    EXPECT_EQ(rows[1], "");
+    EXPECT_EQ(rows[2], "Uppkoppling meddelar: Ingen bärvåg!"_cp);
+    EXPECT_EQ(rows[3], "");
+    EXPECT_EQ(rows[4], "");  // the successful command after them shows nothing
+}
+
+TEST_F(CommandLoop, QuitEndsTheLoopAtOnce) {
+    run({CMD_QUIT});
+    EXPECT_TRUE(commands_run.empty());
+}
+
+TEST(CommandTable, HoldsEveryCommandOfTheMainScreenOnce) {
+    std::vector<int> codes;
+    for (std::size_t i = 0; i < COMMAND_TABLE_SIZE; ++i) codes.push_back(COMMAND_TABLE[i].code);
+    EXPECT_EQ(codes, (std::vector<int>{501, 502, 503, 504, 505, 506, 507, 508}));
+}
+
+}  // namespace

@@ -1,0 +1,55 @@
+// Compile-time and run-time code page 437 conversions.
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <string>
+
+#include "platform/cp437.h"
+
+namespace {
+
+TEST(Cp437Literal, SwedishLettersAndGraphics) {
+    EXPECT_STREQ("Räksmörgås"_cp, "R\x84ksm\x94rg\x86s");
+    EXPECT_STREQ("ÅÄÖåäöÉéÜü"_cp, "\x8F\x8E\x99\x86\x84\x94\x90\x82\x9A\x81");
+    EXPECT_STREQ("┌─┐│├┤└┘╔═╗║"_cp, "\xDA\xC4\xBF\xB3\xC3\xB4\xC0\xD9\xC9\xCD\xBB\xBA");
+    EXPECT_STREQ("SÄND\u00a0DATA"_cp,
+                 "S\x8END\xFF"
+                 "DATA");
+    EXPECT_STREQ("a\nb\r"_cp, "a\nb\r");
+    EXPECT_STREQ(""_cp, "");
+    static_assert(sizeof(cp437::encoded<"ä">) == 2);
+}
+
+TEST(Cp437, EveryByteRoundTripsThroughUnicode) {
+    for (int b = 1; b < 256; ++b) {
+        EXPECT_EQ(cp437::from_unicode(cp437::unicode_of[b]), b) << b;
+    }
+    EXPECT_EQ(cp437::from_unicode(U'€'), -1);
+    EXPECT_EQ(cp437::from_unicode(U'ø'), -1);
+}
+
+TEST(Cp437, Utf8DecoderRefusesMalformedSequences) {
+    std::size_t length = 0;
+    EXPECT_EQ(cp437::decode_utf8("\xC3\xA4", 2, 0, &length), 0xE4);
+    EXPECT_EQ(length, 2u);
+    EXPECT_EQ(cp437::decode_utf8("\xC3", 1, 0, &length), -1);      // cut short
+    EXPECT_EQ(cp437::decode_utf8("\xC0\x80", 2, 0, &length), -1);  // overlong
+    EXPECT_EQ(cp437::decode_utf8("\xC3\x41", 2, 0, &length), -1);  // bad continuation
+    EXPECT_EQ(cp437::decode_utf8("\xFF", 1, 0, &length), -1);
+}
+
+TEST(Cp437, LocaleOutputIsUtf8OnUtf8Terminals) {
+    const std::string saved = std::setlocale(LC_CTYPE, nullptr);
+    ASSERT_NE(std::setlocale(LC_CTYPE, "C.UTF-8"), nullptr);
+    EXPECT_EQ(cp437::to_locale("n\x94"
+                               "dv\x84ndiga filer!\n"),
+              "nödvändiga filer!\n");
+    EXPECT_EQ(cp437::to_locale("\xC4\xFF"), "─\u00a0");
+    std::setlocale(LC_CTYPE, "C");
+    EXPECT_EQ(cp437::to_locale("n\x94"
+                               "d\n"),
+              "n?d\n");  // the C locale has no ö
+    std::setlocale(LC_CTYPE, saved.c_str());
+}
+
+}  // namespace
