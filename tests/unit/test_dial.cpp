@@ -33,7 +33,7 @@ struct FakeModem {
     std::string dial_answer = "\r\nCONNECT 2400\r\n";
     long dial_delay = 100;
     int silent_echo_off = 0;  // how many "E0 V1 L1" go unanswered first
-    bool echo = false;  // echoes commands until told "E0"
+    bool echo = false;        // echoes commands until told "E0"
     std::string escape_answer = OK;
     std::string line;
     int escapes = 0;
