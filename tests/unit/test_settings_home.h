@@ -38,10 +38,20 @@ protected:
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
 
-    void copy_fixture(const std::string& fixture, const std::string& name) const {
-        std::ifstream in(std::string(FIXTURES_DIR) + "/config/" + fixture, std::ios::binary);
-        ASSERT_TRUE(in) << fixture;
+    void copy_from(const std::string& source, const std::string& name) const {
+        std::ifstream in(source, std::ios::binary);
+        ASSERT_TRUE(in) << source;
         write_file(name, {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()});
+    }
+
+    // A file of tests/fixtures/config.
+    void copy_fixture(const std::string& fixture, const std::string& name) const {
+        copy_from(std::string(FIXTURES_DIR) + "/config/" + fixture, name);
+    }
+
+    // A file installed with the program (share/), under its own name.
+    void copy_installed(const std::string& name) const {
+        copy_from(std::string(FIXTURES_DIR) + "/../../share/" + name, name);
     }
 
     std::string dir_;
