@@ -1,0 +1,168 @@
+// Throughput of the message authenticator over a 64 MiB message, measured side by side with
+// md5sum over the same bytes in a temporary file; prints the ratio MAA / md5sum.
+#include "maa.h"
+
+#include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+constexpr std::size_t MESSAGE_BYTES = 64u << 20;
+
+const std::vector<unsigned char>& message() {
+    static const std::vector<unsigned char> bytes = [] {
+        std::vector<unsigned char> b(MESSAGE_BYTES);
+        std::uint64_t r = 0x9E3779B97F4A7C15u;
+        for (unsigned char& c : b) {
+            r ^= r << 13;
+            r ^= r >> 7;
+            r ^= r << 17;
+            c = static_cast<unsigned char>(r >> 56);
+        }
+        return b;
+    }();
+    return bytes;
+}
+
+// The message as a file for md5sum, removed when the program ends.
+struct MessageFile {
+    std::string path;
+    MessageFile() {
+        std::string name = (std::filesystem::temp_directory_path() / "bench_maa.XXXXXX").string();
+        const int fd = mkstemp(name.data());
+        if (fd < 0) return;
+        close(fd);
+        std::ofstream out(name, std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(message().data()),
+                  static_cast<std::streamsize>(message().size()));
+        if (out.good()) path = name;
+    }
+    ~MessageFile() {
+        if (!path.empty()) std::filesystem::remove(path);
+    }
+};
+
+const MessageFile& message_file() {
+    static const MessageFile file;
+    return file;
+}
+
+// Runs md5sum on the file with its output discarded; no shell, so the path stays one argument.
+bool run_md5sum(const std::string& path) {
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    char* argv[] = {const_cast<char*>("md5sum"), const_cast<char*>(path.c_str()), nullptr};
+    pid_t pid = 0;
+    const int rc = posix_spawnp(&pid, "md5sum", &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (rc != 0) return false;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid) return false;
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+void start_message() {
+    maa_prelude(0x80018001, 0x80018000);
+    maa_reset();
+    maa_state.block_number = 1;
+    maa_state.count = 0;
+}
+
+// The message byte by byte through the buffered interface, as the seal module adds it.
+void BM_maa(benchmark::State& state) {
+    const std::vector<unsigned char>& bytes = message();
+    for (auto _ : state) {
+        start_message();
+        for (unsigned char b : bytes) maa_add_byte(b);
+        benchmark::DoNotOptimize(maa_finish());
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+
+// The same chained blocks with each 1024-byte block copied into the buffer at once: the
+// cost of the algorithm itself, without the per-byte buffering.
+void BM_maa_blocks(benchmark::State& state) {
+    const std::vector<unsigned char>& bytes = message();
+    for (auto _ : state) {
+        start_message();
+        for (std::size_t at = 0; at < bytes.size(); at += MAA_BLOCK_BYTES) {
+            std::memcpy(maa_state.buffer, bytes.data() + at, MAA_BLOCK_BYTES);
+            maa_state.chain_word = maa_state.z;
+            maa_block(MAA_BLOCK_WORDS, maa_state.block_number++, maa_state.chain_word);
+        }
+        benchmark::DoNotOptimize(maa_state.z);
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+}
+
+void BM_md5sum(benchmark::State& state) {
+    const MessageFile& file = message_file();
+    if (file.path.empty()) {
+        state.SkipWithError("cannot write the message file");
+        return;
+    }
+    for (auto _ : state) {
+        if (!run_md5sum(file.path)) {
+            state.SkipWithError("md5sum failed");
+            return;
+        }
+    }
+    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * MESSAGE_BYTES));
+}
+
+BENCHMARK(BM_maa)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_maa_blocks)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_md5sum)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Console output as usual, keeping the throughput of every run for the ratio.
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    std::map<std::string, double> bytes_per_second;
+
+    void ReportRuns(const std::vector<Run>& runs) override {
+        for (const Run& run : runs) {
+            const auto it = run.counters.find("bytes_per_second");
+            if (!run.error_occurred && it != run.counters.end()) {
+                bytes_per_second[run.run_name.function_name] = it->second.value;
+            }
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+    message();  // build the message before any timing
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    benchmark::Shutdown();
+    const auto& rate = reporter.bytes_per_second;
+    const auto md5 = rate.find("BM_md5sum");
+    for (const char* name : {"BM_maa", "BM_maa_blocks"}) {
+        const auto maa = rate.find(name);
+        if (maa == rate.end() || md5 == rate.end()) continue;
+        std::printf(
+            "%s %.0f MB/s, md5sum %.0f MB/s: MAA/md5sum throughput ratio %.2f (target 0.5)\n", name,
+            maa->second / 1e6, md5->second / 1e6, maa->second / md5->second);
+    }
+    return 0;
+}
