@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "iccuser.h"
+
 // Writes `count` bytes to the line's port in one piece. The status is not looked at: a
 // frame that did not go out shows as a missing answer.
 void line_port_write(const uint8_t* bytes, int count);
@@ -14,8 +16,9 @@ int line_port_check();
 // The next byte waiting on the line's port (0..255), or -1 when none is waiting.
 int line_port_take_byte();
 
-// Blocks until a byte is waiting on the line's port or `ticks` ticks have passed.
-void line_port_wait(long ticks);
+// Blocks until a byte is waiting on the line's port or the timer runs out. Returns 0 when
+// a byte is waiting, -1 when the time ran out or the port cannot be used.
+int line_port_wait(const FrameTimer& timer);
 
 // The short pause that lets the line settle before the connect handshake.
 void line_port_settle();

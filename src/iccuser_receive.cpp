@@ -92,11 +92,10 @@ int receive_frame(FrameReceiver* frame) {
 }
 
 int get_line_char() {
-    for (;;) {
-        const long left = frame_timer_remaining(&iccuser.timer);
-        if (left == 0) return -1;
+    while (frame_timer_running(&iccuser.timer)) {
         const int byte = line_port_take_byte();
         if (byte >= 0) return byte;
-        line_port_wait(left);
+        if (line_port_wait(iccuser.timer) != 0) break;
     }
+    return -1;
 }

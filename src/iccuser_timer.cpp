@@ -1,16 +1,10 @@
 // The frame timer over the BIOS tick counter.
 #include "iccuser.h"
-#include "platform/bios.h"
-
-// Ticks since the timer started; a count below the start means midnight has passed.
-static long elapsed_ticks(const FrameTimer* timer) {
-    const long now = bios_ticks();
-    return now >= timer->start ? now - timer->start : now - timer->start + TICKS_PER_DAY;
-}
+#include "port.h"
 
 void frame_timer_start(FrameTimer* timer, int seconds) {
     timer->armed = true;
-    timer->start = bios_ticks();
+    timer->start = port_ticks();
     timer->limit = seconds * TICKS_PER_SECOND_LIMIT;
 }
 
@@ -20,7 +14,8 @@ bool frame_timer_running(const FrameTimer* timer) {
 
 long frame_timer_remaining(const FrameTimer* timer) {
     if (!timer->armed) return 0;
-    const long left = timer->limit - elapsed_ticks(timer);
+    // ticks_since counts across midnight.
+    const long left = timer->limit - ticks_since(timer->start);
     return left > 0 ? left : 0;
 }
 
