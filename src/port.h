@@ -67,9 +67,9 @@ const uint8_t* port_buffers(int port);
 
 // Allocates a zero-filled ring block and opens the port on it with DTR and RTS raised.
 // Returns 0; 2, 114, 124 or 134 for bad arguments (nothing changed); 11 when there is no
-// memory; else the driver's status of Open (the block is freed again). A block left from
-// an earlier open of the port is freed first. irq and base are passed to the driver,
-// which needs neither.
+// memory; else the driver's status of Open (the block is freed again). A port still open
+// from before is closed and its block freed first. irq and base are passed to the
+// driver, which needs neither.
 int port_open(int port, int rx_size, int tx_size, int irq, int base);
 
 // Closes the port and frees its block. Returns the driver's status; on failure the block
