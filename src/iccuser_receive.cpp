@@ -1,4 +1,5 @@
 // The peer's turn: receiving frames, acknowledging them, and delivering their data.
+#include "dial1.h"
 #include "iccuser.h"
 #include "iccuser_port.h"
 #include "iccuser_verdict.h"
@@ -76,7 +77,7 @@ int store_received(const uint8_t* data, int length) {
 
 int receive_frame(FrameReceiver* frame) {
     iccuser.line_error = LINE_OK;
-    if (line_cancel_requested()) return line_fail(LINE_CANCELLED);
+    if (cancel_requested() != 0) return line_fail(LINE_CANCELLED);
     *frame = FrameReceiver{};
     frame_timer_start(&iccuser.timer, iccuser.line_timeout);
     bool complete = false;
