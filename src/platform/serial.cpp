@@ -1,0 +1,382 @@
+// The driver's port table, its rings and its entry. The rings live in the block the caller
+// gave to Open; the device behind a port comes from the selected backend. Whenever the
+// driver is called it moves bytes between device and rings, the work an interrupt handler
+// does on a PC.
+#include "platform/serial.h"
+
+#include <algorithm>
+#include <iterator>
+
+#include "platform/bios.h"
+
+namespace {
+
+enum Function : int {
+    FN_OPEN = 0,
+    FN_CLOSE = 1,
+    FN_WRITE = 2,
+    FN_READ = 3,
+    FN_SET = 4,
+    FN_GET = 5,
+    FN_CONTROL = 6,
+    FN_GET_LINES = 9,
+    FN_SET_LINES = 10,
+    FN_WAIT = 11,
+};
+
+enum Status : int {
+    ST_DONE = 0,
+    ST_BAD_PORT = 2,
+    ST_NOT_OPEN = 3,
+    ST_INVALID = 4,
+    ST_RING_FULL = 7,
+    ST_ALREADY_OPEN = 9,
+    ST_NOTHING = 10,
+};
+
+// Driver parameters 1..10, stored at index - 1.
+enum Parameter : int {
+    P_SPEED,
+    P_PARITY,
+    P_DATA_BITS,
+    P_STOP_BITS,
+    P_HONOUR_XON,
+    P_SEND_XON,
+    P_STRIP_BIT7,
+    P_FORCE_BIT7,
+    P_CTS,
+    P_BREAK,
+    PARAMETER_COUNT
+};
+
+constexpr int parameter_max[PARAMETER_COUNT] = {8, 4, 3, 1, 1, 1, 1, 1, 1, 255};
+constexpr int parameter_min[PARAMETER_COUNT] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+// 2400 bit/s, no parity, 8 data bits, 1 stop bit, no flow control, break of 255 ms.
+constexpr int parameter_default[PARAMETER_COUNT] = {5, 0, 3, 0, 0, 0, 0, 0, 0, 255};
+constexpr long speed_of_index[9] = {110, 150, 300, 600, 1200, 2400, 4800, 9600, 19200};
+
+struct Ring {
+    uint8_t* base = nullptr;
+    int size = 0;
+    int head = 0;  // index of the oldest byte
+    int count = 0;
+
+    int free_space() const { return size - count; }
+    // The longest run of free bytes behind the newest one, and of bytes from the oldest.
+    int free_run() const {
+        const int tail = (head + count) % size;
+        return std::min(free_space(), size - tail);
+    }
+    int used_run() const { return std::min(count, size - head); }
+    uint8_t* tail_ptr() const { return base + (head + count) % size; }
+    void push(const uint8_t* bytes, int n) {
+        for (int i = 0; i < n; ++i) base[(head + count + i) % size] = bytes[i];
+        count += n;
+    }
+    void drop(int n) {
+        head = (head + n) % size;
+        count -= n;
+    }
+    void clear() { head = count = 0; }
+};
+
+struct DriverPort {
+    bool open = false;
+    bool hung_up = false;  // the device ended; nothing more comes or goes
+    Ring rx;
+    Ring tx;
+    int parameter[PARAMETER_COUNT] = {};
+    int mcr = 0;
+    int errors = 0;
+    int last_modem_status = 0;
+};
+
+struct {
+    DriverPort ports[SERIAL_PORTS];
+    const SerialBackend* backend = &termios_serial_backend;
+} driver;
+
+bool valid_port(int port) {
+    return port >= 1 && port <= SERIAL_PORTS;
+}
+
+DriverPort& port_of(int port) {
+    return driver.ports[port - 1];
+}
+
+uint8_t write_transform(const DriverPort& p, uint8_t byte) {
+    if (p.parameter[P_STRIP_BIT7]) byte &= 0x7F;
+    if (p.parameter[P_FORCE_BIT7]) byte |= 0x80;
+    return byte;
+}
+
+// Moves what the device has received into the receive ring, and what waits in the
+// transmit ring to the device, as far as each side takes it.
+void service(int port) {
+    DriverPort& p = port_of(port);
+    p.errors |= driver.backend->line_errors(port);
+    while (!p.hung_up && p.rx.free_space() > 0) {
+        uint8_t* into = p.rx.tail_ptr();
+        const long n = driver.backend->read(port, into, static_cast<size_t>(p.rx.free_run()));
+        if (n < 0) p.hung_up = true;
+        if (n <= 0) break;
+        if (p.parameter[P_STRIP_BIT7]) {
+            for (long i = 0; i < n; ++i) into[i] &= 0x7F;
+        }
+        p.rx.count += static_cast<int>(n);
+    }
+    while (p.tx.count > 0) {
+        long n = p.hung_up ? -1
+                           : driver.backend->write(port, p.tx.base + p.tx.head,
+                                                   static_cast<size_t>(p.tx.used_run()));
+        if (n < 0) {
+            // A device that has hung up sends nothing any more: what was queued is gone.
+            p.hung_up = true;
+            n = p.tx.count;
+        }
+        if (n == 0) break;
+        p.tx.drop(static_cast<int>(std::min<long>(n, p.tx.count)));
+    }
+}
+
+void service_all() {
+    for (int port = 1; port <= SERIAL_PORTS; ++port) {
+        if (port_of(port).open) service(port);
+    }
+}
+
+SerialConfig config_of(const DriverPort& p) {
+    return SerialConfig{
+        .speed = speed_of_index[p.parameter[P_SPEED]],
+        .parity = p.parameter[P_PARITY],
+        .data_bits = p.parameter[P_DATA_BITS] + 5,
+        .stop_bits = p.parameter[P_STOP_BITS] + 1,
+        .honour_xon_xoff = p.parameter[P_HONOUR_XON] != 0,
+        .send_xon_xoff = p.parameter[P_SEND_XON] != 0,
+        .cts_handshake = p.parameter[P_CTS] != 0,
+    };
+}
+
+void apply_lines(int port, int mcr) {
+    DriverPort& p = port_of(port);
+    p.mcr = mcr & (MCR_DTR | MCR_RTS | MCR_OUT2);
+    driver.backend->set_lines(port, (p.mcr & MCR_DTR) != 0, (p.mcr & MCR_RTS) != 0);
+}
+
+int fn_open(int port, SerialRegisters* regs) {
+    DriverPort& p = port_of(port);
+    if (p.open) return ST_ALREADY_OPEN;
+    if (regs->bx == 0 || regs->cx == 0 || regs->data == nullptr) return ST_INVALID;
+    const int status = driver.backend->open(port);
+    if (status != ST_DONE) return status;
+    p = DriverPort{};
+    p.open = true;
+    p.rx.base = regs->data;
+    p.rx.size = regs->bx;
+    p.tx.base = regs->data + regs->bx;
+    p.tx.size = regs->cx;
+    std::copy(std::begin(parameter_default), std::end(parameter_default), p.parameter);
+    driver.backend->configure(port, config_of(p));
+    driver.backend->line_errors(port);  // errors from before the open are not ours
+    apply_lines(port, MCR_DTR | MCR_RTS | MCR_OUT2);
+    return ST_DONE;
+}
+
+int fn_close(int port) {
+    DriverPort& p = port_of(port);
+    service(port);
+    const bool drain = p.tx.count == 0 && !p.hung_up;
+    apply_lines(port, 0);
+    driver.backend->close(port, drain);
+    p = DriverPort{};
+    return ST_DONE;
+}
+
+int fn_write(int port, SerialRegisters* regs) {
+    DriverPort& p = port_of(port);
+    const int count = regs->cx;
+    if (count > 0 && regs->data == nullptr) return ST_INVALID;
+    service(port);
+    int accepted = 0;
+    uint8_t chunk[256];
+    while (accepted < count) {
+        const int n = std::min<int>(count - accepted, sizeof chunk);
+        for (int i = 0; i < n; ++i) chunk[i] = write_transform(p, regs->data[accepted + i]);
+        // An idle transmitter takes bytes straight away; the rest waits in the ring.
+        long direct = 0;
+        if (p.tx.count == 0) {
+            direct = p.hung_up ? n : driver.backend->write(port, chunk, static_cast<size_t>(n));
+            if (direct < 0) {
+                p.hung_up = true;
+                direct = n;
+            }
+        }
+        const int queued = std::min(n - static_cast<int>(direct), p.tx.free_space());
+        p.tx.push(chunk + direct, queued);
+        accepted += static_cast<int>(direct) + queued;
+        if (direct + queued < n) break;
+    }
+    const long pending = p.tx.count + driver.backend->output_queued(port);
+    regs->cx = static_cast<uint16_t>(accepted);
+    regs->bx = static_cast<uint16_t>(std::min<long>(pending, 0xFFFF));
+    return accepted < count ? ST_RING_FULL : ST_DONE;
+}
+
+int fn_read(int port, SerialRegisters* regs) {
+    DriverPort& p = port_of(port);
+    service(port);
+    const bool single = regs->bx == 0x0100;
+    const int wanted = single ? 1 : regs->cx;
+    if (!single && wanted > 0 && regs->data == nullptr) return ST_INVALID;
+    const int n = std::min(wanted, p.rx.count);
+    uint8_t byte = 0;
+    for (int i = 0; i < n; ++i) {
+        byte = p.rx.base[(p.rx.head + i) % p.rx.size];
+        if (!single) regs->data[i] = byte;
+    }
+    p.rx.drop(n);
+    if (p.rx.count == 0) p.rx.clear();
+    // What the ring could not hold yet is still in the device: take it now.
+    service(port);
+    regs->cx = static_cast<uint16_t>(n);
+    regs->bx = static_cast<uint16_t>(p.rx.count);
+    regs->dx = static_cast<uint16_t>(p.errors);
+    p.errors = 0;
+    if (wanted > 0 && n == 0) return ST_NOTHING;
+    if (single) regs->ax = static_cast<uint16_t>(byte << 8 | (regs->ax & 0xFF));
+    return ST_DONE;
+}
+
+int fn_set(int port, SerialRegisters* regs) {
+    DriverPort& p = port_of(port);
+    const int number = regs->bx & 0xFF;
+    const int value = regs->bx >> 8;
+    if (number < 1 || number > PARAMETER_COUNT) return ST_INVALID;
+    if (value < parameter_min[number - 1] || value > parameter_max[number - 1]) return ST_INVALID;
+    const int old = p.parameter[number - 1];
+    p.parameter[number - 1] = value;
+    if (driver.backend->configure(port, config_of(p)) != 0) {
+        p.parameter[number - 1] = old;
+        return ST_INVALID;
+    }
+    return ST_DONE;
+}
+
+int fn_get(int port, SerialRegisters* regs) {
+    const int number = regs->bx & 0xFF;
+    if (number < 1 || number > PARAMETER_COUNT) return ST_INVALID;
+    regs->bx = static_cast<uint16_t>(port_of(port).parameter[number - 1] << 8 | number);
+    return ST_DONE;
+}
+
+int fn_control(int port, SerialRegisters* regs) {
+    DriverPort& p = port_of(port);
+    switch (regs->bx) {
+        case 2:
+            service(port);
+            driver.backend->discard(port, true, false);
+            p.rx.clear();
+            return ST_DONE;
+        case 3:
+            driver.backend->discard(port, false, true);
+            p.tx.clear();
+            return ST_DONE;
+        case 4:
+            service(port);
+            driver.backend->send_break(port, p.parameter[P_BREAK]);
+            return ST_DONE;
+        default:
+            return ST_INVALID;
+    }
+}
+
+// Sleeps until the time has passed, or with `for_input` until the port has a byte in its
+// receive ring, while every open port keeps its rings moving.
+int fn_wait(int port, SerialRegisters* regs) {
+    const bool for_input = port != 0 && regs->bx == 1;
+    const int64_t deadline = bios_now_us() + (static_cast<int64_t>(regs->cx) << 16 | regs->dx);
+    for (;;) {
+        service_all();
+        if (for_input && port_of(port).rx.count > 0) {
+            regs->bx = static_cast<uint16_t>(port_of(port).rx.count);
+            return ST_DONE;
+        }
+        const int64_t left = deadline - bios_now_us();
+        if (left <= 0) break;
+        unsigned readable = 0;
+        unsigned writable = 0;
+        for (int n = 1; n <= SERIAL_PORTS; ++n) {
+            const DriverPort& p = port_of(n);
+            if (!p.open || p.hung_up) continue;
+            if (p.tx.count > 0) writable |= 1u << (n - 1);
+            if (for_input && n == port) readable |= 1u << (n - 1);
+        }
+        driver.backend->wait(readable, writable, left);
+    }
+    regs->bx = 0;
+    return for_input ? ST_NOTHING : ST_DONE;
+}
+
+int run(int function, int port, SerialRegisters* regs) {
+    if (function == FN_WAIT && port == 0) return fn_wait(0, regs);
+    if (!valid_port(port)) return ST_BAD_PORT;
+    if (function == FN_OPEN) return fn_open(port, regs);
+    if (!port_of(port).open) return ST_NOT_OPEN;
+    switch (function) {
+        case FN_CLOSE:
+            return fn_close(port);
+        case FN_WRITE:
+            return fn_write(port, regs);
+        case FN_READ:
+            return fn_read(port, regs);
+        case FN_SET:
+            return fn_set(port, regs);
+        case FN_GET:
+            return fn_get(port, regs);
+        case FN_CONTROL:
+            return fn_control(port, regs);
+        case FN_GET_LINES:
+            regs->bx = static_cast<uint16_t>(port_of(port).mcr);
+            return ST_DONE;
+        case FN_SET_LINES:
+            apply_lines(port, regs->bx);
+            return ST_DONE;
+        case FN_WAIT:
+            return fn_wait(port, regs);
+        default:
+            return ST_INVALID;
+    }
+}
+
+}  // namespace
+
+void serial_use_backend(const SerialBackend* backend) {
+    for (int port = 1; port <= SERIAL_PORTS; ++port) {
+        if (port_of(port).open) fn_close(port);
+    }
+    driver.backend = backend;
+}
+
+void serial_driver_entry(SerialRegisters* regs) {
+    const int status = run(regs->ax & 0xFF, regs->ax >> 8, regs);
+    regs->ax = static_cast<uint16_t>((regs->ax & 0xFF00) | status);
+}
+
+uint16_t serial_bios_status(int index) {
+    const int port = index + 1;
+    if (!valid_port(port) || !port_of(port).open) return 0x8000;
+    service(port);
+    DriverPort& p = port_of(port);
+    const int lines = driver.backend->modem_status(port) & 0xF0;
+    // The low four bits report which lines changed since the last status read; for RI
+    // only the change from on to off counts.
+    const int changed = lines ^ p.last_modem_status;
+    const int delta = (changed & MODEM_CTS ? 0x01 : 0) | (changed & MODEM_DSR ? 0x02 : 0) |
+                      (changed & p.last_modem_status & MODEM_RI ? 0x04 : 0) |
+                      (changed & MODEM_DCD ? 0x08 : 0);
+    p.last_modem_status = lines;
+    const bool sent_all = p.tx.count == 0 && driver.backend->output_queued(port) == 0;
+    const int line =
+        (p.rx.count > 0 ? 0x01 : 0) | (p.tx.count == 0 ? 0x20 : 0) | (sent_all ? 0x40 : 0);
+    return static_cast<uint16_t>(line << 8 | lines | delta);
+}

@@ -1,0 +1,134 @@
+// The serial port driver: eight ports COM1..COM8 behind one entry, with receive and
+// transmit rings in memory that the caller provides, and the PC BIOS's serial status.
+//
+// The entry takes a SerialRegisters block: AX holds the port (high byte) and the function
+// code (low byte); the driver's status comes back in the low byte of AX (0 = done). The
+// codes and what passes in the other words:
+//
+//   0 Open      BX receive ring size, CX transmit ring size, DX interrupt line * 4096 + base
+//               address (both ignored: a port is a device file), data the ring block
+//               (receive ring first, transmit ring behind it). Raises DTR and RTS.
+//               Statuses 0, 2, 4 (the device cannot be opened or is no terminal), 6 (the
+//               port has no device), 9 (already open).
+//   1 Close     Lets the last bytes go out when the transmit ring is empty (queued bytes
+//               are dropped otherwise), lowers DTR and RTS, restores the device's settings.
+//               Statuses 0, 2, 3.
+//   2 Write     CX count, data the bytes: CX back = bytes accepted, BX = bytes not yet sent
+//               (ring and device). Status 7 when the transmit ring filled up.
+//   3 Read      BX 0 or 0x0100 (one byte, returned in the high byte of AX), CX count, data
+//               the buffer: CX back = bytes read, BX = bytes left, DX = line error flags
+//               (then cleared). Status 10 when data was asked for and none is there.
+//   4 Set       BL parameter 1..10, BH value (speed as index 0..8 of 110, 150, 300, 600,
+//               1200, 2400, 4800, 9600, 19200; parity 0 none, 1 odd, 2 even, 3 mark,
+//               4 space; data bits - 5; stop bits - 1; five switches 0..1: honour XON/XOFF,
+//               send XON/XOFF, strip bit 7, force bit 7, CTS handshake; break length
+//               1..255 ms). Status 4 for a value out of range.
+//   5 Get       BL parameter number: value in BH.
+//   6 Control   BX 2 discard what was received, 3 discard what waits to be sent, 4 send
+//               a break of the set length.
+//   9 Get lines BX back = modem control: bit 0 DTR, bit 1 RTS, bit 3 OUT2.
+//  10 Set lines BX the modem control bits to set.
+//  11 Wait      CX:DX microseconds. BX 1: return as soon as the port's receive ring holds
+//               a byte (status 0, BX back = bytes waiting), else status 10 when the time
+//               has passed. BX 0: let the time pass. Port 0 waits without a port. While it
+//               waits, every open port keeps receiving into its ring and sending from it.
+//
+// Statuses: 0 done, 2 port outside 1..8, 3 port not open, 4 invalid argument or device,
+// 6 no device, 7 transmit ring full, 9 already open, 10 nothing to read.
+//
+// The line error flags: bit 0 received bytes were lost, bit 4 parity error, bit 5 overrun,
+// bit 6 framing error, bit 7 break received (each as far as the device reports it).
+//
+// The driver does its ring work whenever it is called; between calls the device keeps what
+// arrives, so nothing is lost while the program does other work. Waits block in poll() or
+// sleep until the deadline and never spin.
+//
+// The devices come from a backend: real terminals through termios (COMn is the device
+// named by the environment variable SANDROVA_COMn, by default /dev/ttyS0../dev/ttyS7), or
+// the scripted in-process device of serial_scripted.h for tests.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+constexpr int SERIAL_PORTS = 8;
+
+// The argument block of the driver's entry, named after the processor registers whose
+// values they carried. `data` takes the place of the far pointer in SI:DS.
+struct SerialRegisters {
+    uint16_t ax = 0;
+    uint16_t bx = 0;
+    uint16_t cx = 0;
+    uint16_t dx = 0;
+    uint8_t* data = nullptr;
+};
+
+// The settings a backend applies to its device.
+struct SerialConfig {
+    long speed;            // bit/s
+    int parity;            // 0 none, 1 odd, 2 even, 3 mark, 4 space
+    int data_bits;         // 5..8
+    int stop_bits;         // 1..2
+    bool honour_xon_xoff;  // a received XOFF holds sending until XON
+    bool send_xon_xoff;    // XOFF is sent while input piles up, XON when it is taken
+    bool cts_handshake;    // send only while CTS is on
+};
+
+// Modem status bits as the BIOS reports them (low byte of its status word).
+constexpr int MODEM_CTS = 0x10;
+constexpr int MODEM_DSR = 0x20;
+constexpr int MODEM_RI = 0x40;
+constexpr int MODEM_DCD = 0x80;
+
+// Modem control bits (what the driver's functions 9 and 10 carry).
+constexpr int MCR_DTR = 0x01;
+constexpr int MCR_RTS = 0x02;
+constexpr int MCR_OUT2 = 0x08;
+
+// One kind of device: a record of functions, one file per implementation. Every function
+// takes the port number 1..8; the backend keeps its own per-port state.
+struct SerialBackend {
+    // Opens the port's device: 0, or a driver status (4 or 6).
+    int (*open)(int port);
+    // Lets the device send what it holds when `drain`, else drops it; restores and closes.
+    void (*close)(int port, bool drain);
+    // Takes up to max received bytes without waiting: the count (0 when none), or -1 when
+    // the device has hung up (no more bytes will come).
+    long (*read)(int port, uint8_t* buffer, size_t max);
+    // Hands bytes to the device without waiting: the count it took, or -1 when it has
+    // hung up.
+    long (*write)(int port, const uint8_t* bytes, size_t count);
+    // Bytes handed over that the device has not sent yet.
+    long (*output_queued)(int port);
+    // Applies speed, character format and flow control: 0, or -1 when refused.
+    int (*configure)(int port, const SerialConfig& config);
+    // The modem status bits (MODEM_*) of the device.
+    int (*modem_status)(int port);
+    // Sets DTR and RTS.
+    void (*set_lines)(int port, bool dtr, bool rts);
+    // Discards what was received / what waits to be sent in the device.
+    void (*discard)(int port, bool input, bool output);
+    // Sends a break of ms milliseconds.
+    void (*send_break)(int port, int ms);
+    // The line error flags seen since the last call.
+    int (*line_errors)(int port);
+    // Blocks up to timeout_us until one of the ports in `readable` has input or one in
+    // `writable` can take bytes (bit n - 1 for port n), or the time has passed.
+    void (*wait)(unsigned readable, unsigned writable, int64_t timeout_us);
+};
+
+extern const SerialBackend termios_serial_backend;
+extern const SerialBackend scripted_serial_backend;
+
+// Selects the backend of every port; the termios backend until changed. Ports that are
+// open are closed first.
+void serial_use_backend(const SerialBackend* backend);
+
+// The driver's one entry: carries out the function in regs->ax and leaves its results in
+// regs. Unknown function codes give status 4.
+void serial_driver_entry(SerialRegisters* regs);
+
+// The BIOS serial service's status of the port with BIOS index `index` (port - 1): line
+// status in the high byte, modem status in the low byte. A port that the driver has not
+// open reads as 0x8000 (time-out, no lines).
+uint16_t serial_bios_status(int index);

@@ -1,0 +1,245 @@
+// The termios backend: each port is a terminal device (a serial line or a pty), opened
+// without becoming the controlling terminal, non-blocking, in raw mode, and given back
+// with the settings it had. Devices without modem lines (ptys) report CTS and DSR on and
+// no carrier, and ignore DTR and RTS.
+#include <fcntl.h>
+#include <linux/serial.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/bios.h"
+#include "platform/serial.h"
+
+namespace {
+
+struct TermiosPort {
+    int fd = -1;
+    termios saved{};
+    long speed = 0;
+    bool has_lines = false;   // the device answers the modem-line ioctls
+    bool has_counts = false;  // the device keeps error counters
+    serial_icounter_struct counts{};
+};
+
+struct {
+    TermiosPort ports[SERIAL_PORTS];
+} termios_state;
+
+TermiosPort& port_of(int port) {
+    return termios_state.ports[port - 1];
+}
+
+struct SpeedCode {
+    long speed;
+    speed_t code;
+};
+constexpr SpeedCode speed_codes[] = {
+    {110, B110},   {150, B150},   {300, B300},   {600, B600},     {1200, B1200},
+    {2400, B2400}, {4800, B4800}, {9600, B9600}, {19200, B19200},
+};
+
+int open_device(const char* path) {
+    for (;;) {
+        const int fd = ::open(path, O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+        if (fd >= 0 || errno != EINTR) return fd;
+    }
+}
+
+int termios_open(int port) {
+    char name[32];
+    std::snprintf(name, sizeof name, "SANDROVA_COM%d", port);
+    char fallback[32];
+    std::snprintf(fallback, sizeof fallback, "/dev/ttyS%d", port - 1);
+    const char* env = std::getenv(name);
+    const char* path = env ? env : fallback;
+    if (*path == '\0') return 6;
+    TermiosPort& p = port_of(port);
+    const int fd = open_device(path);
+    if (fd < 0) return 4;
+    termios saved{};
+    if (tcgetattr(fd, &saved) != 0) {
+        ::close(fd);
+        return 4;
+    }
+    // Raw bytes; a read that finds nothing returns at once (the descriptor is
+    // non-blocking), so end of file means the device hung up.
+    termios raw = saved;
+    cfmakeraw(&raw);
+    raw.c_cflag |= CLOCAL | CREAD;
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    if (tcsetattr(fd, TCSANOW, &raw) != 0) {
+        ::close(fd);
+        return 4;
+    }
+    p = TermiosPort{};
+    p.fd = fd;
+    p.saved = saved;
+    int lines = 0;
+    p.has_lines = ioctl(fd, TIOCMGET, &lines) == 0;
+    p.has_counts = ioctl(fd, TIOCGICOUNT, &p.counts) == 0;
+    return 0;
+}
+
+long queued_output(const TermiosPort& p) {
+    int queued = 0;
+    if (ioctl(p.fd, TIOCOUTQ, &queued) != 0) return 0;
+    return queued;
+}
+
+// Lets the device send what it holds, for at most the time the bytes need on the line
+// and a second more: with the handshake holding the line, close must not hang.
+void drain(const TermiosPort& p) {
+    const long speed = p.speed > 0 ? p.speed : 110;
+    const int64_t limit = bios_now_us() + queued_output(p) * 10 * 1000000 / speed + 1000000;
+    for (long queued; (queued = queued_output(p)) > 0 && bios_now_us() < limit;) {
+        bios_sleep_ms(std::max<long>(queued * 10 * 1000 / speed, 1));
+    }
+}
+
+void termios_close(int port, bool drain_output) {
+    TermiosPort& p = port_of(port);
+    if (p.fd < 0) return;
+    if (drain_output) {
+        drain(p);
+    } else {
+        tcflush(p.fd, TCOFLUSH);
+    }
+    tcsetattr(p.fd, TCSANOW, &p.saved);
+    ::close(p.fd);  // not retried: on Linux the descriptor is gone after EINTR
+    p = TermiosPort{};
+}
+
+long termios_read(int port, uint8_t* buffer, size_t max) {
+    const TermiosPort& p = port_of(port);
+    for (;;) {
+        const ssize_t n = ::read(p.fd, buffer, max);
+        if (n > 0) return n;
+        if (n == 0) return -1;  // end of file on a terminal: hung up
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+        return -1;
+    }
+}
+
+long termios_write(int port, const uint8_t* bytes, size_t count) {
+    const TermiosPort& p = port_of(port);
+    for (;;) {
+        const ssize_t n = ::write(p.fd, bytes, count);
+        if (n >= 0) return n;
+        if (errno == EINTR) continue;
+        if (errno == EAGAIN || errno == EWOULDBLOCK) return 0;
+        return -1;
+    }
+}
+
+long termios_output_queued(int port) {
+    return queued_output(port_of(port));
+}
+
+int termios_configure(int port, const SerialConfig& config) {
+    TermiosPort& p = port_of(port);
+    termios t{};
+    if (tcgetattr(p.fd, &t) != 0) return -1;
+    speed_t code = 0;
+    bool known = false;
+    for (const SpeedCode& s : speed_codes) {
+        if (s.speed == config.speed) {
+            code = s.code;
+            known = true;
+        }
+    }
+    if (!known || cfsetispeed(&t, code) != 0 || cfsetospeed(&t, code) != 0) return -1;
+    constexpr tcflag_t sizes[] = {CS5, CS6, CS7, CS8};
+    t.c_cflag &= ~(CSIZE | CSTOPB | PARENB | PARODD | CMSPAR | CRTSCTS);
+    t.c_cflag |= sizes[config.data_bits - 5] | CLOCAL | CREAD;
+    if (config.stop_bits == 2) t.c_cflag |= CSTOPB;
+    constexpr tcflag_t parities[] = {0, PARENB | PARODD, PARENB, PARENB | CMSPAR | PARODD,
+                                     PARENB | CMSPAR};
+    t.c_cflag |= parities[config.parity];
+    if (config.cts_handshake) t.c_cflag |= CRTSCTS;
+    t.c_iflag &= ~(IXON | IXOFF | IXANY);
+    if (config.honour_xon_xoff) t.c_iflag |= IXON;
+    if (config.send_xon_xoff) t.c_iflag |= IXOFF;
+    if (tcsetattr(p.fd, TCSANOW, &t) != 0) return -1;
+    p.speed = config.speed;
+    return 0;
+}
+
+int termios_modem_status(int port) {
+    const TermiosPort& p = port_of(port);
+    int lines = 0;
+    if (!p.has_lines || ioctl(p.fd, TIOCMGET, &lines) != 0) return MODEM_CTS | MODEM_DSR;
+    return (lines & TIOCM_CTS ? MODEM_CTS : 0) | (lines & TIOCM_DSR ? MODEM_DSR : 0) |
+           (lines & TIOCM_RNG ? MODEM_RI : 0) | (lines & TIOCM_CAR ? MODEM_DCD : 0);
+}
+
+void termios_set_lines(int port, bool dtr, bool rts) {
+    const TermiosPort& p = port_of(port);
+    if (!p.has_lines) return;
+    int on = (dtr ? TIOCM_DTR : 0) | (rts ? TIOCM_RTS : 0);
+    int off = (dtr ? 0 : TIOCM_DTR) | (rts ? 0 : TIOCM_RTS);
+    if (on) ioctl(p.fd, TIOCMBIS, &on);
+    if (off) ioctl(p.fd, TIOCMBIC, &off);
+}
+
+void termios_discard(int port, bool input, bool output) {
+    const TermiosPort& p = port_of(port);
+    tcflush(p.fd, input && output ? TCIOFLUSH : input ? TCIFLUSH : TCOFLUSH);
+}
+
+void termios_send_break(int port, int ms) {
+    const TermiosPort& p = port_of(port);
+    if (ioctl(p.fd, TIOCSBRK) != 0) return;
+    bios_sleep_ms(ms);
+    ioctl(p.fd, TIOCCBRK);
+}
+
+int termios_line_errors(int port) {
+    TermiosPort& p = port_of(port);
+    serial_icounter_struct now{};
+    if (!p.has_counts || ioctl(p.fd, TIOCGICOUNT, &now) != 0) return 0;
+    const serial_icounter_struct& was = p.counts;
+    const int flags = (now.buf_overrun != was.buf_overrun ? 0x01 : 0) |
+                      (now.parity != was.parity ? 0x10 : 0) |
+                      (now.overrun != was.overrun ? 0x20 : 0) |
+                      (now.frame != was.frame ? 0x40 : 0) | (now.brk != was.brk ? 0x80 : 0);
+    p.counts = now;
+    return flags;
+}
+
+void termios_wait(unsigned readable, unsigned writable, int64_t timeout_us) {
+    pollfd fds[SERIAL_PORTS];
+    nfds_t count = 0;
+    for (int port = 1; port <= SERIAL_PORTS; ++port) {
+        const unsigned bit = 1u << (port - 1);
+        const TermiosPort& p = port_of(port);
+        if (p.fd < 0 || !((readable | writable) & bit)) continue;
+        fds[count++] = pollfd{
+            p.fd,
+            static_cast<short>((readable & bit ? POLLIN : 0) | (writable & bit ? POLLOUT : 0)), 0};
+    }
+    if (bios_clock_is_fake()) {
+        // The fake clock only moves when told: look once, then let the time pass.
+        if (poll(fds, count, 0) <= 0) bios_fake_clock_advance_us(timeout_us);
+        return;
+    }
+    const timespec limit{static_cast<time_t>(timeout_us / 1000000),
+                         static_cast<long>(timeout_us % 1000000) * 1000};
+    ppoll(fds, count, &limit, nullptr);  // EINTR: the caller looks again
+}
+
+}  // namespace
+
+const SerialBackend termios_serial_backend = {
+    termios_open,          termios_close,      termios_read,         termios_write,
+    termios_output_queued, termios_configure,  termios_modem_status, termios_set_lines,
+    termios_discard,       termios_send_break, termios_line_errors,  termios_wait,
+};
