@@ -1,4 +1,0 @@
-// Until the processing information module defines it.
-#include "procinfo.h"
-
-ProcessingInfo processing_info;
