@@ -67,8 +67,8 @@ int accept_data_frame(const FrameReceiver& frame) {
 int store_received(const uint8_t* data, int length) {
     uint8_t plain[FRAME_DATA_MAX];
     bool eot = false;
-    const int count = unescape_frame_data(data, length, plain, FRAME_DATA_MAX - iccuser.receive_fill,
-                                          &eot);
+    const int count =
+        unescape_frame_data(data, length, plain, FRAME_DATA_MAX - iccuser.receive_fill, &eot);
     if (count < 0) return line_fail(LINE_PROTOCOL);
     for (int i = 0; i < count; ++i) iccuser.receive_buffer[iccuser.receive_fill++] = plain[i];
     if (eot) iccuser.line_state = 'y';

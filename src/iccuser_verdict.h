@@ -84,5 +84,5 @@ Verdict judge_frame(const VerdictTable& table, FrameKind kind, SeqRelation seq, 
 // taken relative to `reference`, and act on the verdict (a NAK asks for reference + 1, an
 // ACK answers reference). Returns the verdict that ended the rounds: VERDICT_SUCCESS,
 // VERDICT_TURNAROUND, VERDICT_CANCEL, VERDICT_PROTOCOL or VERDICT_EXHAUSTED.
-Verdict line_exchange(const uint8_t* out, int out_length, int attempts,
-                      const VerdictTable& table, uint8_t reference, FrameReceiver* frame);
+Verdict line_exchange(const uint8_t* out, int out_length, int attempts, const VerdictTable& table,
+                      uint8_t reference, FrameReceiver* frame);
