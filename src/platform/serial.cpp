@@ -157,10 +157,13 @@ SerialConfig config_of(const DriverPort& p) {
     };
 }
 
+// Sets the modem control bits; the device hears of DTR and RTS only when they change.
 void apply_lines(int port, int mcr) {
     DriverPort& p = port_of(port);
-    p.mcr = mcr & (MCR_DTR | MCR_RTS | MCR_OUT2);
-    driver.backend->set_lines(port, (p.mcr & MCR_DTR) != 0, (p.mcr & MCR_RTS) != 0);
+    const int lines = MCR_DTR | MCR_RTS;
+    const bool changed = ((p.mcr ^ mcr) & lines) != 0;
+    p.mcr = mcr & (lines | MCR_OUT2);
+    if (changed) driver.backend->set_lines(port, (p.mcr & MCR_DTR) != 0, (p.mcr & MCR_RTS) != 0);
 }
 
 int fn_open(int port, SerialRegisters* regs) {
