@@ -39,15 +39,13 @@ int receive_data_frame() {
         iccuser.ack_pending = false;
     }
     FrameReceiver frame;
-    switch (line_exchange(nullptr, 0, RECEIVE_ATTEMPTS, RECEIVE_VERDICTS, seq, &frame)) {
+    const Verdict verdict =
+        line_exchange(nullptr, 0, RECEIVE_ATTEMPTS, RECEIVE_VERDICTS, seq, &frame);
+    switch (verdict) {
         case VERDICT_SUCCESS:
             return accept_data_frame(frame);
-        case VERDICT_CANCEL:
-            return -1;
-        case VERDICT_EXHAUSTED:
-            return line_fail(LINE_NO_FRAME);
         default:
-            return line_fail(LINE_PROTOCOL);
+            return exchange_failed(verdict, LINE_NO_FRAME);
     }
 }
 

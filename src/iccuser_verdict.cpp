@@ -115,3 +115,14 @@ Verdict line_exchange(const uint8_t* out, int out_length, int attempts, const Ve
     }
     return VERDICT_EXHAUSTED;
 }
+
+int exchange_failed(Verdict verdict, int16_t exhausted) {
+    switch (verdict) {
+        case VERDICT_CANCEL:
+            return -1;
+        case VERDICT_EXHAUSTED:
+            return line_fail(exhausted);
+        default:
+            return line_fail(LINE_PROTOCOL);
+    }
+}

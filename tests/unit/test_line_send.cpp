@@ -58,6 +58,15 @@ TEST_F(LineSend, EmptyEndFrameEndsTheTurn) {
     EXPECT_EQ(iccuser.line_timeout, LINE_TIMEOUT_TURN);
 }
 
+TEST_F(LineSend, FailedEndOfTurnStaysInTheLastFrame) {
+    our_turn(0x52);
+    EXPECT_EQ(line_end_send(), -1);
+    EXPECT_EQ(line_error_code(), 503);
+    EXPECT_EQ(iccuser.line_state, 'x');
+    EXPECT_EQ(written(),
+              data_frame(0x52, "", true) + data_frame(0x52, "", true) + data_frame(0x52, "", true));
+}
+
 TEST_F(LineSend, AnswersToADataFrame) {
     struct Case {
         const char* name;
