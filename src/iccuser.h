@@ -248,10 +248,10 @@ int line_receive_record(uint8_t* buffer, int length);
 // cannot be read).
 int line_send_file(DosFile* file);
 
-// Receives data records of record_length bytes into the file, each followed by CR LF
-// when add_line_ends (all kinds of file but 'T'), until the status record ('%' and a digit) that
-// ends them, which is copied into status (record_length bytes; one cut short by the end of the
-// peer's turn is padded with blanks). Returns the number of data records written, or -1 with
-// error_code 112 (record length outside 1..256), 102 (a short data record), 103 (a failed
-// write) or 500 + |line_error|.
+// Receives data records of record_length bytes into the file, each followed by CR LF when
+// add_line_ends (every kind of file but 'T'), until the status record ('%' and a digit)
+// that ends them, which is copied into status (record_length bytes; one cut short by the
+// end of the peer's turn is padded with blanks). Returns the number of data records
+// written, or -1 with error_code 112 (record length outside 1..256), 102 (a short data
+// record), 103 (a failed write) or 500 + |line_error|.
 int line_receive_file(DosFile* file, int record_length, uint8_t* status, bool add_line_ends);

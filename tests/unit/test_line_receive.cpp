@@ -85,6 +85,20 @@ TEST_F(LineReceive, SilenceGivesThreeNaksAndFails) {
     EXPECT_EQ(iccuser.line_state, 'R');
 }
 
+TEST_F(LineReceive, TimeOutsRunAcrossMidnight) {
+    bios_fake_clock_set(local_epoch(23, 59, 58));
+    peer_turn(0x50);
+    iccuser.line_timeout = LINE_TIMEOUT_FRAME;
+    const int64_t start_us = bios_now_us();
+    uint8_t buffer[80];
+    EXPECT_EQ(line_read(buffer, 80), -1);
+    EXPECT_EQ(written(), nak(0x51) + nak(0x51) + nak(0x51));
+    // Three waits of 54 ticks, about 3 seconds each, not a day.
+    const int64_t waited_us = bios_now_us() - start_us;
+    EXPECT_GT(waited_us, 8'800'000);
+    EXPECT_LT(waited_us, 9'100'000);
+}
+
 TEST_F(LineReceive, StrayAnswerToOurLastFrameIsPassedOver) {
     // The peer answered a repeat of our last frame as well: its second answer comes while
     // we already wait for its data.
