@@ -60,14 +60,14 @@ int termios_open(int port) {
     std::snprintf(fallback, sizeof fallback, "/dev/ttyS%d", port - 1);
     const char* env = std::getenv(name);
     const char* path = env ? env : fallback;
-    if (*path == '\0') return 6;
+    if (*path == '\0') return SERIAL_NO_DEVICE;
     TermiosPort& p = port_of(port);
     const int fd = open_device(path);
-    if (fd < 0) return 4;
+    if (fd < 0) return SERIAL_INVALID;
     termios saved{};
     if (tcgetattr(fd, &saved) != 0) {
         ::close(fd);
-        return 4;
+        return SERIAL_INVALID;
     }
     // Raw bytes; a read that finds nothing returns at once (the descriptor is
     // non-blocking), so end of file means the device hung up.
@@ -78,7 +78,7 @@ int termios_open(int port) {
     raw.c_cc[VTIME] = 0;
     if (tcsetattr(fd, TCSANOW, &raw) != 0) {
         ::close(fd);
-        return 4;
+        return SERIAL_INVALID;
     }
     p = TermiosPort{};
     p.fd = fd;
