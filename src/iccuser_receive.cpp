@@ -39,15 +39,13 @@ int receive_data_frame() {
         iccuser.ack_pending = false;
     }
     FrameReceiver frame;
-    switch (line_exchange(nullptr, 0, RECEIVE_ATTEMPTS, RECEIVE_VERDICTS, seq, &frame)) {
+    const Verdict verdict =
+        line_exchange(nullptr, 0, RECEIVE_ATTEMPTS, RECEIVE_VERDICTS, seq, &frame);
+    switch (verdict) {
         case VERDICT_SUCCESS:
             return accept_data_frame(frame);
-        case VERDICT_CANCEL:
-            return -1;
-        case VERDICT_EXHAUSTED:
-            return line_fail(LINE_NO_FRAME);
         default:
-            return line_fail(LINE_PROTOCOL);
+            return exchange_failed(verdict, LINE_NO_FRAME);
     }
 }
 
@@ -67,8 +65,8 @@ int accept_data_frame(const FrameReceiver& frame) {
 int store_received(const uint8_t* data, int length) {
     uint8_t plain[FRAME_DATA_MAX];
     bool eot = false;
-    const int count = unescape_frame_data(data, length, plain, FRAME_DATA_MAX - iccuser.receive_fill,
-                                          &eot);
+    const int count =
+        unescape_frame_data(data, length, plain, FRAME_DATA_MAX - iccuser.receive_fill, &eot);
     if (count < 0) return line_fail(LINE_PROTOCOL);
     for (int i = 0; i < count; ++i) iccuser.receive_buffer[iccuser.receive_fill++] = plain[i];
     if (eot) iccuser.line_state = 'y';

@@ -87,16 +87,16 @@ Verdict judge_frame(const VerdictTable& table, FrameKind kind, SeqRelation seq, 
     return VERDICT_PROTOCOL;
 }
 
-Verdict line_exchange(const uint8_t* out, int out_length, int attempts,
-                      const VerdictTable& table, uint8_t reference, FrameReceiver* frame) {
+Verdict line_exchange(const uint8_t* out, int out_length, int attempts, const VerdictTable& table,
+                      uint8_t reference, FrameReceiver* frame) {
     bool send = out_length > 0;
     for (int attempt = 0; attempt < attempts; ++attempt) {
         if (send) line_port_write(out, out_length);
         send = out_length > 0;
         const int status = receive_frame(frame);
-        const Verdict verdict = judge_frame(table, frame_kind(status, *frame),
-                                            seq_relation(frame->seq, reference),
-                                            frame_facts(*frame));
+        const Verdict verdict =
+            judge_frame(table, frame_kind(status, *frame), seq_relation(frame->seq, reference),
+                        frame_facts(*frame));
         switch (verdict) {
             case VERDICT_RESEND:
                 break;
@@ -114,4 +114,15 @@ Verdict line_exchange(const uint8_t* out, int out_length, int attempts,
         }
     }
     return VERDICT_EXHAUSTED;
+}
+
+int exchange_failed(Verdict verdict, int16_t exhausted) {
+    switch (verdict) {
+        case VERDICT_CANCEL:
+            return -1;
+        case VERDICT_EXHAUSTED:
+            return line_fail(exhausted);
+        default:
+            return line_fail(LINE_PROTOCOL);
+    }
 }

@@ -61,6 +61,10 @@ extern const VerdictTable RECEIVE_VERDICTS;
 // Sets line_error to `error`; returns -1.
 int line_fail(int16_t error);
 
+// Ends an exchange that did not succeed: line_error stays -8 after a cancel, becomes
+// `exhausted` when every attempt was used up, -1 otherwise. Returns -1.
+int exchange_failed(Verdict verdict, int16_t exhausted);
+
 // Takes the data frame the peer sent next after line_seq: stores its data and moves
 // line_seq to its number; when it ended the peer's turn, acknowledges it at once and moves
 // line_seq past it, else leaves the acknowledgement pending. Returns 0, or -1 with
@@ -84,5 +88,5 @@ Verdict judge_frame(const VerdictTable& table, FrameKind kind, SeqRelation seq, 
 // taken relative to `reference`, and act on the verdict (a NAK asks for reference + 1, an
 // ACK answers reference). Returns the verdict that ended the rounds: VERDICT_SUCCESS,
 // VERDICT_TURNAROUND, VERDICT_CANCEL, VERDICT_PROTOCOL or VERDICT_EXHAUSTED.
-Verdict line_exchange(const uint8_t* out, int out_length, int attempts,
-                      const VerdictTable& table, uint8_t reference, FrameReceiver* frame);
+Verdict line_exchange(const uint8_t* out, int out_length, int attempts, const VerdictTable& table,
+                      uint8_t reference, FrameReceiver* frame);
