@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ascii_case.h"
+#include "config_text.h"
 #include "procinfo.h"
 #include "scanner.h"
 #include "settings.h"
@@ -28,7 +28,7 @@ void put_count(char* record, int position) {
 
 int build_logon(char* record, const char* name) {
     const ProcessingInfo& info = processing_info;
-    const bool mailbox = equal_ignoring_case(name, "DIS");
+    const bool mailbox = config_equal_n(name, "DIS", 4);
     const char direction = info.directionLetter[0];
     if (!mailbox && direction != 'S' && direction != 'R') return -1;
     put_text(record, 5, 10, settings.kundidentitet);

@@ -1,9 +1,10 @@
 #include "conversion.h"
 
 #include <array>
+#include <cstring>
 #include <string>
 
-#include "ascii_case.h"
+#include "config_text.h"
 #include "platform/dos.h"
 
 namespace {
@@ -63,7 +64,7 @@ int copy_translated(DosFile* in, DosFile* out, const ByteTable& table) {
 }
 
 int convert_file(const char* source, const char* destination, const ByteTable& table) {
-    const bool in_place = equal_ignoring_case(source, destination);
+    const bool in_place = config_equal_n(source, destination, std::strlen(source) + 1);
     const std::string output =
         in_place ? dos_split_path(source).directory + "konvfil.tmp" : std::string(destination);
     DosFile* in = dos_fopen(source, "r");

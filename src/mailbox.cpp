@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "ascii_case.h"
+#include "config_text.h"
 #include "core.h"
 #include "platform/dos.h"
 
@@ -27,7 +27,7 @@ struct MailboxIndex {
 
 int kind_of(const char* name) {
     for (int kind = 0; kind < KIND_COUNT; ++kind) {
-        if (equal_ignoring_case(name, KINDS[kind], 4)) return kind;
+        if (config_equal_n(name, KINDS[kind], 4)) return kind;
     }
     return -1;
 }
@@ -116,7 +116,7 @@ int list_kind(int kind, int number, char* const* slots, int first, int last, int
         const int found = find_previous_file(KINDS[kind], number, coarseness);
         if (found < 0) break;
         const std::string name = join_file_name(KINDS[kind], format_file_number(found, 1));
-        if (equal_ignoring_case(name.c_str(), slots[first], name.size())) break;
+        if (config_equal_n(name.c_str(), slots[first], name.size())) break;
         std::memcpy(slots[slot], name.data(), std::min<std::size_t>(name.size(), width));
         ++listed;
         // Next to the number asked for, a file is looked for closely; after a gap the
@@ -174,7 +174,8 @@ int mailbox_file_path(const char* name, char* path, std::size_t path_size) {
     // The search also refuses names with wildcards or directories: only a file of exactly
     // this name (any letter case) in the home directory counts.
     if (dos_find_first(full.c_str(), DOS_ATTR_NORMAL, &found) != 0 ||
-        !equal_ignoring_case(found.name.c_str(), name) || full.size() >= path_size) {
+        !config_equal_n(found.name.c_str(), name, found.name.size() + 1) ||
+        full.size() >= path_size) {
         return -4;
     }
     std::memcpy(path, full.c_str(), full.size() + 1);

@@ -3,7 +3,7 @@
 
 #include <cstring>
 
-#include "ascii_case.h"
+#include "config_text.h"
 #include "conversion.h"
 #include "core.h"
 #include "messages.h"
@@ -168,7 +168,7 @@ int close_seal(ScanState* scan, const char* mask) {
 
 int scan_outgoing_file(const char* source, const char* destination, int record_length) {
     ScanState scan{};
-    scan.mode = ascii_upper(processing_info.kindLetter[0]);
+    scan.mode = static_cast<char>(config_upper(processing_info.kindLetter[0]));
     scan.record_length = record_length;
     scan.adjustment = -1;
     ScanFiles files;
@@ -177,7 +177,7 @@ int scan_outgoing_file(const char* source, const char* destination, int record_l
     files.source = dos_fopen(source, "rb");
     files.destination = files.source ? dos_fopen(destination, "w+b") : nullptr;
     if (!files.destination) return fail(&scan, &files, 104);
-    files.synchronous = equal_ignoring_case(settings.modemtyp, "Synkr", 5);
+    files.synchronous = config_equal_n(settings.modemtyp, "Synkr", 5);
     sent_record_count = 0;
     amount_total = 0.0;
     if (sealing_mode(scan.mode) && open_seal(&scan) != SEAL_OK) {

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "ascii_case.h"
+#include "config_text.h"
 #include "scanner.h"
 #include "seal.h"
 #include "settings.h"
@@ -55,7 +55,7 @@ int seal_field(const unsigned char* window, int index, int length) {
 }
 
 int write_sync_record(DosFile* file, const unsigned char* bytes, int length) {
-    const bool separator = ascii_upper(settings.synkron_postseparator[0]) == 'J';
+    const bool separator = config_upper(settings.synkron_postseparator[0]) == 'J';
     for (int start = 0; start < length; start += SYNC_LINE) {
         char line[SYNC_LINE + 2];
         const int part = std::min(SYNC_LINE, length - start);

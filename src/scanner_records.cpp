@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
-#include "ascii_case.h"
+#include "config_text.h"
 #include "messages.h"
 #include "scanner_state.h"
 
@@ -76,7 +76,7 @@ int fail_seal(ScanState* scan, int code) {
 
 int process_field(ScanState* scan, const FieldDescription& field) {
     const int index = field.offset + scan->adjustment;
-    const char kind = ascii_upper(field.kind);
+    const char kind = static_cast<char>(config_upper(field.kind));
     const bool sealing = sealing_mode(scan->mode);
     if ((kind == 'S' || kind == 'X') && sealing &&
         seal_field(scan->window, index, field.length) != SEAL_OK) {
