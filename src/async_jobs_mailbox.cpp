@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "ascii_case.h"
 #include "async_jobs_steps.h"
+#include "config_text.h"
 #include "conversion.h"
 #include "iccuser.h"
 #include "mailbox.h"
@@ -63,8 +63,8 @@ static int compose_reconciliation(const char* record, char* line) {
 // total amount sent.
 static bool amount_reported() {
     const char* kind = processing_info.kindLetter;
-    return (equal_ignoring_case(kind, "B") || equal_ignoring_case(kind, "X")) &&
-           equal_ignoring_case(processing_info.directionLetter, "S");
+    return (config_equal_n(kind, "B", 1) || config_equal_n(kind, "X", 1)) &&
+           config_equal_n(processing_info.directionLetter, "S", 1);
 }
 
 // Reports the count of a file end and, where it belongs, the total amount.

@@ -2,8 +2,8 @@
 // count, and what follows the file.
 #include <cstdio>
 
-#include "ascii_case.h"
 #include "async_jobs_steps.h"
+#include "config_text.h"
 #include "iccuser.h"
 #include "messages.h"
 #include "platform/cp437.h"
@@ -35,7 +35,7 @@ int receive_data_file(const char* path, int record_length, uint8_t* status) {
     received_record_count = 0;
     DosFile* file = dos_fopen(path, "w+b");
     if (file == nullptr) return job_fail(ERROR_FILE);
-    const bool add_line_ends = !equal_ignoring_case(processing_info.kindLetter, "T");
+    const bool add_line_ends = !config_equal_n(processing_info.kindLetter, "T", 1);
     const int records = line_receive_file(file, record_length, status, add_line_ends);
     // The file is whole only once it has been closed without a write error.
     if (dos_fclose(file) != 0 && records >= 0) return job_fail(ERROR_WRITE_DATA);
