@@ -33,7 +33,7 @@ struct FakeModem {
     std::string dial_answer = "\r\nCONNECT 2400\r\n";
     long dial_delay = 100;
     int silent_echo_off = 0;  // how many "E0 V1 L1" go unanswered first
-    bool echo = false;  // echoes commands until told "E0"
+    bool echo = false;        // echoes commands until told "E0"
     std::string escape_answer = OK;
     std::string line;
     int escapes = 0;
@@ -141,7 +141,7 @@ TEST_F(Dial, AnswersToTheDialCommand) {
             << c.answer;
         EXPECT_EQ(scripted_serial_is_open(COM1), connected) << c.answer;
         EXPECT_EQ(port_buffers(COM1) != nullptr, connected) << c.answer;
-        EXPECT_EQ(modem_cmd_current() != nullptr, connected) << c.answer;
+        EXPECT_EQ(current_modem_context() != nullptr, connected) << c.answer;
         if (!connected) {
             EXPECT_GE(closed_at() - written_at("E1"), 10) << c.answer;
         }
@@ -235,7 +235,7 @@ TEST_F(Dial, ManualDiallingOpensAndSetsThePortOnly) {
 TEST_F(Dial, DatexDialsWithoutInitialisation) {
     EXPECT_EQ(dial("DATEX"), DIAL_CONNECTED);
     EXPECT_EQ(scripted_serial_written(COM1), DIAL);
-    EXPECT_EQ(modem_cmd_current()->reply_wait, 18);
+    EXPECT_EQ(current_modem_context()->reply_wait, 18);
 }
 
 TEST_F(Dial, PortFailuresAndSettingsOutsideTheOfferedValues) {
@@ -301,7 +301,7 @@ TEST_F(Dial, ReleaseGivesUpWaitingForQuietAfterTenChecks) {
     EXPECT_EQ(release_line("COM1"), 0);
     EXPECT_EQ(written_at("E1") - start, 10 * 9);
     EXPECT_FALSE(scripted_serial_is_open(COM1));
-    EXPECT_EQ(modem_cmd_current(), nullptr);
+    EXPECT_EQ(current_modem_context(), nullptr);
 }
 
 TEST_F(Dial, ReleaseOfAQuietLineHangsUpAfterOneCheck) {
