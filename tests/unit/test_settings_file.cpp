@@ -80,6 +80,19 @@ TEST_F(SettingsFile, LoadFillsEveryKeptFieldAndUnscramblesTheSealKey) {
     EXPECT_STREQ(s.reporting_date, "  -  -  ");
 }
 
+TEST_F(SettingsFile, InstalledFileHoldsEveryKeyInTheProgramsOwnFormat) {
+    copy_installed(FILE_NAME);
+    const std::string original = read_file(FILE_NAME);
+    ASSERT_EQ(load_settings(FILE_NAME, &s), 0);
+    EXPECT_STREQ(s.sigillnyckel, "0123456789ABCDEF13579246801357");
+    EXPECT_STREQ(s.sigilldatum, "99-12-31");
+    EXPECT_STREQ(s.kommunikationsport, "COM1 ");
+    EXPECT_STREQ(s.synkron_omdirigering, "<>");
+    EXPECT_EQ(s.menyfiler[0], padded("/home/demo/sandrova/BETAL.DAT", 46));
+    ASSERT_EQ(save_user_settings(FILE_NAME, &s), 0);
+    EXPECT_EQ(read_file(FILE_NAME), original);  // as a save writes it: CR LF, padded values
+}
+
 TEST_F(SettingsFile, EachSaveOfUnchangedSettingsRewritesTheFileByteForByte) {
     copy_fixture("saved.cfg", FILE_NAME);
     const std::string original = read_file(FILE_NAME);
