@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <ctime>
 #include <string>
@@ -69,6 +70,27 @@ inline std::string cells(int row, int column, int width) {
     std::string out;
     for (int c = column; c < column + width; ++c) {
         cp437::append_utf8(out, cp437::unicode_of[screen_grid().cells[row][c].ch]);
+    }
+    return out;
+}
+
+// The rows where two screens differ, each as "row N: a | b"; "" when they are equal.
+// Rows listed in `ignored` are not compared.
+inline std::string screen_diff(const std::string& a, const std::string& b,
+                               std::vector<int> ignored = {}) {
+    std::string out;
+    std::size_t pa = 0;
+    std::size_t pb = 0;
+    for (int row = 0; pa < a.size() || pb < b.size(); ++row) {
+        const std::size_t ea = std::min(a.find('\n', pa), a.size());
+        const std::size_t eb = std::min(b.find('\n', pb), b.size());
+        const std::string ra = a.substr(pa, ea - pa);
+        const std::string rb = b.substr(pb, eb - pb);
+        bool skip = false;
+        for (int r : ignored) skip = skip || r == row;
+        if (!skip && ra != rb) out += "row " + std::to_string(row) + ": " + ra + " | " + rb + "\n";
+        pa = ea + 1;
+        pb = eb + 1;
     }
     return out;
 }
