@@ -79,4 +79,24 @@ inline std::string utf8(const char* cp437_text) {
     return out;
 }
 
+// The message line's text (what it holds, covered by a window or not) at each wait of
+// the last run_form_script.
+inline std::vector<std::string>& messages() {
+    static std::vector<std::string> recorded;
+    return recorded;
+}
+
+inline void record_message_and_go_on() {
+    std::string text = utf8(usr_field(MESSLINE)->buffer);
+    messages().push_back(text.erase(text.find_last_not_of(' ') + 1));
+    screen_test::on_wait();
+}
+
+// screen_test::run_script, recording the message line at every wait as well.
+inline void run_form_script(std::vector<Keys> batches) {
+    screen_test::run_script(std::move(batches));
+    messages().clear();
+    headless_set_exhausted_handler(record_message_and_go_on);
+}
+
 }  // namespace forms_test
