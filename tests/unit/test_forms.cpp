@@ -67,6 +67,8 @@ TEST_F(FetchForm, ButtonBarLiesOverTheButtons) {
     EXPECT_EQ(rect(waits()[1], 19, 23, 19, 71)[0], FETCH_WINDOW_CELLS[10]);
 }
 
+namespace {
+
 struct FetchCase {
     const char* name;
     std::vector<Keys> batches;  // one batch per wait for input
@@ -77,6 +79,8 @@ struct FetchCase {
 };
 
 class FetchFormCases : public FetchForm, public ::testing::WithParamInterface<FetchCase> {};
+
+}  // namespace
 
 TEST_P(FetchFormCases, ResultAndValues) {
     const FetchCase& c = GetParam();

@@ -116,6 +116,8 @@ TEST_F(SealPrompt, WrongCheckCharacterKeepsTheWindow) {
     EXPECT_EQ(headless_beep_count(), 1);
 }
 
+namespace {
+
 struct SealCase {
     const char* name;
     std::vector<Keys> batches;
@@ -124,6 +126,8 @@ struct SealCase {
 };
 
 class SealPromptCases : public SealPrompt, public ::testing::WithParamInterface<SealCase> {};
+
+}  // namespace
 
 TEST_P(SealPromptCases, Result) {
     run_script(GetParam().batches);

@@ -2,9 +2,12 @@
 // message line, on the headless main screen of test_screen_support.h.
 #pragma once
 
+#include <cstring>
 #include <string>
 #include <vector>
 
+#include "core.h"
+#include "scratch_dir.h"
 #include "test_screen_support.h"
 #include "usr_data.h"
 
@@ -78,6 +81,22 @@ inline std::string utf8(const char* cp437_text) {
     }
     return out;
 }
+
+// The main screen with a private home directory.
+class HomeScreenTest : public screen_test::MainScreenTest {
+protected:
+    void SetUp() override {
+        MainScreenTest::SetUp();
+        saved_home_ = home_directory;
+        std::strcpy(home_directory, home_.path.c_str());
+    }
+    void TearDown() override {
+        std::strcpy(home_directory, saved_home_.c_str());
+        MainScreenTest::TearDown();
+    }
+    ScratchDir home_;
+    std::string saved_home_;
+};
 
 // The message line's text (what it holds, covered by a window or not) at each wait of
 // the last run_form_script.

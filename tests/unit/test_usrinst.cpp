@@ -6,7 +6,6 @@
 #include "core.h"
 #include "forms.h"
 #include "platform/screen_window.h"
-#include "scratch_dir.h"
 #include "seal_key_check.h"
 #include "settings_file.h"
 #include "test_forms_support.h"
@@ -104,10 +103,10 @@ std::string blanks(int n) {
     return std::string(static_cast<std::size_t>(n), ' ');
 }
 
-class SettingsForm : public MainScreenTest {
+class SettingsForm : public HomeScreenTest {
 protected:
     void SetUp() override {
-        MainScreenTest::SetUp();
+        HomeScreenTest::SetUp();
         std::strcpy(settings.menyfiler[0], "/data/betal.dat");
         std::strcpy(settings.menyfiler[7], "/data/sista.dat");
         std::strcpy(settings.telefonnummer, "08-123 456");
@@ -170,6 +169,8 @@ TEST_F(SettingsForm, SaveQuestionAndItsAnswers) {
 
 // --- Kommunikation and Synkron kommunikation -------------------------------------------------
 
+namespace {
+
 struct FormCase {
     const char* name;
     int code;
@@ -180,6 +181,8 @@ struct FormCase {
 };
 
 class FormCases : public SettingsForm, public ::testing::WithParamInterface<FormCase> {};
+
+}  // namespace
 
 TEST_P(FormCases, ResultAndValue) {
     const FormCase& c = GetParam();
@@ -287,6 +290,8 @@ TEST_F(SettingsForm, SynchronousModemTypeKeptInMemoryMakesTransfersSynchronous) 
 
 // --- Användare: the seal key and its date ------------------------------------------------------
 
+namespace {
+
 struct UserCase {
     const char* name;
     std::vector<Keys> batches;
@@ -297,6 +302,8 @@ struct UserCase {
 };
 
 class UserFormCases : public SettingsForm, public ::testing::WithParamInterface<UserCase> {};
+
+}  // namespace
 
 TEST_P(UserFormCases, KeyDateAndNotice) {
     const UserCase& c = GetParam();
@@ -437,20 +444,16 @@ TEST_F(SettingsForm, FormThatCannotBeShownStopsTheProgram) {
 
 // --- The command loop saves the group of the confirmed form --------------------------------------
 
+namespace {
+
 class SettingsSave : public SettingsForm {
 protected:
     void SetUp() override {
         SettingsForm::SetUp();
-        saved_home_ = home_directory;
-        std::strcpy(home_directory, home_.path.c_str());
         home_.write("sandrova.cfg", read_installed());
         settings_init_blank(&settings);
         ASSERT_EQ(load_settings("sandrova.cfg", &settings), 0);
         installed_key_ = settings.sigillnyckel;
-    }
-    void TearDown() override {
-        std::strcpy(home_directory, saved_home_.c_str());
-        SettingsForm::TearDown();
     }
     static std::string read_installed() {
         std::ifstream in(std::string(FIXTURES_DIR) + "/../../share/sandrova.cfg", std::ios::binary);
@@ -472,10 +475,10 @@ protected:
         load_settings("sandrova.cfg", &s);
         return s;
     }
-    ScratchDir home_;
-    std::string saved_home_;
     std::string installed_key_;
 };
+
+}  // namespace
 
 TEST_F(SettingsSave, EachFormSavesItsOwnGroup) {
     const std::string installed = home_.read("sandrova.cfg");
