@@ -63,8 +63,9 @@ void show_error(int code) {
 }
 
 int show_message_line(const char* text) {
-    screen_put_text(MESSLINE_ROW, MESSLINE_COLUMN, text, MESSLINE_WIDTH, ATTR_FRAME);
-    screen_refresh();
+    PanelField* line = usr_field(MESSLINE);
+    field_set_text(line, text);
+    field_redraw(line);
     return 0;
 }
 
@@ -77,40 +78,23 @@ int show_message_and_wait(const char* text) {
     return 0;
 }
 
-// The output window's next line, 0 .. TTY_HEIGHT (full).
-static int output_next_row = 0;
-
-// Writes one window line, scrolling the window up first when it is full.
-static void put_output_row(const char* piece, int length) {
-    ScreenGrid& grid = screen_grid();
-    if (output_next_row == TTY_HEIGHT) {
-        for (int r = TTY_ROW; r < TTY_ROW + TTY_HEIGHT - 1; ++r) {
-            std::memcpy(&grid.cells[r][TTY_COLUMN], &grid.cells[r + 1][TTY_COLUMN],
-                        sizeof(ScreenCell) * TTY_WIDTH);
-        }
-        --output_next_row;
-    }
-    char row_text[TTY_WIDTH + 1] = {};
-    std::memcpy(row_text, piece, static_cast<std::size_t>(length));
-    screen_put_text(TTY_ROW + output_next_row, TTY_COLUMN, row_text, TTY_WIDTH, ATTR_FRAME);
-    ++output_next_row;
-}
-
 int write_output_line(const char* text) {
+    PanelField* window = usr_field(TTY);
     int length = static_cast<int>(std::strlen(text));
     do {
         const int piece = length < TTY_WIDTH ? length : TTY_WIDTH;
-        put_output_row(text, piece);
+        char row_text[TTY_WIDTH + 1] = {};
+        std::memcpy(row_text, text, static_cast<std::size_t>(piece));
+        field_append_line(window, row_text);
         text += piece;
         length -= piece;
     } while (length > 0);
-    screen_refresh();
     return 0;
 }
 
 int clear_output_window() {
-    screen_fill(TTY_ROW, TTY_COLUMN, TTY_WIDTH, TTY_HEIGHT, ' ', ATTR_FRAME);
-    output_next_row = 0;
-    screen_refresh();
+    PanelField* window = usr_field(TTY);
+    field_clear(window);
+    field_redraw(window);
     return 0;
 }

@@ -1,6 +1,18 @@
-// The file menu: the transfer file chosen from the configured list.
+// The file menu and the transfer file name of the main screen.
 #pragma once
 
-// 0 when a name was copied into the file name field; otherwise stores error_code
-// 200 + status and returns the status (1 cancelled, 2 empty menu, 4 empty line).
+#include <cstddef>
+
+// Copies the first blank-delimited word of `text` into out (at most size - 1 characters,
+// terminated). Returns its length, 0 when the text holds no word.
+std::size_t first_word(const char* text, char* out, std::size_t size);
+
+// The file menu: the first word of each `menyfiler` entry on its line, one of them chosen
+// and copied into the FILENAME field. 0 when a name was copied; otherwise stores
+// error_code 200 + status and returns the status: 1 the menu was left with Esc, 2 every
+// entry is empty, 4 an empty line was chosen (FILENAME unchanged).
 int choose_menu_file();
+
+// Keeps only the first word of the FILENAME field and redraws it. 0, or 3 when the field
+// holds no word (it is then unchanged).
+int check_file_name();

@@ -1,6 +1,8 @@
 // The grid and the input queue over the active backend.
 #include "platform/screen.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 
 #include "platform/bios.h"
@@ -36,6 +38,8 @@ void poll_backend() {
 }  // namespace
 
 int screen_start(const ScreenBackend* backend) {
+    static bool stop_registered = false;
+    if (!stop_registered) stop_registered = std::atexit(screen_stop) == 0;
     screen.grid = ScreenGrid{};
     screen.queue.clear();
     if (backend->open() != 0) return -1;
@@ -48,6 +52,12 @@ void screen_stop() {
     screen.backend->close();
     screen.backend = nullptr;
     screen.idle = nullptr;
+}
+
+void screen_assert_failed(const char* condition, const char* module) {
+    screen_stop();
+    std::fprintf(stderr, "Assertion failed: %s, module %s\n", condition, module);
+    std::abort();
 }
 
 bool screen_active() {

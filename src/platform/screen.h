@@ -83,7 +83,13 @@ extern const ScreenBackend headless_backend;
 int screen_start(const ScreenBackend* backend);
 
 // Ends the screen and gives the terminal back. Safe to call when it was never started.
+// A program that ends while the screen is up (exit, not a signal) gets it called too.
 void screen_stop();
+
+// Ends the program after an internal error that no input can cause: gives the terminal
+// back, prints "Assertion failed: <condition>, module <module>" on standard error and
+// aborts.
+[[noreturn]] void screen_assert_failed(const char* condition, const char* module);
 
 // True between screen_start and screen_stop.
 bool screen_active();
@@ -148,5 +154,6 @@ void headless_row_text(int row, char out[SCREEN_COLUMNS + 1]);
 
 // Called when a test waits for input that was never queued; by default it reports the
 // fact on standard error and ends the test program, so that the test fails instead of
-// hanging.
+// hanging. A handler may instead queue more input (the wait then takes it) or look at the
+// screen as the program leaves it while it waits.
 void headless_set_exhausted_handler(void (*handler)());

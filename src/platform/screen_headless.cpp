@@ -36,10 +36,9 @@ void headless_suspend() {}
 void headless_resume() {}
 
 int headless_read_input(int timeout_ms, int* row, int* column) {
-    if (headless.queue.empty()) {
-        if (timeout_ms != 0) headless.exhausted();  // a wait that would never end
-        return INPUT_NONE;
-    }
+    // A wait that would never end: the handler may queue more input, or end the test.
+    if (headless.queue.empty() && timeout_ms != 0) headless.exhausted();
+    if (headless.queue.empty()) return INPUT_NONE;
     const ScriptedInput input = headless.queue.front();
     headless.queue.pop_front();
     *row = input.row;

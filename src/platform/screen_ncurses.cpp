@@ -1,9 +1,14 @@
 // The ncurses backend: the grid projected onto a real terminal, code page 437 drawn as
 // Unicode, keys and mouse clicks turned into input events.
 #include <curses.h>
+#include <fcntl.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <clocale>
 #include <csignal>
+#include <cstdio>
+#include <cstring>
 #include <cwchar>
 
 #include "platform/cp437.h"
@@ -11,11 +16,23 @@
 
 namespace {
 
+// Signals that end the program; their handler gives the terminal back first.
+constexpr int ENDING_SIGNALS[] = {SIGTERM, SIGHUP};
+constexpr int ENDING_SIGNAL_COUNT = sizeof ENDING_SIGNALS / sizeof ENDING_SIGNALS[0];
+
 struct {
     SCREEN* terminal = nullptr;
+    FILE* output = nullptr;  // the terminal; standard output goes to the null device meanwhile
+    int terminal_fd = -1;
+    int saved_stdout = -1;
     bool colours = false;
     bool too_small = false;
     struct sigaction interrupt_action {};
+    struct sigaction ending_actions[ENDING_SIGNAL_COUNT] {};
+    termios saved_mode{};
+    bool mode_saved = false;
+    char restore_sequence[256] = "";  // what endwin would send, prepared for a signal handler
+    std::size_t restore_length = 0;
     const ScreenGrid* last = nullptr;
 } curses;
 
@@ -35,7 +52,8 @@ constexpr attr_t CLASS_MONO[ATTR_COUNT] = {A_NORMAL, A_REVERSE, A_UNDERLINE,
 
 void draw_notice() {
     erase();
-    mvaddstr(0, 0, "Terminal too small: 80 x 25 needed.");
+    mvaddwstr(0, 0, L"Terminalfönstret är för litet. Sandrova behöver 80 x 25 tecken.");
+    curs_set(0);
     refresh();
 }
 
@@ -68,10 +86,114 @@ void draw(const ScreenGrid& grid) {
     refresh();
 }
 
+void append_capability(const char* name) {
+    const char* value = tigetstr(name);
+    if (!value || value == reinterpret_cast<const char*>(-1)) return;
+    const std::size_t length = std::strlen(value);
+    if (curses.restore_length + length >= sizeof curses.restore_sequence) return;
+    std::memcpy(curses.restore_sequence + curses.restore_length, value, length);
+    curses.restore_length += length;
+}
+
+// Prepares the bytes that put the terminal back: attributes off, cursor shown, keypad and
+// mouse reporting off, out of the alternate screen.
+void prepare_restore_sequence() {
+    curses.restore_length = 0;
+    append_capability("sgr0");
+    append_capability("cnorm");
+    append_capability("rmkx");
+    if (tigetstr("kmous") && tigetstr("kmous") != reinterpret_cast<const char*>(-1)) {
+        constexpr char MOUSE_OFF[] = "\033[?1006l\033[?1002l\033[?1000l";
+        if (curses.restore_length + sizeof MOUSE_OFF < sizeof curses.restore_sequence) {
+            std::memcpy(curses.restore_sequence + curses.restore_length, MOUSE_OFF,
+                        sizeof MOUSE_OFF - 1);
+            curses.restore_length += sizeof MOUSE_OFF - 1;
+        }
+    }
+    append_capability("rmcup");
+}
+
+// SIGTERM and SIGHUP: the terminal back as it was, then the signal's own ending. Only
+// async-signal-safe calls.
+void end_on_signal(int signal_number) {
+    if (curses.terminal_fd >= 0) {
+        [[maybe_unused]] const ssize_t written =
+            write(curses.terminal_fd, curses.restore_sequence, curses.restore_length);
+        if (curses.mode_saved) tcsetattr(curses.terminal_fd, TCSANOW, &curses.saved_mode);
+    }
+    signal(signal_number, SIG_DFL);
+    raise(signal_number);
+}
+
+void install_signal_handlers() {
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    sigaction(SIGINT, &ignore, &curses.interrupt_action);
+    struct sigaction ending {};
+    ending.sa_handler = end_on_signal;
+    sigemptyset(&ending.sa_mask);
+    ending.sa_flags = SA_RESETHAND | SA_NODEFER;
+    for (int i = 0; i < ENDING_SIGNAL_COUNT; ++i) {
+        sigaction(ENDING_SIGNALS[i], &ending, &curses.ending_actions[i]);
+    }
+}
+
+void restore_signal_handlers() {
+    sigaction(SIGINT, &curses.interrupt_action, nullptr);
+    for (int i = 0; i < ENDING_SIGNAL_COUNT; ++i) {
+        sigaction(ENDING_SIGNALS[i], &curses.ending_actions[i], nullptr);
+    }
+}
+
+// Points standard output at the null device, so that stray output cannot spoil the
+// screen, and keeps the terminal on a descriptor of its own.
+bool take_terminal() {
+    std::fflush(stdout);
+    curses.terminal_fd = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (curses.terminal_fd < 0) return false;
+    curses.output = fdopen(curses.terminal_fd, "w");
+    const int null_fd = open("/dev/null", O_WRONLY | O_CLOEXEC);
+    curses.saved_stdout = fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 3);
+    if (!curses.output || null_fd < 0 || curses.saved_stdout < 0) {
+        if (null_fd >= 0) close(null_fd);
+        return false;
+    }
+    dup2(null_fd, STDOUT_FILENO);
+    close(null_fd);
+    curses.mode_saved = tcgetattr(curses.terminal_fd, &curses.saved_mode) == 0;
+    return true;
+}
+
+void give_terminal_back() {
+    if (curses.saved_stdout >= 0) {
+        dup2(curses.saved_stdout, STDOUT_FILENO);
+        close(curses.saved_stdout);
+        curses.saved_stdout = -1;
+    }
+    if (curses.output) {
+        std::fclose(curses.output);
+    } else if (curses.terminal_fd >= 0) {
+        close(curses.terminal_fd);
+    }
+    curses.output = nullptr;
+    curses.terminal_fd = -1;
+}
+
 int curses_open() {
-    curses.terminal = newterm(nullptr, stdout, stdin);
-    if (!curses.terminal) return -1;
+    if (!take_terminal()) {
+        give_terminal_back();
+        return -1;
+    }
+    install_signal_handlers();
+    curses.terminal = newterm(nullptr, curses.output, stdin);
+    if (!curses.terminal) {
+        restore_signal_handlers();
+        give_terminal_back();
+        return -1;
+    }
     set_term(curses.terminal);
+    prepare_restore_sequence();
     raw();  // Ctrl-C, Ctrl-Z and Ctrl-\ arrive as keys and do nothing
     noecho();
     nonl();
@@ -79,9 +201,6 @@ int curses_open() {
     set_escdelay(25);
     mousemask(BUTTON1_PRESSED | BUTTON1_CLICKED | BUTTON3_PRESSED | BUTTON3_CLICKED, nullptr);
     mouseinterval(0);
-    struct sigaction ignore {};
-    ignore.sa_handler = SIG_IGN;
-    sigaction(SIGINT, &ignore, &curses.interrupt_action);
     curses.colours = has_colors() && start_color() == OK;
     if (curses.colours) {
         for (int k = 0; k < ATTR_COUNT; ++k) {
@@ -97,7 +216,8 @@ void curses_close() {
     delscreen(curses.terminal);
     curses.terminal = nullptr;
     curses.last = nullptr;
-    sigaction(SIGINT, &curses.interrupt_action, nullptr);
+    restore_signal_handlers();
+    give_terminal_back();
 }
 
 struct KeyMapping {
@@ -159,14 +279,17 @@ int curses_read_input(int timeout_ms, int* row, int* column) {
     if (kind == ERR) return INPUT_NONE;
     if (kind == KEY_CODE_YES) {
         if (c == KEY_RESIZE) {
+            erase();
             if (curses.last) draw(*curses.last);
             return INPUT_NONE;
         }
+    }
+    // While the terminal is too small for the screen, input is not acted on.
+    if (curses.too_small) return INPUT_NONE;
+    if (kind == KEY_CODE_YES) {
         if (c == KEY_MOUSE) return map_mouse(row, column);
         return map_function_key(static_cast<int>(c));
     }
-    // While the screen is too small for the program, keys only bring the notice back.
-    if (curses.too_small) return INPUT_NONE;
     return map_character(c);
 }
 
