@@ -1,0 +1,79 @@
+// Collecting one frame from the bytes of the line, as a table of phases.
+#include "iccuser.h"
+
+namespace {
+
+enum ByteClass : uint8_t { BYTE_SOH, BYTE_ETX, BYTE_OTHER, BYTE_CLASSES };
+
+enum Action : uint8_t {
+    IGNORE,     // pass the byte over
+    START,      // a frame starts: forget the body collected so far
+    TAKE_SEQ,   // the sequence number
+    APPEND,     // a body byte
+    TAKE_LOW,   // first CRC byte
+    TAKE_HIGH,  // second CRC byte
+};
+
+struct Step {
+    Action action;
+    FramePhase next;
+};
+
+// What each byte does in each phase. Only an SOH starts a frame; the byte after it is the
+// sequence number whatever its value, and so are the two bytes after ETX the CRC.
+constexpr Step STEPS[FRAME_COMPLETE + 1][BYTE_CLASSES] = {
+    /* FRAME_HUNT */ {{START, FRAME_SEQ}, {IGNORE, FRAME_HUNT}, {IGNORE, FRAME_HUNT}},
+    /* FRAME_SEQ */ {{TAKE_SEQ, FRAME_BODY}, {TAKE_SEQ, FRAME_BODY}, {TAKE_SEQ, FRAME_BODY}},
+    /* FRAME_BODY */ {{START, FRAME_SEQ}, {IGNORE, FRAME_CRC_LOW}, {APPEND, FRAME_BODY}},
+    /* FRAME_CRC_LOW */
+    {{TAKE_LOW, FRAME_CRC_HIGH}, {TAKE_LOW, FRAME_CRC_HIGH}, {TAKE_LOW, FRAME_CRC_HIGH}},
+    /* FRAME_CRC_HIGH */
+    {{TAKE_HIGH, FRAME_COMPLETE}, {TAKE_HIGH, FRAME_COMPLETE}, {TAKE_HIGH, FRAME_COMPLETE}},
+    /* FRAME_COMPLETE */
+    {{IGNORE, FRAME_COMPLETE}, {IGNORE, FRAME_COMPLETE}, {IGNORE, FRAME_COMPLETE}},
+};
+
+ByteClass class_of(uint8_t byte) {
+    return byte == LINE_SOH ? BYTE_SOH : byte == LINE_ETX ? BYTE_ETX : BYTE_OTHER;
+}
+
+}  // namespace
+
+bool frame_receiver_feed(FrameReceiver* rx, uint8_t byte) {
+    const Step step = STEPS[rx->phase][class_of(byte)];
+    rx->phase = step.next;
+    switch (step.action) {
+        case IGNORE:
+            break;
+        case START:
+            rx->length = 0;
+            break;
+        case TAKE_SEQ:
+            rx->seq = byte;
+            break;
+        case APPEND:
+            if (rx->length == FRAME_COLLECT_MAX) {
+                // Too long for any frame: noise. Wait for the next SOH.
+                rx->length = 0;
+                rx->phase = FRAME_HUNT;
+                break;
+            }
+            rx->data[rx->length++] = byte;
+            break;
+        case TAKE_LOW:
+            rx->crc_low = byte;
+            break;
+        case TAKE_HIGH:
+            rx->crc_high = byte;
+            break;
+    }
+    return rx->phase == FRAME_COMPLETE;
+}
+
+bool frame_receiver_crc_ok(const FrameReceiver* rx) {
+    // The CRC run on through ETX and both received CRC bytes ends at 0 for a good frame.
+    const uint8_t tail[3] = {LINE_ETX, rx->crc_low, rx->crc_high};
+    uint16_t crc = crc16_arc(&rx->seq, 1);
+    crc = crc16_arc(rx->data, static_cast<std::size_t>(rx->length), crc);
+    return rx->phase == FRAME_COMPLETE && crc16_arc(tail, 3, crc) == 0;
+}

@@ -1,0 +1,224 @@
+// Line protocol, the parts without a line: CRC-16/ARC, frames as built and as collected
+// from the line, transparency and the sequence numbers.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "iccuser.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes bytes_of(const char* text) {
+    return Bytes(text, text + std::strlen(text));
+}
+
+TEST(LineCrc, KnownAnswers) {
+    struct Case {
+        Bytes input;
+        uint16_t crc;
+    };
+    const Case cases[] = {
+        {{}, 0x0000},
+        {bytes_of("123456789"), 0xBB3D},  // the check value of CRC-16/ARC
+        {bytes_of("A"), 0x30C0},
+        {{0x20, 0x06, 0x03}, 0x6B42},  // SEQ, ACK, ETX
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(crc16_arc(c.input.data(), c.input.size()), c.crc) << c.input.size();
+    }
+    EXPECT_EQ(CRC16_ARC_TABLE[0], 0x0000);
+    EXPECT_EQ(CRC16_ARC_TABLE[1], 0xC0C1);
+    EXPECT_EQ(CRC16_ARC_TABLE[2], 0xC181);
+    EXPECT_EQ(CRC16_ARC_TABLE[3], 0x0140);
+    EXPECT_EQ(CRC16_ARC_TABLE[255], 0x4040);
+}
+
+TEST(LineCrc, ContinuesAcrossPiecesAndChecksToZero) {
+    const Bytes text = bytes_of("123456789");
+    const uint16_t first = crc16_arc(text.data(), 4);
+    EXPECT_EQ(crc16_arc(text.data() + 4, 5, first), 0xBB3D);
+    const uint8_t crc_bytes[2] = {0x3D, 0xBB};
+    EXPECT_EQ(crc16_arc(crc_bytes, 2, 0xBB3D), 0);
+}
+
+TEST(LineSeq, WrapsBothWays) {
+    EXPECT_EQ(line_successor(0x20), 0x21);
+    EXPECT_EQ(line_successor(0xFE), 0xFF);
+    EXPECT_EQ(line_successor(0xFF), 0x20);
+    EXPECT_EQ(line_predecessor(0x21), 0x20);
+    EXPECT_EQ(line_predecessor(0x20), 0xFF);
+}
+
+TEST(LineFrames, GoldenFrames) {
+    uint8_t control[CONTROL_FRAME_BYTES];
+    build_control_frame(LINE_ACK, 0x20, control);
+    EXPECT_EQ(Bytes(control, control + 6), (Bytes{0x01, 0x20, 0x06, 0x03, 0x42, 0x6B}));
+    build_control_frame(LINE_NAK, 0x20, control);
+    EXPECT_EQ(Bytes(control, control + 6), (Bytes{0x01, 0x20, 0x15, 0x03, 0x4F, 0x5B}));
+
+    uint8_t frame[FRAME_BYTES_MAX];
+    int length = build_frame(0x20, nullptr, 0, false, frame);
+    EXPECT_EQ(Bytes(frame, frame + length), (Bytes{0x01, 0x20, 0x03, 0x59, 0xC1}));
+    length = build_frame(0x20, nullptr, 0, true, frame);
+    EXPECT_EQ(Bytes(frame, frame + length), (Bytes{0x01, 0x20, 0x04, 0x03, 0x43, 0x0B}));
+}
+
+TEST(LineFrames, FullFrameCarriesCrcOverEverythingFromSeq) {
+    uint8_t data[FRAME_DATA_MAX];
+    for (int i = 0; i < FRAME_DATA_MAX; ++i) data[i] = static_cast<uint8_t>('A' + i % 26);
+    uint8_t frame[FRAME_BYTES_MAX];
+    const int length = build_frame(0x7F, data, FRAME_DATA_MAX, true, frame);
+    ASSERT_EQ(length, FRAME_BYTES_MAX);
+    EXPECT_EQ(frame[0], LINE_SOH);
+    EXPECT_EQ(frame[1], 0x7F);
+    EXPECT_EQ(std::memcmp(frame + 2, data, FRAME_DATA_MAX), 0);
+    EXPECT_EQ(frame[130], LINE_EOT);
+    EXPECT_EQ(frame[131], LINE_ETX);
+    EXPECT_EQ(crc16_arc(frame + 1, FRAME_BYTES_MAX - 1), 0);
+}
+
+// Feeds bytes to a fresh receiver; the number of bytes taken until the frame completed
+// (or all of them).
+int feed_all(FrameReceiver* rx, const Bytes& bytes) {
+    int taken = 0;
+    for (uint8_t byte : bytes) {
+        ++taken;
+        if (frame_receiver_feed(rx, byte)) break;
+    }
+    return taken;
+}
+
+// A frame of any body length, CRC included.
+Bytes frame_of(uint8_t seq, const Bytes& body) {
+    Bytes frame = {LINE_SOH, seq};
+    frame.insert(frame.end(), body.begin(), body.end());
+    frame.push_back(LINE_ETX);
+    const uint16_t crc = crc16_arc(frame.data() + 1, frame.size() - 1);
+    frame.push_back(static_cast<uint8_t>(crc & 0xFF));
+    frame.push_back(static_cast<uint8_t>(crc >> 8));
+    return frame;
+}
+
+Bytes join(const Bytes& a, const Bytes& b) {
+    Bytes joined = a;
+    joined.insert(joined.end(), b.begin(), b.end());
+    return joined;
+}
+
+TEST(LineReceiver, CollectsAFrameAndChecksItsCrc) {
+    const Bytes frame = frame_of(0x33, {'a', 'b', 0x10, 0x41});
+    FrameReceiver rx;
+    EXPECT_EQ(feed_all(&rx, frame), static_cast<int>(frame.size()));
+    ASSERT_EQ(rx.phase, FRAME_COMPLETE);
+    EXPECT_EQ(rx.seq, 0x33);
+    EXPECT_EQ(Bytes(rx.data, rx.data + rx.length), (Bytes{'a', 'b', 0x10, 0x41}));
+    EXPECT_TRUE(frame_receiver_crc_ok(&rx));
+
+    Bytes damaged = frame;
+    damaged[3] ^= 0x08;
+    FrameReceiver bad;
+    feed_all(&bad, damaged);
+    EXPECT_EQ(bad.phase, FRAME_COMPLETE);
+    EXPECT_FALSE(frame_receiver_crc_ok(&bad));
+}
+
+TEST(LineReceiver, FrameStartsOnlyAtSoh) {
+    // Noise holding ETX before the frame must not end a frame: the real SOH that follows
+    // would otherwise be taken as a CRC byte.
+    const Bytes frame = frame_of(0x21, {'o', 'k'});
+    FrameReceiver rx;
+    feed_all(&rx, join({'z', LINE_ETX, 0x7E}, frame));
+    ASSERT_EQ(rx.phase, FRAME_COMPLETE);
+    EXPECT_EQ(rx.seq, 0x21);
+    EXPECT_EQ(rx.length, 2);
+    EXPECT_TRUE(frame_receiver_crc_ok(&rx));
+}
+
+TEST(LineReceiver, SohInsideTheBodyStartsAfresh) {
+    const Bytes frame = frame_of(0x22, {'n', 'e', 'w'});
+    FrameReceiver rx;
+    feed_all(&rx, join({LINE_SOH, 0x21, 'o', 'l', 'd'}, frame));
+    ASSERT_EQ(rx.phase, FRAME_COMPLETE);
+    EXPECT_EQ(rx.seq, 0x22);
+    EXPECT_EQ(Bytes(rx.data, rx.data + rx.length), bytes_of("new"));
+    EXPECT_TRUE(frame_receiver_crc_ok(&rx));
+}
+
+TEST(LineReceiver, SeqAndCrcBytesMayHoldControlValues) {
+    // The byte after SOH and the two after ETX are taken whatever they are.
+    FrameReceiver rx;
+    feed_all(&rx, {LINE_SOH, LINE_ETX, 'q', LINE_ETX, LINE_SOH, LINE_ETX});
+    ASSERT_EQ(rx.phase, FRAME_COMPLETE);
+    EXPECT_EQ(rx.seq, LINE_ETX);
+    EXPECT_EQ(rx.length, 1);
+    EXPECT_EQ(rx.crc_low, LINE_SOH);
+    EXPECT_EQ(rx.crc_high, LINE_ETX);
+}
+
+TEST(LineReceiver, OverlongBodyIsDroppedUntilTheNextSoh) {
+    Bytes noise = {LINE_SOH, 0x20};
+    noise.insert(noise.end(), FRAME_COLLECT_MAX + 1, 'x');
+    noise.push_back(LINE_ETX);  // no frame may end here
+    noise.push_back('c');
+    noise.push_back('c');
+    const Bytes frame = frame_of(0x24, {'y'});
+    FrameReceiver rx;
+    feed_all(&rx, join(noise, frame));
+    ASSERT_EQ(rx.phase, FRAME_COMPLETE);
+    EXPECT_EQ(rx.seq, 0x24);
+    EXPECT_EQ(rx.length, 1);
+    EXPECT_TRUE(frame_receiver_crc_ok(&rx));
+
+    // A body of exactly the collecting limit is still a frame (the caller judges it).
+    FrameReceiver longest;
+    Bytes body(FRAME_COLLECT_MAX, 'x');
+    feed_all(&longest, frame_of(0x25, body));
+    EXPECT_EQ(longest.phase, FRAME_COMPLETE);
+    EXPECT_EQ(longest.length, FRAME_COLLECT_MAX);
+}
+
+TEST(LineTransparency, EscapedBytesAndEot) {
+    struct Case {
+        Bytes data;
+        int result;  // plain bytes, or -1
+        Bytes plain;
+        bool eot;
+    };
+    const Case cases[] = {
+        {{0x10, 0x41, 'a', 0x10, 0x50}, 2 + 1, {0x01, 'a', 0x10}, false},
+        {{'a', 0x04}, 1, {'a'}, true},
+        {{0x04}, 0, {}, true},
+        {{0x10, 0x43, 0x10, 0x44, 0x10, 0x46, 0x10, 0x55}, 4, {0x03, 0x04, 0x06, 0x15}, false},
+        {{'a', 0x10}, -1, {}, false},  // a DLE without its byte
+    };
+    for (const Case& c : cases) {
+        uint8_t out[FRAME_DATA_MAX];
+        bool eot = false;
+        const int n = unescape_frame_data(c.data.data(), static_cast<int>(c.data.size()), out,
+                                          FRAME_DATA_MAX, &eot);
+        ASSERT_EQ(n, c.result);
+        if (n < 0) continue;
+        EXPECT_EQ(Bytes(out, out + n), c.plain);
+        EXPECT_EQ(eot, c.eot);
+    }
+    for (int byte = 0; byte < 256; ++byte) {
+        const bool special = byte == 0x01 || byte == 0x03 || byte == 0x04 || byte == 0x06 ||
+                             byte == 0x10 || byte == 0x15;
+        EXPECT_EQ(line_needs_escape(static_cast<uint8_t>(byte)), special) << byte;
+    }
+}
+
+TEST(LineTransparency, PlainDataBeyondCapacityIsRefused) {
+    const Bytes data(FRAME_ACCEPT_MAX, 'a');
+    uint8_t out[FRAME_ACCEPT_MAX];
+    bool eot = false;
+    EXPECT_EQ(unescape_frame_data(data.data(), FRAME_ACCEPT_MAX, out, FRAME_DATA_MAX, &eot), -1);
+    EXPECT_EQ(unescape_frame_data(data.data(), FRAME_DATA_MAX, out, FRAME_DATA_MAX, &eot),
+              FRAME_DATA_MAX);
+}
+
+}  // namespace
