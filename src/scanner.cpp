@@ -104,7 +104,7 @@ ReadResult read_record(ScanState* scan, DosFile* source) {
 // record template where a seal record has it.
 bool ends_with_seal_record(const ScanState& scan, const SealParameters& params) {
     const int start = params.firstTextPosition + 1;
-    const int length = params.firstTextLength;
+    const int length = std::min<int>(params.firstTextLength, SEAL_FIRST_TEXT_MAX);
     if (start < 0 || length < 0 || start + length > SCAN_WINDOW_SIZE) return false;
     return std::memcmp(scan.previous + start, params.firstText, length) == 0;
 }
