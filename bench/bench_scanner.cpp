@@ -43,7 +43,10 @@ void write_data_file(const std::string& path, long bytes) {
     chunk += line;
     for (long n = 0; static_cast<long>(chunk.size()) < bytes; ++n) {
         std::snprintf(line, sizeof line, "20%010ld%012ld%-30s%-26s\r\n", 5000000000 + n * 7,
-                      n % 100000 * 25, (n % 3 ? "Kalle Svensson AB" : "\x8F" "kesson \x94stra"),
+                      n % 100000 * 25,
+                      (n % 3 ? "Kalle Svensson AB"
+                             : "\x8F"
+                               "kesson \x94stra"),
                       "Faktura 2026");
         chunk.append(line, RECORD + 2);
         if (chunk.size() >= (1u << 20)) {
@@ -166,9 +169,10 @@ bool measure_memory(long large_mb) {
         return false;
     }
     const bool met = std::labs(large - small) <= MEMORY_TOLERANCE_KIB;
-    std::printf("peak memory of the scan: %ld KiB for 1 MB, %ld KiB for %ld MB: difference %ld "
-                "KiB (target at most 4096) %s\n",
-                small, large, large_mb, large - small, met ? "met" : "NOT MET");
+    std::printf(
+        "peak memory of the scan: %ld KiB for 1 MB, %ld KiB for %ld MB: difference %ld "
+        "KiB (target at most 4096) %s\n",
+        small, large, large_mb, large - small, met ? "met" : "NOT MET");
     return met;
 }
 
