@@ -61,8 +61,7 @@ int open_seal(ScanState* scan) {
     std::memcpy(key + 30, settings.seal_key_completion, 5);
     key[SEAL_KEY_LENGTH] = '\0';
     const int result = seal_module(SEAL_OPEN, SEAL_KEY_LENGTH, key);
-    auto* volatile_key = static_cast<volatile char*>(key);
-    for (int i = 0; i < SEAL_KEY_LENGTH; ++i) volatile_key[i] = '\0';
+    seal_wipe(key, SEAL_KEY_LENGTH);
     scan->seal_open = result == SEAL_OK;
     return result;
 }
