@@ -57,7 +57,7 @@ int seal_field(const unsigned char* window, int index, int length) {
     return seal_module(SEAL_DATA, n, field);
 }
 
-int write_sync_record(DosFile* file, const unsigned char* bytes, int length) {
+int write_sync_record(ScanOutput* out, const unsigned char* bytes, int length) {
     const bool separator = config_upper(settings.synkron_postseparator[0]) == 'J';
     for (int start = 0; start < length; start += SYNC_LINE) {
         char line[SYNC_LINE + 2];
@@ -66,7 +66,7 @@ int write_sync_record(DosFile* file, const unsigned char* bytes, int length) {
         std::memset(line + part, ' ', SYNC_LINE - part);
         std::memcpy(line + SYNC_LINE, "\r\n", 2);
         const std::size_t size = separator ? SYNC_LINE + 2 : SYNC_LINE;
-        if (dos_fwrite(line, size, file) != size) return -1;
+        if (scan_write(out, reinterpret_cast<const unsigned char*>(line), size) != 0) return -1;
     }
     return 0;
 }
