@@ -1,11 +1,9 @@
 // Throughput of the message authenticator over a 64 MiB message, measured side by side with
 // md5sum over the same bytes in a temporary file; prints the ratio MAA / md5sum.
 #include "maa.h"
+#include "md5_reference.h"
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -14,11 +12,8 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <map>
 #include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -62,21 +57,6 @@ const MessageFile& message_file() {
     return file;
 }
 
-// Runs md5sum on the file with its output discarded; no shell, so the path stays one argument.
-bool run_md5sum(const std::string& path) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    char* argv[] = {const_cast<char*>("md5sum"), const_cast<char*>(path.c_str()), nullptr};
-    pid_t pid = 0;
-    const int rc = posix_spawnp(&pid, "md5sum", &actions, nullptr, argv, environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (rc != 0) return false;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid) return false;
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
-
 void start_message() {
     maa_prelude(0x80018001, 0x80018000);
     maa_reset();
@@ -117,34 +97,12 @@ void BM_md5sum(benchmark::State& state) {
         state.SkipWithError("cannot write the message file");
         return;
     }
-    for (auto _ : state) {
-        if (!run_md5sum(file.path)) {
-            state.SkipWithError("md5sum failed");
-            return;
-        }
-    }
-    state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * MESSAGE_BYTES));
+    md5_reference::md5sum_benchmark(state, file.path, static_cast<long>(MESSAGE_BYTES));
 }
 
 BENCHMARK(BM_maa)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_maa_blocks)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_md5sum)->Unit(benchmark::kMillisecond)->UseRealTime();
-
-// Console output as usual, keeping the throughput of every run for the ratio.
-class RatioReporter : public benchmark::ConsoleReporter {
-public:
-    std::map<std::string, double> bytes_per_second;
-
-    void ReportRuns(const std::vector<Run>& runs) override {
-        for (const Run& run : runs) {
-            const auto it = run.counters.find("bytes_per_second");
-            if (!run.error_occurred && it != run.counters.end()) {
-                bytes_per_second[run.run_name.function_name] = it->second.value;
-            }
-        }
-        ConsoleReporter::ReportRuns(runs);
-    }
-};
 
 }  // namespace
 
@@ -152,17 +110,10 @@ int main(int argc, char** argv) {
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
     message();  // build the message before any timing
-    RatioReporter reporter;
+    md5_reference::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    const auto& rate = reporter.bytes_per_second;
-    const auto md5 = rate.find("BM_md5sum");
-    for (const char* name : {"BM_maa", "BM_maa_blocks"}) {
-        const auto maa = rate.find(name);
-        if (maa == rate.end() || md5 == rate.end()) continue;
-        std::printf(
-            "%s %.0f MB/s, md5sum %.0f MB/s: MAA/md5sum throughput ratio %.2f (target 0.5)\n", name,
-            maa->second / 1e6, md5->second / 1e6, maa->second / md5->second);
-    }
+    reporter.print_ratio("BM_maa", "BM_md5sum", 0.5);
+    reporter.print_ratio("BM_maa_blocks", "BM_md5sum", 0.5);
     return 0;
 }

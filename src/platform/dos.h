@@ -8,7 +8,8 @@
 //   it, which replaces the old one only when it is closed without a write error; a failed
 //   write leaves the old file untouched. A file whose permission bits allow no writing is
 //   treated as read-only and refused, also for root.
-// - Paths have no drive; "/" separates directories.
+// - Paths have no drive; "/" separates directories. Trailing blanks of a name (fixed-width
+//   fields carry them) are ignored wherever a name is opened, created or searched for.
 // Every function that fails sets errno (for diagnostics) and returns the status it names.
 #pragma once
 
@@ -38,8 +39,8 @@ struct DosPathParts {
 DosPathParts dos_split_path(const char* path);
 
 // The path of an existing file or directory whose components match `path` without regard
-// to letter case (an exact match wins), into out. When nothing matches, out is `path`
-// unchanged. Returns 0 when the resolved path exists, -1 otherwise.
+// to letter case (an exact match wins), into out, trailing blanks dropped. When nothing
+// matches, out is `path` without its trailing blanks. Returns 0 when the resolved path exists, -1 otherwise.
 int dos_resolve_path(const char* path, std::string* out);
 
 // True when a regular file or directory exists at path (case-insensitive).

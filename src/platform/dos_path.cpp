@@ -47,7 +47,17 @@ static bool path_exists(const std::string& path) {
     return stat(path.c_str(), &info) == 0;
 }
 
-int dos_resolve_path(const char* path, std::string* out) {
+// The name without the trailing blanks that fixed-width fields carry; the file system
+// of the program's origin ignored them.
+static std::string without_trailing_blanks(const char* path) {
+    std::string name = path;
+    name.erase(name.find_last_not_of(' ') + 1);
+    return name;
+}
+
+int dos_resolve_path(const char* given, std::string* out) {
+    const std::string name = without_trailing_blanks(given);
+    const char* path = name.c_str();
     if (path_exists(path)) {
         *out = path;
         return 0;
@@ -113,7 +123,7 @@ bool dos_wildcard_match(const char* pattern, const char* name) {
 
 int dos_find_first(const char* pattern, int attributes, DosFindData* data) {
     (void)attributes;  // only normal files are ever searched for
-    const std::string text = pattern;
+    const std::string text = without_trailing_blanks(pattern);
     const std::size_t slash = text.rfind('/');
     const std::string dir = slash == std::string::npos ? "" : text.substr(0, slash + 1);
     const std::string name_pattern = text.substr(dir.size());

@@ -147,6 +147,8 @@ DosFile* dos_fopen(const char* path, const char* mode_text) {
         delete file;
         return nullptr;
     }
+    // Large buffers: data files of hundreds of megabytes pass through these streams.
+    std::setvbuf(file->stream, nullptr, _IOFBF, 64 * 1024);
     open_files.push_back(file);
     return file;
 }

@@ -189,14 +189,10 @@ bool click(Editor& e, const Panel* panel) {
 // Handles one key; returns an ending code, or 0 to go on.
 int handle_key(Editor& e, const Panel* panel, int key) {
     PanelField* f = field_of(e);
-    if (key >= INPUT_F1 && key < INPUT_F1 + 9) return input_code(key);
+    if (key == INPUT_MOUSE_LEFT) return click(e, panel) ? 0 : CODE_MOUSE_OUTSIDE;
+    const int code = input_code(key);
+    if (code != 0 && code != CODE_ENTER) return code;  // Esc, the right button, F1..F9
     switch (key) {
-        case INPUT_ESC:
-            return CODE_ESC;
-        case INPUT_MOUSE_RIGHT:
-            return CODE_MOUSE_RIGHT;
-        case INPUT_MOUSE_LEFT:
-            return click(e, panel) ? 0 : CODE_MOUSE_OUTSIDE;
         case INPUT_ENTER:
             if (e.current == e.count - 1) return CODE_ENTER;
             change_field(e, panel, 1);

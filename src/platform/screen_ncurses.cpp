@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <cwchar>
 
 #include "platform/cp437.h"
@@ -34,6 +35,7 @@ struct {
     char restore_sequence[256] = "";  // what endwin would send, prepared for a signal handler
     std::size_t restore_length = 0;
     const ScreenGrid* last = nullptr;
+    int fast_failures = 0;  // reads in a row that failed long before their time-out
 } curses;
 
 // Colour pairs of the display classes: foreground, background.
@@ -181,6 +183,9 @@ void give_terminal_back() {
 }
 
 int curses_open() {
+    // Without a terminal on both sides there is nobody to show the screen to or to read
+    // keys from, and a file at its end would answer every read at once.
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return -1;
     if (!take_terminal()) {
         give_terminal_back();
         return -1;
@@ -272,11 +277,32 @@ int map_mouse(int* row, int* column) {
     return INPUT_NONE;
 }
 
+int64_t monotonic_ms() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<int64_t>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// A terminal that has hung up answers every read at once with nothing. Reads that keep
+// failing long before their time-out mean the user is gone: the program ends as on a
+// hang-up signal, with the terminal restored.
+void note_failed_read(int timeout_ms, int64_t started_ms) {
+    constexpr int FAST_FAILURES_FOR_HANGUP = 3;
+    const bool early = timeout_ms < 0 || monotonic_ms() - started_ms < timeout_ms / 2;
+    curses.fast_failures = early ? curses.fast_failures + 1 : 0;
+    if (curses.fast_failures >= FAST_FAILURES_FOR_HANGUP) raise(SIGHUP);
+}
+
 int curses_read_input(int timeout_ms, int* row, int* column) {
     timeout(timeout_ms);
     wint_t c = 0;
+    const int64_t started_ms = monotonic_ms();
     const int kind = get_wch(&c);
-    if (kind == ERR) return INPUT_NONE;
+    if (kind == ERR) {
+        if (timeout_ms != 0) note_failed_read(timeout_ms, started_ms);
+        return INPUT_NONE;
+    }
+    curses.fast_failures = 0;
     if (kind == KEY_CODE_YES) {
         if (c == KEY_RESIZE) {
             erase();

@@ -201,7 +201,7 @@ int input_code(int key) {
         case INPUT_ENTER:
             return CODE_ENTER;
         default:
-            return key >= 0x20 && key <= 0xFF ? key : 0;
+            return 0;
     }
 }
 

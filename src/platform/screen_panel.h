@@ -31,8 +31,9 @@ constexpr int MENU_ESC = 0;                    // Esc or the right mouse button
 constexpr int MENU_MOUSE_OUTSIDE = 251;        // a left click outside the items
 constexpr int MENU_FUNCTION_KEY_OFFSET = 255;  // F1..F9 give 271..279
 
-// The code of an input event: CODE_ESC, CODE_MOUSE_RIGHT, CODE_MOUSE_OUTSIDE for a left
-// click, CODE_F1..CODE_F9, CODE_ENTER, a typed character's byte, or 0 for other keys.
+// The code of an input event that is not a typed character: CODE_ESC, CODE_MOUSE_RIGHT,
+// CODE_MOUSE_OUTSIDE for a left click, CODE_F1..CODE_F9, CODE_ENTER; 0 for typed
+// characters (whose bytes 0xFB and 0xFC would read as mouse codes) and other keys.
 int input_code(int key);
 
 // --- Panels --------------------------------------------------------------------------------

@@ -63,6 +63,16 @@ class Startup(unittest.TestCase):
         self.assertEqual(result.returncode, 255)
         self.assertEqual(result.stdout.decode("utf-8"), NO_HOME)
 
+    def test_screen_needs_a_terminal(self):
+        with open(os.path.join(self.home, "sandrova.par"), "wb"):
+            pass
+        result = subprocess.run([program()], cwd=self.home, capture_output=True, timeout=10,
+                                stdin=subprocess.DEVNULL,
+                                env={"LANG": "C.UTF-8", "PATH": self.home, "TERM": "xterm",
+                                     "ASAN_OPTIONS": "detect_leaks=0"})
+        self.assertEqual(result.returncode, 1)
+        self.assertEqual(result.stdout, b"\n**** PANEL Plus: initialisation failed ****\n")
+
     def test_start_in_home_directory_and_quit(self):
         with open(os.path.join(self.home, "SANDROVA.PAR"), "wb"):
             pass

@@ -112,6 +112,22 @@ TEST(DosStreams, ExistingNamesOpenWhateverTheirCase) {
     EXPECT_TRUE(dir.exists("New.Txt"));
 }
 
+TEST(DosStreams, TrailingBlanksOfANameAreIgnored) {
+    ScratchDir dir;
+    dir.write("CMDP.IN", "commands");
+    DosFile* file = dos_fopen(dir.file("cmdp.in     ").c_str(), "r");
+    ASSERT_NE(file, nullptr);
+    EXPECT_EQ(dos_getc(file), 'c');
+    dos_fclose(file);
+    dos_fclose(dos_fopen(dir.file("new.txt   ").c_str(), "w"));
+    EXPECT_TRUE(dir.exists("new.txt"));
+    EXPECT_FALSE(dir.exists("new.txt   "));
+    DosFindData found;
+    EXPECT_EQ(dos_find_first(dir.file("*.in  ").c_str(), DOS_ATTR_NORMAL, &found), 0);
+    EXPECT_EQ(found.name, "CMDP.IN");
+    EXPECT_EQ(dos_remove(dir.file("new.txt ").c_str()), 0);
+}
+
 TEST(DosStreams, CaseInsensitiveDirectoriesToo) {
     ScratchDir dir;
     mkdir(dir.file("Bank").c_str(), 0755);

@@ -181,6 +181,7 @@ TEST_P(Editing, EditsTheBuffer) {
 const char* const NO = nullptr;
 const EditCase EDIT_CASES[] = {
     {"TypeOverwrites", "xxxxxxxx", NO, NO, NO, text("ab"), "abxxxxxx", 0},
+    {"BytesOfTheMouseCodesAreCharacters", "", NO, NO, NO, text("\xFB\xFC"), "\xFB\xFC      ", 0},
     {"TypingStopsAtTheEnd", "", NO, NO, NO, text("123456789"), "12345679", 0},
     {"LeftRightHome",
      "abcdefgh",
@@ -409,6 +410,7 @@ TEST_F(Panels, InputCodes) {
     EXPECT_EQ(input_code(INPUT_MOUSE_LEFT), 251);
     EXPECT_EQ(input_code(INPUT_F1), 16);
     EXPECT_EQ(input_code(INPUT_F1 + 8), 24);
-    EXPECT_EQ(input_code('a'), 'a');
+    EXPECT_EQ(input_code('a'), 0);
+    EXPECT_EQ(input_code(0xFC), 0);  // ⁿ typed, not the right button
     EXPECT_EQ(input_code(INPUT_F10), 0);
 }

@@ -1,0 +1,91 @@
+"""A tmux server of the test's own on a private socket, running one program at 80 x 25.
+
+Only the server started here is ever ended (kill-server on its own socket)."""
+
+import itertools
+import os
+import subprocess
+import time
+
+_counter = itertools.count()
+
+
+class Tmux:
+    def __init__(self, columns=80, rows=25):
+        self.socket = "sandrova-test-%d-%d" % (os.getpid(), next(_counter))
+        self.columns = columns
+        self.rows = rows
+        self.env = dict(os.environ)
+        self.env.pop("TMUX", None)
+        self.env["LANG"] = "C.UTF-8"
+        self.env["LC_ALL"] = "C.UTF-8"
+        self.started = False
+
+    def run(self, *args, check=True):
+        result = subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null", *args],
+                                env=self.env, capture_output=True, text=True)
+        if check and result.returncode != 0:
+            raise RuntimeError("tmux %s failed: %s" % (" ".join(args), result.stderr))
+        return result.stdout
+
+    def start(self, command, cwd, env=None):
+        """Starts `command` (a shell command line) in a new session in directory cwd."""
+        if env:
+            self.env.update(env)
+        self.run("new-session", "-d", "-s", "main", "-x", str(self.columns), "-y", str(self.rows),
+                 "-c", cwd, command)
+        self.started = True
+        self.run("set-option", "-g", "remain-on-exit", "on")
+
+    def close(self):
+        if self.started:
+            self.run("kill-server", check=False)
+            self.started = False
+
+    def __enter__(self):
+        return self
+
+    def __exit__(self, *exc):
+        self.close()
+
+    def send_keys(self, *keys):
+        self.run("send-keys", "-t", "main", *keys)
+
+    def send_text(self, text):
+        self.run("send-keys", "-t", "main", "-l", text)
+
+    def resize(self, columns, rows):
+        self.run("resize-window", "-t", "main", "-x", str(columns), "-y", str(rows))
+
+    def capture(self):
+        """The pane's lines, trailing blanks removed."""
+        text = self.run("capture-pane", "-p", "-t", "main")
+        return [line.rstrip() for line in text.split("\n")[:self.rows]]
+
+    def flag(self, name):
+        return self.run("display-message", "-p", "-t", "main", "#{%s}" % name).strip()
+
+    def pane_pid(self):
+        return int(self.flag("pane_pid"))
+
+    def wait_for(self, predicate, timeout=10.0, what="the screen"):
+        """Polls the screen until predicate(lines) holds; returns the lines or raises."""
+        deadline = time.monotonic() + timeout
+        while True:
+            lines = self.capture()
+            if predicate(lines):
+                return lines
+            if time.monotonic() > deadline:
+                raise AssertionError("timed out waiting for %s; screen:\n%s"
+                                     % (what, "\n".join(lines)))
+            time.sleep(0.05)
+
+
+def children_of(pid):
+    """The process ids whose parent is pid."""
+    path = "/proc/%d/task/%d/children" % (pid, pid)
+    try:
+        with open(path) as f:
+            return [int(p) for p in f.read().split()]
+    except OSError:
+        return []
