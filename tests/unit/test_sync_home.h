@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -26,10 +27,30 @@ protected:
         headless_reset();
         ASSERT_EQ(screen_start(&headless_backend), 0);
         clear_output_window();
+        prompt_keys().clear();
+        headless_set_exhausted_handler(press_prompt_key);
     }
     void TearDown() override {
+        EXPECT_TRUE(prompt_keys().empty()) << "keys left unread";
+        headless_set_exhausted_handler(nullptr);
         screen_stop();
         std::strcpy(home_directory, saved_home_.c_str());
+    }
+
+    // The keys the user presses, in turn, when the program waits for one. The prompts
+    // throw typed-ahead keys away, so these are given only once the program waits.
+    static std::deque<int>& prompt_keys() {
+        static std::deque<int> keys;
+        return keys;
+    }
+    static void press_prompt_key() {
+        if (prompt_keys().empty()) {
+            ADD_FAILURE() << "the program waits for a key that the test did not plan";
+            headless_push_key(INPUT_ESC);
+            return;
+        }
+        headless_push_key(prompt_keys().front());
+        prompt_keys().pop_front();
     }
 
     // Copies text into a fixed-width settings field, padded with blanks to its width.
