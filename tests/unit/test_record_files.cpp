@@ -14,11 +14,6 @@ namespace {
 
 const std::string WARNING = "Varning! Saknas eller felaktig avstämningsinformation."_cp;
 
-// A record of exactly 80 characters: the text, padded with blanks.
-std::string record80(const std::string& text) {
-    return text + std::string(80 - text.size(), ' ');
-}
-
 class RecordFiles : public SyncHome {};
 
 struct SeparatorCase {

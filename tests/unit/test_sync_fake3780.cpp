@@ -8,15 +8,9 @@
 #include "platform/dos.h"
 #include "platform/dos_batch.h"
 #include "scratch_dir.h"
+#include "test_sync_home.h"
 
 namespace {
-
-std::string fake3780_path() {
-    std::string own;
-    if (dos_program_path(&own) != 0) return "";
-    const auto path = std::filesystem::path(own).parent_path().parent_path() / "fake3780";
-    return std::filesystem::exists(path) ? path.string() : "";
-}
 
 struct FakeCase {
     const char* scenario;

@@ -21,37 +21,13 @@ namespace {
 
 const std::string WARNING = "Varning! Saknas eller felaktig avstämningsinformation."_cp;
 
-std::string record80(const std::string& text) {
-    return text + std::string(80 - text.size(), ' ');
-}
-
-// fake3780 of the build tree, beside the directory of the test program.
-std::string fake3780_path() {
-    std::string own;
-    if (dos_program_path(&own) != 0) return "";
-    const std::filesystem::path path =
-        std::filesystem::path(own).parent_path().parent_path() / "fake3780";
-    return std::filesystem::exists(path) ? path.string() : "";
-}
-
 class SyncJobs : public SyncHome {
 protected:
     void SetUp() override {
         SyncHome::SetUp();
         const std::string fake = fake3780_path();
         if (fake.empty()) GTEST_SKIP() << "fake3780 is not built";
-        // The program's path must fit its 33-character field.
-        char pattern[] = "/tmp/s3780-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        program_dir_ = pattern;
-        std::filesystem::create_symlink(fake, program_dir_ + "/fake3780");
-        set_field(settings.synkron_programvara, (program_dir_ + "/fake3780").c_str());
-        set_field(settings.synkron_kommandofil, "CMDP.IN");
-        set_field(settings.synkron_kom_sanda, "T");
-        set_field(settings.synkron_kom_hamta, "R");
-        set_field(settings.synkron_kom_avsluta, "X");
-        set_field(settings.synkron_omdirigering, "<>");
-        set_field(settings.synkron_postseparator, "JA ");
+        std::filesystem::create_symlink(fake, set_sync_settings("fake3780"));
         set_field(settings.modemtyp, "Synkron_Uppringning");
         set_field(settings.telefonnummer, "08-123 456");
         set_field(settings.kundidentitet, "KUND01");
@@ -74,7 +50,6 @@ protected:
         scenario("capture " + home_.path + "sent\n");
     }
     void TearDown() override {
-        if (!program_dir_.empty()) std::filesystem::remove_all(program_dir_);
         if (!saved_comspec_.empty()) setenv("COMSPEC", saved_comspec_.c_str(), 1);
         unsetenv("FAKE3780_SCENARIO");
         unsetenv("FAKE3780_LOG");
@@ -106,7 +81,6 @@ protected:
         return lines;
     }
 
-    std::string program_dir_;
     std::string saved_comspec_;
 };
 
