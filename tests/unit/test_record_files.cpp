@@ -12,6 +12,8 @@
 
 namespace {
 
+using namespace sync_test;
+
 const std::string WARNING = "Varning! Saknas eller felaktig avstämningsinformation."_cp;
 
 class RecordFiles : public SyncHome {};

@@ -12,6 +12,8 @@
 
 namespace {
 
+using namespace sync_test;
+
 struct FakeCase {
     const char* scenario;
     const char* commands;  // "" for a command file that does not exist

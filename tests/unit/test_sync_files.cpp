@@ -15,6 +15,8 @@
 
 namespace {
 
+using namespace sync_test;
+
 class SyncFiles : public SyncHome {
 protected:
     void SetUp() override {

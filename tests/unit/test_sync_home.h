@@ -18,6 +18,8 @@
 #include "settings.h"
 #include "usr_data.h"
 
+namespace sync_test {
+
 // A record of exactly 80 characters: the text, padded with blanks.
 inline std::string record80(const std::string& text) {
     return text + std::string(80 - text.size(), ' ');
@@ -122,3 +124,5 @@ protected:
     std::string program_dir_;  // made by set_sync_settings, removed afterwards
     std::string saved_home_;
 };
+
+}  // namespace sync_test

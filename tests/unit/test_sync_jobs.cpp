@@ -19,6 +19,8 @@
 
 namespace {
 
+using namespace sync_test;
+
 const std::string WARNING = "Varning! Saknas eller felaktig avstämningsinformation."_cp;
 
 class SyncJobs : public SyncHome {
