@@ -111,6 +111,7 @@ TEST_F(SyncJobs, SendTransmitsTheFileBetweenItsRecordsAndReportsTheAnswer) {
                                         "2 poster har överförts till Betalverk !"_cp,
                                         "1 post(er) har överförts till Brevlådan !"_cp}));
     EXPECT_EQ(mailbox_lines("brev.001"), std::vector<std::string>{"Tack för filen"_cp});
+    EXPECT_EQ(message_line(), "Synkron programvara är initierad. Vg. vänta ...."_cp);
     EXPECT_TRUE(temp_files().empty());
     EXPECT_TRUE(home_.exists("sync.bat"));
     EXPECT_TRUE(home_.exists("CMDP.IN"));
@@ -127,6 +128,7 @@ TEST_F(SyncJobs, FetchCopiesTheReceivedFileWithoutTheControlRecords) {
     prompt_keys().push_back('x');
     ASSERT_EQ(sync_fetch(home_.file("fetched.dat").c_str()), 0) << error_code;
     EXPECT_EQ(home_.read("fetched.dat"), data);
+    EXPECT_EQ(message_line(), "Hämtad fil konverteras. Vg. vänta ...."_cp);
     EXPECT_EQ(output_lines(),
               (std::vector<std::string>{"Slå telefonnummer 08-123 456"_cp,
                                         "2 poster har överförts från Betalverk !"_cp,
