@@ -1,7 +1,9 @@
 // The read loop of the scanner, the seal record and the clean-up after a failure.
 #include "scanner.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "config_text.h"
 #include "conversion.h"
@@ -11,7 +13,7 @@
 #include "scanner_state.h"
 #include "settings.h"
 
-std::uint16_t sent_record_count = 0;
+std::uint32_t sent_record_count = 0;
 double amount_total = 0.0;
 
 namespace {
@@ -72,8 +74,9 @@ enum class ReadResult { record, last_record, end, out_of_phase };
 // where it becomes a last, blank-padded block (a final Ctrl-Z dropped).
 ReadResult read_record(ScanState* scan, DosFile* source) {
     const int length = scan->record_length;
-    std::memcpy(scan->previous, scan->window, sizeof scan->window);
-    std::memset(scan->window, 0, sizeof scan->window);
+    std::swap(scan->window, scan->previous);
+    // Reads only ever fill the first L + 2 bytes; the rest of a buffer stays zero.
+    std::memset(scan->window, 0, std::min(length + 2, SCAN_WINDOW_SIZE));
     int count = static_cast<int>(dos_fread(scan->window, length, source));
     const bool text_mode = scan->mode == 'T';
     bool last = false;
@@ -171,6 +174,8 @@ int scan_outgoing_file(const char* source, const char* destination, int record_l
     scan.mode = static_cast<char>(config_upper(processing_info.kindLetter[0]));
     scan.record_length = record_length;
     scan.adjustment = -1;
+    scan.window = scan.buffers[0];
+    scan.previous = scan.buffers[1];
     ScanFiles files;
     if (record_length < 1 || record_length > SCAN_RECORD_MAX) return fail(&scan, &files, 101);
 

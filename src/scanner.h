@@ -13,8 +13,9 @@ constexpr int SCAN_RECORD_MAX = 255;
 constexpr int SCAN_WINDOW_SIZE = 272;
 
 // Records written by the last scan (the appended seal record included); 0 before the
-// first scan of the run.
-extern std::uint16_t sent_record_count;
+// first scan of the run. 32 bits wide, so that files of more than 65535 records are
+// counted right in the closing records.
+extern std::uint32_t sent_record_count;
 
 // The amounts of the last scan: kronor after modes "B" and "X", the sum as read in "S".
 extern double amount_total;

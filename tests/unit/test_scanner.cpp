@@ -106,6 +106,11 @@ TEST_F(Scanner, CopiesRecordsWithoutLineEnds) {
     }
 }
 
+TEST_F(Scanner, CountsBeyondSixteenBits) {
+    EXPECT_EQ(scan(std::string(70000, 'a'), 1), 0);
+    EXPECT_EQ(sent_record_count, 70000u);
+}
+
 TEST_F(Scanner, ConvertsTheResultToTheSevenBitSet) {
     EXPECT_EQ(scan(rec("R\x84ksm\x94rg\x86s \x90\xA4") + "\r\n"), 0);
     EXPECT_EQ(output(), rec("R{ksm|rg}s @$"));
