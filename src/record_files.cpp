@@ -11,7 +11,7 @@
 #include "procinfo.h"
 #include "settings.h"
 
-uint16_t received_record_count = 0;
+uint32_t received_record_count = 0;
 
 namespace {
 

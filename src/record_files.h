@@ -7,8 +7,9 @@
 
 struct DosFile;
 
-// The number of data records copied by the last fetch.
-extern uint16_t received_record_count;
+// The number of data records copied by the last fetch. 32 bits: the bank announces up to
+// seven digits.
+extern uint32_t received_record_count;
 
 // Opens directory + file_name with `mode` ("wb" to create the file anew, "ab" to add to
 // it), writes text up to its first zero byte and, when synkron_postseparator begins with

@@ -156,6 +156,15 @@ TEST_F(CopyReceived, ShortLinesKeepTheirLineEndsAndNothingIsLostAtZeroBytes) {
     EXPECT_TRUE(output_lines().empty());
 }
 
+TEST_F(CopyReceived, CountsBeyondSixteenBits) {
+    processing_info.recordLength = 11;
+    std::string received;
+    for (int i = 0; i < 70000; ++i) received += "DATA RECORD";
+    ASSERT_EQ(copy(received + "%0220070000"), 0);
+    EXPECT_EQ(received_record_count, 70000u);
+    EXPECT_TRUE(output_lines().empty());
+}
+
 TEST_F(CopyReceived, FileThatCannotBeOpenedGivesMinus3) {
     home_.write("rcvfile.tmp", data_lines());
     EXPECT_EQ(copy_received_file(home_.file("missing.tmp").c_str(), home_.file("o").c_str()), -3);
