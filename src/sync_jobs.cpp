@@ -46,7 +46,6 @@ constexpr int MAILBOX_COUNT_OFFSET = 4;
 constexpr int LETTER_LINE_LIMIT = 12;
 constexpr int RECONCILIATION_LINE_LIMIT = 11;
 constexpr int AMOUNT_LINE_LIMIT = 12;
-constexpr int RECORD_LENGTH_MAX = 255;
 
 const char* const RECONCILIATION_WARNING =
     "Varning! Saknas eller felaktig avstämningsinformation."_cp;
@@ -143,7 +142,7 @@ int fetch_steps(const char* destination) {
     // The received file is copied in records of this length; refused before the bank's
     // file is fetched, not after.
     const int length = processing_info.recordLength;
-    if (length < 1 || length > RECORD_LENGTH_MAX) return fail(ERROR_BAD_SETTINGS);
+    if (length < 1 || length > RECEIVED_RECORD_MAX) return fail(ERROR_BAD_SETTINGS);
     if (confirm_replace(destination) != 0) return -1;
     if (check_settings() != 0) return -1;
     show_message_line("Skapar filer. Vg. vänta ...."_cp);
