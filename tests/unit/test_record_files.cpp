@@ -12,12 +12,9 @@
 
 namespace {
 
-const std::string WARNING = "Varning! Saknas eller felaktig avstämningsinformation."_cp;
+using namespace sync_test;
 
-// A record of exactly 80 characters: the text, padded with blanks.
-std::string record80(const std::string& text) {
-    return text + std::string(80 - text.size(), ' ');
-}
+const std::string WARNING = "Varning! Saknas eller felaktig avstämningsinformation."_cp;
 
 class RecordFiles : public SyncHome {};
 
@@ -156,6 +153,15 @@ TEST_F(CopyReceived, ShortLinesKeepTheirLineEndsAndNothingIsLostAtZeroBytes) {
     ASSERT_EQ(copy(received), 0);
     EXPECT_EQ(home_.read("data.txt"), with_zero + "\r\nEF");
     EXPECT_EQ(received_record_count, 2);
+    EXPECT_TRUE(output_lines().empty());
+}
+
+TEST_F(CopyReceived, CountsBeyondSixteenBits) {
+    processing_info.recordLength = 11;
+    std::string received;
+    for (int i = 0; i < 70000; ++i) received += "DATA RECORD";
+    ASSERT_EQ(copy(received + "%0220070000"), 0);
+    EXPECT_EQ(received_record_count, 70000u);
     EXPECT_TRUE(output_lines().empty());
 }
 

@@ -15,29 +15,15 @@
 
 namespace {
 
+using namespace sync_test;
+
 class SyncFiles : public SyncHome {
 protected:
     void SetUp() override {
         SyncHome::SetUp();
-        // The program's path must fit its 33-character field.
-        char pattern[] = "/tmp/s3780-XXXXXX";
-        ASSERT_NE(mkdtemp(pattern), nullptr);
-        program_dir_ = pattern;
-        std::ofstream(program_dir_ + "/CMDP.EXE") << "program";
-        set_field(settings.synkron_programvara, (program_dir_ + "/CMDP.EXE").c_str());
-        set_field(settings.synkron_kommandofil, "CMDP.IN");
-        set_field(settings.synkron_kom_sanda, "T");
-        set_field(settings.synkron_kom_hamta, "R");
-        set_field(settings.synkron_kom_avsluta, "X");
-        set_field(settings.synkron_omdirigering, "<>");
-        set_field(settings.synkron_postseparator, "JA ");
+        std::ofstream(set_sync_settings("CMDP.EXE")) << "program";
         ASSERT_EQ(dos_current_directory(&current_), 0);
     }
-    void TearDown() override {
-        std::filesystem::remove_all(program_dir_);
-        SyncHome::TearDown();
-    }
-
     // sync.bat as the synchronous job writes it.
     std::string written_batch() {
         char text[SYNC_BATCH_SIZE];
@@ -46,7 +32,6 @@ protected:
         return home_.read("sync.bat");
     }
 
-    std::string program_dir_;
     std::string current_;
 };
 

@@ -5,15 +5,34 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <deque>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "core.h"
 #include "messages.h"
+#include "platform/dos.h"
 #include "platform/screen.h"
 #include "scratch_dir.h"
 #include "settings.h"
 #include "usr_data.h"
+
+namespace sync_test {
+
+// A record of exactly 80 characters: the text, padded with blanks.
+inline std::string record80(const std::string& text) {
+    return text + std::string(80 - text.size(), ' ');
+}
+
+// fake3780 of the build tree, beside the directory of the test program; "" when it is not
+// built.
+inline std::string fake3780_path() {
+    std::string own;
+    if (dos_program_path(&own) != 0) return "";
+    const auto path = std::filesystem::path(own).parent_path().parent_path() / "fake3780";
+    return std::filesystem::exists(path) ? path.string() : "";
+}
 
 class SyncHome : public ::testing::Test {
 protected:
@@ -26,10 +45,49 @@ protected:
         headless_reset();
         ASSERT_EQ(screen_start(&headless_backend), 0);
         clear_output_window();
+        prompt_keys().clear();
+        headless_set_exhausted_handler(press_prompt_key);
     }
     void TearDown() override {
+        if (!program_dir_.empty()) std::filesystem::remove_all(program_dir_);
+        EXPECT_TRUE(prompt_keys().empty()) << "keys left unread";
+        headless_set_exhausted_handler(nullptr);
         screen_stop();
         std::strcpy(home_directory, saved_home_.c_str());
+    }
+
+    // Makes a directory short enough for the 33-character program field and fills in the
+    // synchronous settings for the program `name` in it: command file CMDP.IN, commands
+    // T, R and X, redirection, and CR LF after each record. Returns the program's path.
+    std::string set_sync_settings(const char* name) {
+        char pattern[] = "/tmp/s3780-XXXXXX";
+        EXPECT_NE(mkdtemp(pattern), nullptr);
+        program_dir_ = pattern;
+        const std::string program = program_dir_ + "/" + name;
+        set_field(settings.synkron_programvara, program.c_str());
+        set_field(settings.synkron_kommandofil, "CMDP.IN");
+        set_field(settings.synkron_kom_sanda, "T");
+        set_field(settings.synkron_kom_hamta, "R");
+        set_field(settings.synkron_kom_avsluta, "X");
+        set_field(settings.synkron_omdirigering, "<>");
+        set_field(settings.synkron_postseparator, "JA ");
+        return program;
+    }
+
+    // The keys the user presses, in turn, when the program waits for one. The prompts
+    // throw typed-ahead keys away, so these are given only once the program waits.
+    static std::deque<int>& prompt_keys() {
+        static std::deque<int> keys;
+        return keys;
+    }
+    static void press_prompt_key() {
+        if (prompt_keys().empty()) {
+            ADD_FAILURE() << "the program waits for a key that the test did not plan";
+            headless_push_key(INPUT_ESC);
+            return;
+        }
+        headless_push_key(prompt_keys().front());
+        prompt_keys().pop_front();
     }
 
     // Copies text into a fixed-width settings field, padded with blanks to its width.
@@ -63,5 +121,8 @@ protected:
     }
 
     ScratchDir home_;
+    std::string program_dir_;  // made by set_sync_settings, removed afterwards
     std::string saved_home_;
 };
+
+}  // namespace sync_test
