@@ -1,37 +1,36 @@
 // The Settings: the user's settings kept in the settings file and the fields of the
 // current transfer. Every field is a fixed-width, blank-padded code page 437 text with a
-// terminator; the screen fields edit them in place.
+// terminator; the screen fields edit them in place. The fields stand in the order in which
+// the load and the saves take the record.
 #pragma once
 
 constexpr int MENU_FILE_ROWS = 8;
 constexpr int MENU_FILE_WIDTH = 46;
+constexpr int SEAL_KEY_STORED_LENGTH = 30;
+constexpr int SEAL_DATE_LENGTH = 8;
 
 struct Settings {
-    // Kept in the settings file: communication group.
-    char kommunikationsport[5 + 1];
-    char hastighet[5 + 1];
-    char modemtyp[26 + 1];
-    // Synchronous group.
-    char synkron_programvara[33 + 1];
-    char synkron_kommandofil[12 + 1];
-    char synkron_kom_hamta[10 + 1];
-    char synkron_kom_sanda[10 + 1];
-    char synkron_kom_avsluta[10 + 1];
-    char synkron_omdirigering[2 + 1];
-    char synkron_postseparator[3 + 1];
-    // User group.
-    char telefonnummer[26 + 1];
-    char kundidentitet[10 + 1];
-    char sigillnyckel[30 + 1];
-    char sigilldatum[8 + 1];
-    char menyfiler[MENU_FILE_ROWS][MENU_FILE_WIDTH + 1];
-    // The current transfer; never written to a file.
-    char password[6 + 1];
-    char transfer_file_name[47 + 1];
-    char seal_key_completion[5 + 1];
-    char seal_key_check[1 + 1];
-    char reporting_date[8 + 1];
-    char refetch_choice[3 + 1];
+    char password[6 + 1];                           // the current transfer; never written to a file
+    char transfer_file_name[47 + 1];                // the current transfer
+    char kommunikationsport[5 + 1];                 // communication group
+    char hastighet[5 + 1];                          // communication group
+    char modemtyp[26 + 1];                          // communication group
+    char telefonnummer[26 + 1];                     // user group
+    char sigilldatum[SEAL_DATE_LENGTH + 1];         // user group, "yy-mm-dd"
+    char sigillnyckel[SEAL_KEY_STORED_LENGTH + 1];  // user group; plain in memory
+    char seal_key_completion[5 + 1];                // the current transfer
+    char seal_key_check[1 + 1];                     // the current transfer
+    char synkron_programvara[33 + 1];               // synchronous group
+    char synkron_kommandofil[12 + 1];               // synchronous group
+    char synkron_omdirigering[2 + 1];               // synchronous group: "<>" or two 0xFF
+    char synkron_postseparator[3 + 1];              // synchronous group: "JA " or "NEJ"
+    char synkron_kom_hamta[10 + 1];                 // synchronous group
+    char synkron_kom_sanda[10 + 1];                 // synchronous group
+    char synkron_kom_avsluta[10 + 1];               // synchronous group
+    char kundidentitet[10 + 1];                     // user group
+    char menyfiler[MENU_FILE_ROWS][MENU_FILE_WIDTH + 1];  // user group
+    char reporting_date[8 + 1];  // the current transfer: "yy-mm-dd", then "yymmdd"
+    char refetch_choice[3 + 1];  // the current transfer: "Nej" or "Ja "
 };
 
 // The one Settings record of the program.
@@ -40,3 +39,9 @@ extern Settings settings;
 // Gives every field its initial contents: its width in blanks, except the reporting date,
 // which reads "  -  -  ".
 void settings_init_blank(Settings* s);
+
+// True for the characters a seal key may hold: blank to 0xA6, that is printable ASCII
+// and the accented letters of code page 437. The stored key is scrambled into one line of
+// the settings file; for these characters and every date the settings form accepts, the
+// scrambled text never holds a byte that would end or break that line.
+bool seal_key_character_ok(unsigned char c);

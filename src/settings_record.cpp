@@ -11,25 +11,25 @@ static void blank(char (&field)[N]) {
 }
 
 void settings_init_blank(Settings* s) {
+    blank(s->password);
+    blank(s->transfer_file_name);
     blank(s->kommunikationsport);
     blank(s->hastighet);
     blank(s->modemtyp);
+    blank(s->telefonnummer);
+    blank(s->sigilldatum);
+    blank(s->sigillnyckel);
+    blank(s->seal_key_completion);
+    blank(s->seal_key_check);
     blank(s->synkron_programvara);
     blank(s->synkron_kommandofil);
+    blank(s->synkron_omdirigering);
+    blank(s->synkron_postseparator);
     blank(s->synkron_kom_hamta);
     blank(s->synkron_kom_sanda);
     blank(s->synkron_kom_avsluta);
-    blank(s->synkron_omdirigering);
-    blank(s->synkron_postseparator);
-    blank(s->telefonnummer);
     blank(s->kundidentitet);
-    blank(s->sigillnyckel);
-    blank(s->sigilldatum);
     for (auto& row : s->menyfiler) blank(row);
-    blank(s->password);
-    blank(s->transfer_file_name);
-    blank(s->seal_key_completion);
-    blank(s->seal_key_check);
     std::strcpy(s->reporting_date, "  -  -  ");
     blank(s->refetch_choice);
 }

@@ -1,0 +1,106 @@
+#include "conversion.h"
+
+#include <array>
+#include <cstring>
+#include <string>
+
+#include "config_text.h"
+#include "platform/dos.h"
+
+namespace {
+
+using ByteTable = std::array<unsigned char, 256>;
+
+// The ten Swedish letters: code page 437 byte and its 7-bit character.
+struct LetterPair {
+    unsigned char cp437;
+    unsigned char seven_bit;
+};
+
+constexpr LetterPair SWEDISH_LETTERS[] = {
+    {0x81, '~'}, {0x82, '`'}, {0x84, '{'}, {0x86, '}'},  {0x8E, '['},
+    {0x8F, ']'}, {0x90, '@'}, {0x94, '|'}, {0x99, '\\'}, {0x9A, '^'},
+};
+
+constexpr ByteTable make_to_7bit() {
+    ByteTable table{};
+    for (int b = 0; b < 256; ++b) table[b] = b < 0x80 ? b : '$';
+    for (const LetterPair& pair : SWEDISH_LETTERS) table[pair.cp437] = pair.seven_bit;
+    return table;
+}
+
+constexpr ByteTable make_from_7bit() {
+    ByteTable table{};
+    for (int b = 0; b < 256; ++b) table[b] = static_cast<unsigned char>(b);
+    for (const LetterPair& pair : SWEDISH_LETTERS) table[pair.seven_bit] = pair.cp437;
+    return table;
+}
+
+constexpr ByteTable TO_7BIT = make_to_7bit();
+constexpr ByteTable FROM_7BIT = make_from_7bit();
+
+// The size of one read of a file conversion.
+constexpr int COPY_CHUNK = 512;
+
+int translate(char* buffer, int count, const ByteTable& table) {
+    for (int i = 0; i < count; ++i) {
+        buffer[i] = static_cast<char>(table[static_cast<unsigned char>(buffer[i])]);
+    }
+    return count;
+}
+
+// Copies `in` to `out` through the table. 0, -1 (write) or -2 (read).
+int copy_translated(DosFile* in, DosFile* out, const ByteTable& table) {
+    char chunk[COPY_CHUNK];
+    for (;;) {
+        const int count = static_cast<int>(dos_fread(chunk, sizeof chunk, in));
+        if (dos_ferror(in)) return -2;
+        if (count == 0) return 0;
+        translate(chunk, count, table);
+        if (dos_fwrite(chunk, count, out) != static_cast<std::size_t>(count) || dos_ferror(out)) {
+            return -1;
+        }
+    }
+}
+
+int convert_file(const char* source, const char* destination, const ByteTable& table) {
+    const bool in_place = config_equal_n(source, destination, std::strlen(source) + 1);
+    const std::string output =
+        in_place ? dos_split_path(source).directory + "konvfil.tmp" : std::string(destination);
+    DosFile* in = dos_fopen(source, "r");
+    DosFile* out = in ? dos_fopen(output.c_str(), "w") : nullptr;
+    if (!out) {
+        if (in) dos_fclose(in);
+        return -3;
+    }
+    int result = copy_translated(in, out, table);
+    // A write that fails only when the last buffer is flushed shows at the close.
+    if (dos_fclose(out) != 0 && result == 0) result = -1;
+    dos_fclose(in);
+    if (result != 0) return result;
+    return finish_conversion(source, output.c_str(), in_place) == 0 ? 0 : -5;
+}
+
+}  // namespace
+
+int to_7bit_bytes(char* buffer, int count) {
+    return translate(buffer, count, TO_7BIT);
+}
+
+int from_7bit_bytes(char* buffer, int count) {
+    return translate(buffer, count, FROM_7BIT);
+}
+
+int convert_to_7bit(const char* source, const char* destination) {
+    return convert_file(source, destination, TO_7BIT);
+}
+
+int convert_from_7bit(const char* source, const char* destination) {
+    return convert_file(source, destination, FROM_7BIT);
+}
+
+int finish_conversion(const char* source, const char* written, bool in_place) {
+    if (dos_remove(source) != 0) return -1;
+    if (in_place && dos_rename(written, source) != 0) return -1;
+    return 0;
+}

@@ -1,0 +1,69 @@
+// The fields of a record as the scanner reads them: amounts, sealed fields, and records
+// written as lines for the synchronous link.
+#include <algorithm>
+#include <cstring>
+
+#include "config_text.h"
+#include "scanner.h"
+#include "seal.h"
+#include "settings.h"
+
+namespace {
+
+constexpr int AMOUNT_MAX = 19;
+constexpr int SYNC_LINE = 80;
+
+// Copies `length` bytes (at most `room` - 1) from window[index] into out and terminates
+// them; bytes outside the window are zero bytes.
+void copy_field(const unsigned char* window, int index, int length, char* out, int room) {
+    const int count = std::clamp(length, 0, room - 1);
+    for (int i = 0; i < count; ++i) {
+        const long at = static_cast<long>(index) + i;
+        out[i] = at >= 0 && at < SCAN_WINDOW_SIZE ? static_cast<char>(window[at]) : '\0';
+    }
+    out[count] = '\0';
+}
+
+bool is_digit(char c) {
+    return c >= '0' && c <= '9';
+}
+
+}  // namespace
+
+double parse_amount(const unsigned char* window, int index, int length) {
+    char field[AMOUNT_MAX + 1];
+    copy_field(window, index, length, field, sizeof field);
+    const char* p = field;
+    while (*p == ' ' || *p == '\t') ++p;
+    double sign = 1.0;
+    if (*p == '+' || *p == '-') sign = *p++ == '-' ? -1.0 : 1.0;
+    double value = 0.0;
+    for (; is_digit(*p); ++p) value = value * 10.0 + (*p - '0');
+    if (*p == '.') {
+        double scale = 1.0;
+        for (++p; is_digit(*p); ++p) value += (*p - '0') * (scale /= 10.0);
+    }
+    const std::size_t n = std::strlen(field);
+    if (n > 0 && field[n - 1] == '-') sign = -sign;
+    return sign * value;
+}
+
+int seal_field(const unsigned char* window, int index, int length) {
+    char field[SCAN_WINDOW_SIZE + 1];
+    copy_field(window, index, length, field, sizeof field);
+    return seal_module(SEAL_DATA, static_cast<int>(std::strlen(field)), field);
+}
+
+int write_sync_record(DosFile* file, const unsigned char* bytes, int length) {
+    const bool separator = config_upper(settings.synkron_postseparator[0]) == 'J';
+    for (int start = 0; start < length; start += SYNC_LINE) {
+        char line[SYNC_LINE + 2];
+        const int part = std::min(SYNC_LINE, length - start);
+        std::memcpy(line, bytes + start, part);
+        std::memset(line + part, ' ', SYNC_LINE - part);
+        std::memcpy(line + SYNC_LINE, "\r\n", 2);
+        const std::size_t size = separator ? SYNC_LINE + 2 : SYNC_LINE;
+        if (dos_fwrite(line, size, file) != size) return -1;
+    }
+    return 0;
+}

@@ -1,0 +1,5 @@
+LB;
+"AB[SIGILL 8]C"[ID = 1;A_B;5;4 SIGKOD 2]
+TYP 1 1 2 __ 01 __ AB
+01 3 10 _ 5 1 S
+APPL=X

@@ -1,0 +1,89 @@
+// The logon and closing records, byte for byte.
+#include "control_records.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "procinfo.h"
+#include "scanner.h"
+#include "settings.h"
+
+namespace {
+
+class ControlRecords : public ::testing::Test {
+protected:
+    void SetUp() override {
+        settings_init_blank(&settings);
+        std::memcpy(settings.kundidentitet, "KUND123", 7);
+        std::memcpy(settings.password, "ABC", 3);
+        std::memcpy(settings.reporting_date, "260315", 6);
+        std::memcpy(settings.refetch_choice, "Nej", 3);
+        processing_info = ProcessingInfo{};
+        std::strcpy(processing_info.serviceCode, "LB");
+        std::strcpy(processing_info.directionLetter, "S");
+        std::strcpy(processing_info.serviceParameter, "PARAM     ");
+        sent_record_count = 12;
+    }
+
+    // The record of `kind`, built over a buffer full of "#" so that stray bytes show.
+    static std::string build(int kind, const char* name, int expected_result = 0) {
+        char record[CONTROL_RECORD_LENGTH];
+        std::memset(record, '#', sizeof record);
+        EXPECT_EQ(build_control_record(record, kind, name), expected_result);
+        return std::string(record, sizeof record);
+    }
+};
+
+std::string blanks(int n) {
+    return std::string(n, ' ');
+}
+
+TEST_F(ControlRecords, SendLogon) {
+    const std::string expected =
+        std::string("%001KUND123   ABC   0LB") + '\0' + "2603150" + "0" + blanks(48);
+    EXPECT_EQ(build(RECORD_LOGON, "LB"), expected);
+    std::memcpy(settings.refetch_choice, "Ja ", 3);
+    EXPECT_EQ(build(RECORD_LOGON, "LB")[31], '1');
+}
+
+TEST_F(ControlRecords, FetchLogonCarriesIdentityAndParameter) {
+    std::strcpy(processing_info.directionLetter, "R");
+    std::strcpy(processing_info.serviceCode, "LBI");
+    std::memcpy(settings.reporting_date, "      ", 6);
+    std::memcpy(settings.refetch_choice, "Ja ", 3);
+    const std::string expected =
+        "%001KUND123   ABC   1LBI      " + std::string(" 1") + "KUND123   PARAM     " + blanks(28);
+    EXPECT_EQ(build(RECORD_LOGON, "LBI"), expected);
+}
+
+TEST_F(ControlRecords, MailboxLogon) {
+    std::strcpy(processing_info.directionLetter, "R");
+    const std::string record = build(RECORD_LOGON, "dis");
+    EXPECT_EQ(record.substr(0, 32), "%001KUND123   ABC   1DIS2603150" + std::string("0"));
+    EXPECT_EQ(record.substr(32, 20), "KUND123   PARAM     ");
+    // Another direction letter: the rest stays blank, and a one-letter service code is
+    // followed by zero bytes.
+    std::strcpy(processing_info.directionLetter, "X");
+    EXPECT_EQ(build(RECORD_LOGON, "DIS").substr(20, 60),
+              "1DIS2603150" + std::string("0") + blanks(48));
+    std::strcpy(processing_info.serviceCode, "L");
+    build(RECORD_LOGON, "L", -1);
+    std::strcpy(processing_info.directionLetter, "S");
+    EXPECT_EQ(build(RECORD_LOGON, "L").substr(21, 3), std::string("L\0\0", 3));
+}
+
+TEST_F(ControlRecords, ClosingRecords) {
+    EXPECT_EQ(build(RECORD_END, ""), "%0020000012" + blanks(69));
+    EXPECT_EQ(build(RECORD_FILE_END, ""), "%0220000012" + blanks(69));
+    EXPECT_EQ(build(RECORD_LOGOFF, ""), "%003" + blanks(76));
+    EXPECT_EQ(build(RECORD_ADDRESS, ""), "%020PARAM     " + blanks(17) + "0000012" + blanks(42));
+    sent_record_count = 65535;
+    EXPECT_EQ(build(RECORD_ADDRESS, "").substr(31, 7), "0065535");
+    const std::string untouched(CONTROL_RECORD_LENGTH, '#');
+    EXPECT_EQ(build(4, "", -1), untouched);
+    EXPECT_EQ(build(21, "", -1), untouched);
+}
+
+}  // namespace

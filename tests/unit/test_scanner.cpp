@@ -1,0 +1,410 @@
+// The outgoing data file scanner: reading records in every mode, the phase checks, amounts,
+// sealed fields, the placing of the seal, the synchronous layout and every failure.
+#include "scanner.h"
+
+#include <sys/resource.h>
+
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "data_test_support.h"
+#include "messages.h"
+#include "platform/dos.h"
+#include "procinfo.h"
+#include "seal.h"
+#include "settings.h"
+
+namespace {
+
+constexpr int L = 20;
+const std::string SEAL_KEY = "0123456789ABCDEF stored part  typed";  // 30 + 5 characters
+
+class Scanner : public data_test::HomeDirectory {
+protected:
+    void SetUp() override {
+        HomeDirectory::SetUp();
+        settings_init_blank(&settings);
+        std::memcpy(settings.modemtyp, "Hayes_standard_AT", 17);
+        std::memcpy(settings.sigillnyckel, SEAL_KEY.data(), 30);
+        std::memcpy(settings.seal_key_completion, SEAL_KEY.data() + 30, 5);
+        processing_info = ProcessingInfo{};
+        mode("A");
+        error_code = 0;
+        char mask[SEAL_TEXT_LENGTH + 1] = "-------";
+        seal_module(SEAL_CLOSE, 0, mask);  // whatever an earlier test left
+    }
+
+    static void mode(const char* kind) { std::strcpy(processing_info.kindLetter, kind); }
+    static SealParameters& params() { return processing_info.sealParameters; }
+
+    // Scans data.dat with record length `length` into sandr1.tmp.
+    int scan(const std::string& data, int length = L) {
+        write_file("data.dat", data);
+        return scan_outgoing_file(path("data.dat").c_str(), path("sandr1.tmp").c_str(), length);
+    }
+    std::string output() const { return read_file("sandr1.tmp"); }
+
+    // A seal record template: "SIGILLPOST" at 0, seal value at 10 (8), seal code at 18 (2
+    // characters, the two after the value), ID at 20... cut to the record length by the scan.
+    static void seal_template(int record_length) {
+        SealParameters& p = params();
+        std::memset(p.sealTemplate, ' ', SEAL_TEMPLATE_LENGTH);
+        std::memcpy(p.sealTemplate, "SIGILLPOST", 10);
+        std::strcpy(p.firstText, "SIGILLPOST");
+        p.firstTextPosition = 1;
+        p.firstTextLength = 10;
+        p.sealPosition = 10;
+        p.sealLength = static_cast<int16_t>(record_length >= 40 ? 18 : 8);
+        p.sealCodePosition = static_cast<int16_t>(p.sealPosition + p.sealLength);
+        p.sealCodeLength = 2;
+    }
+
+    // The seal text of the given fields under the test key, from the seal module itself.
+    static std::string expected_seal(const std::vector<std::string>& fields) {
+        std::string key = SEAL_KEY;
+        EXPECT_EQ(seal_module(SEAL_OPEN, SEAL_KEY_LENGTH, key.data()), SEAL_OK);
+        for (std::string field : fields) {
+            seal_module(SEAL_DATA, static_cast<int>(field.size()), field.data());
+        }
+        char buffer[SEAL_TEXT_LENGTH + 1] = "xxxxxxx";
+        seal_module(SEAL_CLOSE, SEAL_MASK_LENGTH, buffer);
+        return buffer;
+    }
+
+    // True when the seal module is closed: an open succeeds (and is undone).
+    static bool seal_closed() {
+        std::string key = SEAL_KEY;
+        const bool opened = seal_module(SEAL_OPEN, SEAL_KEY_LENGTH, key.data()) == SEAL_OK;
+        char buffer[SEAL_TEXT_LENGTH + 1] = "-------";
+        seal_module(SEAL_CLOSE, SEAL_MASK_LENGTH, buffer);
+        return opened;
+    }
+};
+
+std::string rec(const std::string& text, int length = L) {
+    return text + std::string(length - text.size(), '.');
+}
+
+TEST_F(Scanner, CopiesRecordsWithoutLineEnds) {
+    const std::string r1 = rec("first"), r2 = rec("second");
+    const struct {
+        const char* what;
+        std::string data;
+    } cases[] = {
+        {"line end after every record", r1 + "\r\n" + r2 + "\r\n"},
+        {"no line end after the last", r1 + "\r\n" + r2},
+        {"Ctrl-Z after the last line end", r1 + "\r\n" + r2 + "\r\n\x1A"},
+        {"lone line feeds", r1 + "\n" + r2 + "\n"},
+        {"no line ends at all", r1 + r2},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(scan(c.data), 0) << c.what;
+        EXPECT_EQ(output(), r1 + r2) << c.what;
+        EXPECT_EQ(sent_record_count, 2) << c.what;
+    }
+}
+
+TEST_F(Scanner, ConvertsTheResultToTheSevenBitSet) {
+    EXPECT_EQ(scan(rec("R\x84ksm\x94rg\x86s \x90\xA4") + "\r\n"), 0);
+    EXPECT_EQ(output(), rec("R{ksm|rg}s @$"));
+    EXPECT_FALSE(exists("konvfil.tmp"));
+}
+
+TEST_F(Scanner, OutOfPhaseRecordsAreRefused) {
+    const std::string r = rec("record");
+    const struct {
+        const char* what;
+        std::string data;
+    } cases[] = {
+        {"empty line", r + "\r\n\r\n" + r},
+        {"logon record first", rec("%1xxx") + "\r\n"},
+        {"logon record after a line end", r + "\r\n" + rec("%0xx") + "\r\n"},
+        // Records two bytes short: the line end is read as data, and the next read starts
+        // at the following record's "%".
+        {"records shorter than the length", rec("short", L - 2) + "\r\n" + rec("%2") + "\r\n"},
+    };
+    for (const char* kind : {"A", "B", "S", "X"}) {
+        mode(kind);
+        for (const auto& c : cases) {
+            error_code = 0;
+            EXPECT_EQ(scan(c.data), -1) << c.what << " in " << kind;
+            EXPECT_EQ(error_code, 105) << c.what << " in " << kind;
+            EXPECT_TRUE(seal_closed()) << c.what << " in " << kind;
+        }
+    }
+    // A record whose "%" is not followed by a digit is data.
+    mode("A");
+    EXPECT_EQ(scan(rec("%A") + "\r\n"), 0);
+}
+
+TEST_F(Scanner, EmptyFileFailsExceptInModeT) {
+    for (const char* kind : {"A", "B", "S", "X", "x"}) {
+        mode(kind);
+        error_code = 0;
+        write_file("stray.tmp", "x");
+        EXPECT_EQ(scan(""), -1) << kind;
+        EXPECT_EQ(error_code, 102) << kind;
+        EXPECT_FALSE(exists("sandr1.tmp")) << kind;
+        EXPECT_FALSE(exists("stray.tmp")) << kind;  // temporary files removed
+        EXPECT_TRUE(seal_closed()) << kind;
+    }
+    mode("T");
+    EXPECT_EQ(scan(""), 0);
+    EXPECT_EQ(output(), std::string(L, ' '));
+    EXPECT_EQ(sent_record_count, 1);
+}
+
+TEST_F(Scanner, ModeTReadsFixedBlocks) {
+    mode("t");
+    const std::string block = rec("%5text\r\n") + rec("\r\n\r\nmore");
+    EXPECT_EQ(scan(block), -1);  // "%" and a digit are refused in every mode
+    const std::string blocks = rec("text\r\n") + rec("\r\n\r\nmore");
+    EXPECT_EQ(scan(blocks), 0);
+    EXPECT_EQ(output(), blocks + std::string(L, ' '));  // a whole last block: one more
+    EXPECT_EQ(scan(rec("one") + "short\x1A"), 0);
+    EXPECT_EQ(output(), rec("one") + "short" + std::string(L - 5, ' '));
+    EXPECT_EQ(sent_record_count, 2);
+}
+
+TEST_F(Scanner, SynchronousRecordsBecomeLinesOf80) {
+    std::memcpy(settings.modemtyp, "SYNKRON_Uppringning", 19);
+    const std::string r = rec("sync record", 120);
+    const std::string line2 = r.substr(80) + std::string(40, ' ');
+    std::memcpy(settings.synkron_postseparator, "JA ", 3);
+    EXPECT_EQ(scan(r + "\r\n" + r + "\r\n", 120), 0);
+    EXPECT_EQ(output(), r.substr(0, 80) + "\r\n" + line2 + "\r\n" + r.substr(0, 80) + "\r\n" +
+                            line2 + "\r\n");
+    std::memcpy(settings.synkron_postseparator, "NEJ", 3);
+    EXPECT_EQ(scan(r + "\r\n", 120), 0);
+    EXPECT_EQ(output(), r.substr(0, 80) + line2);
+}
+
+TEST_F(Scanner, RecordLengthOutsideTheWindowIsRefusedFirst) {
+    for (int length : {0, -1, 256}) {
+        error_code = 0;
+        EXPECT_EQ(scan_outgoing_file(path("missing").c_str(), path("sandr1.tmp").c_str(), length),
+                  -1);
+        EXPECT_EQ(error_code, 101) << length;
+        EXPECT_FALSE(exists("sandr1.tmp"));
+    }
+    EXPECT_EQ(scan(rec("x", 255) + "\r\n" + rec("y", 255), 255), 0);
+    EXPECT_EQ(output(), rec("x", 255) + rec("y", 255));
+}
+
+TEST_F(Scanner, FilesThatCannotBeOpened) {
+    EXPECT_EQ(scan_outgoing_file(path("missing").c_str(), path("sandr1.tmp").c_str(), L), -1);
+    EXPECT_EQ(error_code, 104);
+    write_file("data.dat", rec("x"));
+    error_code = 0;
+    EXPECT_EQ(scan_outgoing_file(path("data.dat").c_str(), path("no/sandr1.tmp").c_str(), L), -1);
+    EXPECT_EQ(error_code, 104);
+}
+
+TEST_F(Scanner, WriteAndConversionFailures) {
+    std::string big;
+    for (int i = 0; i < 1000; ++i) big += rec("record") + "\r\n";
+    mode("S");
+    dos_install_fail_handler();
+    rlimit saved{};
+    getrlimit(RLIMIT_FSIZE, &saved);
+    rlimit small = saved;
+    small.rlim_cur = 4096;
+    write_file("data.dat", big);
+    setrlimit(RLIMIT_FSIZE, &small);
+    const int result = scan_outgoing_file(path("data.dat").c_str(), path("sandr1.tmp").c_str(), L);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    dos_restore_fail_handler();
+    EXPECT_EQ(result, -1);
+    EXPECT_EQ(error_code, 103);
+    EXPECT_FALSE(exists("sandr1.tmp"));
+    EXPECT_TRUE(seal_closed());
+
+    // The in-place conversion cannot create its work file.
+    mode("A");
+    std::filesystem::create_directory(path("konvfil.tmp"));
+    EXPECT_EQ(scan(rec("x")), -1);
+    EXPECT_EQ(error_code, 303);
+}
+
+TEST_F(Scanner, AmountsInModeB) {
+    mode("B");
+    SealParameters& p = params();
+    p.recordTypes[0] = {1, 1, 2, {"", "", "", ""}};
+    p.fieldBlocks[0][0] = {"20", 5, 11, '0', 0, '0', 'B'};
+    const std::string data = rec("10  9999999999") + "\r\n" + rec("20  0000012345") + "\r\n" +
+                             rec("20  0000000100-") + "\r\n";
+    EXPECT_EQ(scan(data), 0);
+    EXPECT_DOUBLE_EQ(amount_total, 122.45);
+    EXPECT_EQ(sent_record_count, 3);
+}
+
+TEST_F(Scanner, ParsesAmountsTheStandardWay) {
+    const struct {
+        const char* field;
+        double value;
+    } cases[] = {
+        {"  +12.50", 12.5}, {"-7", -7},    {"100-", -100},
+        {"12ab34", 12},     {"", 0},       {"abc", 0},
+        {" 1.5e3", 1.5},    {".25", 0.25}, {"0000012345678901234567", 12345678901234.0},
+    };
+    for (const auto& c : cases) {
+        unsigned char window[SCAN_WINDOW_SIZE] = {};
+        std::memcpy(window + 2, c.field, std::strlen(c.field));
+        EXPECT_DOUBLE_EQ(parse_amount(window, 2, static_cast<int>(std::strlen(c.field))), c.value)
+            << c.field;
+    }
+    unsigned char window[SCAN_WINDOW_SIZE];
+    std::memset(window, '7', sizeof window);
+    EXPECT_DOUBLE_EQ(parse_amount(window, SCAN_WINDOW_SIZE - 2, 10), 77);  // stops at the end
+    EXPECT_DOUBLE_EQ(parse_amount(window, -3, 4), 0);
+}
+
+// Three record types: an opening record 10, payments 20 (field block 1) and a total 90
+// (block 2, reached when a 90 follows a 20).
+void payment_layout(SealParameters& p) {
+    p.recordTypes[0] = {1, 1, 2, {"10", "20", "20", "20"}};
+    p.recordTypes[1] = {2, 1, 2, {"20", "90", "", ""}};
+    // Block 1: the payee (sealed) of every payment, its amount when column 19 is not "C"
+    // (sealed and totalled), and a text field of another kind.
+    p.fieldBlocks[0][0] = {"20", 3, 6, '0', 0, '0', 'S'};
+    p.fieldBlocks[0][1] = {"20", 9, 10, 'C', 19, '0', 'X'};
+    p.fieldBlocks[0][2] = {"2", 3, 4, '0', 0, '0', 'T'};
+    p.fieldBlocks[1][0] = {"90", 3, 10, '0', 0, '0', 'B'};
+}
+
+TEST_F(Scanner, SealsAndTotalsTheFieldsOfEachRecordType) {
+    payment_layout(params());
+    seal_template(L);
+    const std::string data = rec("10OPENING") + "\r\n" + rec("20payee10000001000") + "\r\n" +
+                             rec("20PAYEE20000000250C") + "\r\n" + rec("9000000012") + "\r\n";
+    const struct {
+        const char* kind;
+        std::vector<std::string> sealed;
+        double total;
+    } cases[] = {
+        {"X", {"payee1", "0000001000", "PAYEE2"}, 10.12},
+        {"S", {"payee1", "0000001000", "PAYEE2"}, 1000},
+        {"B", {}, 10.12},
+    };
+    for (const auto& c : cases) {
+        mode(c.kind);
+        ASSERT_EQ(scan(data), 0) << c.kind;
+        EXPECT_DOUBLE_EQ(amount_total, c.total) << c.kind;
+        if (c.sealed.empty()) {
+            EXPECT_EQ(sent_record_count, 4);
+            continue;
+        }
+        const std::string seal = expected_seal(c.sealed);
+        EXPECT_EQ(sent_record_count, 5) << c.kind;
+        EXPECT_EQ(output().substr(4 * L), "SIGILLPOST" + seal.substr(0, 10)) << c.kind;
+    }
+}
+
+TEST_F(Scanner, ModeSWithoutSealedFieldsAppendsTheTestSeal) {
+    mode("S");
+    seal_template(80);
+    EXPECT_EQ(scan(rec("data", 80) + "\r\n", 80), 0);
+    const std::string seal_record = output().substr(80);
+    EXPECT_EQ(seal_record.substr(0, 10), "SIGILLPOST");
+    EXPECT_EQ(seal_record.substr(10, 18), "001234005678000000");
+    EXPECT_EQ(sent_record_count, 2);
+}
+
+TEST_F(Scanner, AnExistingSealRecordIsKept) {
+    mode("X");
+    seal_template(L);
+    const std::string data = rec("data") + "\r\n" + rec("SIGILLPOST") + "\r\n";
+    EXPECT_EQ(scan(data), 0);
+    EXPECT_EQ(output(), rec("data") + rec("SIGILLPOST"));
+    EXPECT_EQ(sent_record_count, 2);
+}
+
+TEST_F(Scanner, CapturedIdGoesIntoTheSealRecord) {
+    mode("S");
+    SealParameters& p = params();
+    payment_layout(p);
+    seal_template(40);
+    p.idKind = '2';
+    std::strcpy(p.idRecordType, "10");
+    p.idOffset = 3;
+    p.idLength = 7;
+    p.idPosition = 32;
+    const std::string data = rec("10CUST-01", 40) + "\r\n" + rec("20payee10000001000", 40);
+    EXPECT_EQ(scan(data, 40), 0);
+    const std::string seal = expected_seal({"payee1", "0000001000"});
+    EXPECT_EQ(output().substr(80),
+              "SIGILLPOST" + seal.substr(0, 20) + "  CUST-01" + std::string(1, ' '));
+}
+
+TEST_F(Scanner, SealInTheDataRecordOfTheIdType) {
+    SealParameters& p = params();
+    payment_layout(p);
+    seal_template(L);
+    p.idKind = '1';
+    std::strcpy(p.idRecordType, "90");
+    p.idOffset = 11;
+    p.idLength = 6;
+    const std::string head = rec("10OPENING") + "\r\n" + rec("20payee10000001000") + "\r\n";
+    const std::string seal = expected_seal({"payee1", "0000001000"});
+    for (const char* kind : {"S", "X"}) {
+        mode(kind);
+        ASSERT_EQ(scan(head + rec("9000000012      xx") + "\r\n"), 0) << kind;
+        EXPECT_EQ(output().substr(2 * L), "9000000012" + seal.substr(0, 6) + "xx..") << kind;
+        EXPECT_EQ(sent_record_count, 3) << kind;
+        // A seal field that is not blank stays as it is; no seal record follows either way.
+        ASSERT_EQ(scan(head + rec("9000000012  ab    xx") + "\r\n"), 0) << kind;
+        EXPECT_EQ(output().substr(2 * L), rec("9000000012  ab    xx")) << kind;
+        EXPECT_EQ(sent_record_count, 3) << kind;
+    }
+    // Without its record, the seal record is appended with zero bytes for the ID.
+    p.sealLength = 5;
+    p.idPosition = 15;
+    p.idLength = 3;
+    mode("X");
+    ASSERT_EQ(scan(head), 0);
+    EXPECT_EQ(output().substr(2 * L),
+              "SIGILLPOST" + seal.substr(0, 5) + std::string(3, '\0') + seal.substr(5, 2));
+}
+
+TEST_F(Scanner, SealFailuresCloseTheModule) {
+    SealParameters& p = params();
+    payment_layout(p);
+    seal_template(L);
+    p.idKind = '1';
+    std::strcpy(p.idRecordType, "20");
+    mode("X");
+    // The first payment takes the seal; the sealed field of the second finds the module
+    // closed.
+    const std::string two = rec("20payee10000001000") + "\r\n" + rec("20payee20000001000");
+    EXPECT_EQ(scan(two), -1);
+    EXPECT_EQ(error_code, 117);
+    EXPECT_TRUE(seal_closed());
+    EXPECT_FALSE(exists("sandr1.tmp"));
+
+    // A second record of the ID type finds the module closed.
+    std::strcpy(p.idRecordType, "90");
+    const std::string two_totals =
+        rec("20payee10000001000") + "\r\n" + rec("90") + "\r\n" + rec("90") + "\r\n";
+    error_code = 0;
+    EXPECT_EQ(scan(two_totals), -1);
+    EXPECT_EQ(error_code, 116);
+    EXPECT_TRUE(seal_closed());
+
+    // An ID record before any sealed field: the close yields only the test seal.
+    error_code = 0;
+    EXPECT_EQ(scan(rec("90") + "\r\n"), -1);
+    EXPECT_EQ(error_code, 116);
+    EXPECT_TRUE(seal_closed());
+
+    // A module left open makes the open fail, and closes it.
+    std::string key = SEAL_KEY;
+    ASSERT_EQ(seal_module(SEAL_OPEN, SEAL_KEY_LENGTH, key.data()), SEAL_OK);
+    error_code = 0;
+    EXPECT_EQ(scan(rec("20")), -1);
+    EXPECT_EQ(error_code, 115);
+    EXPECT_TRUE(seal_closed());
+}
+
+}  // namespace
