@@ -13,7 +13,7 @@ struct FaultName {
 };
 
 constexpr FaultName FAULT_NAMES[] = {
-    {"crc", FAULT_CRC},         {"repeat", FAULT_REPEAT}, {"ignore-ack", FAULT_IGNORE_ACK},
+    {"crc", FAULT_CRC},           {"repeat", FAULT_REPEAT}, {"ignore-ack", FAULT_IGNORE_ACK},
     {"lose-ack", FAULT_LOSE_ACK}, {"nak", FAULT_NAK},       {"late", FAULT_LATE},
     {"silence", FAULT_SILENCE},
 };

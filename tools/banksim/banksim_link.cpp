@@ -198,8 +198,7 @@ void on_data(BankLink* link, uint8_t seq, const uint8_t* data, int length, int64
         case LINK_SENDING:
             if (link->current == 0 && has_eot && seq == link->expect) {
                 // The program did not get the bank's answer to the end of its turn.
-                bank_log("line", "<- frame %02X again: the end of its turn is answered again",
-                         seq);
+                bank_log("line", "<- frame %02X again: the end of its turn is answered again", seq);
                 if (!link->options.turnaround) send_control(link, LINE_ACK, seq);
                 transmit(link, now, false);
             } else if (link->current + 1 == link->frames.size() &&
@@ -321,7 +320,8 @@ std::vector<std::string> link_frames_of(const std::string& plain) {
     for (const char c : plain) {
         const auto byte = static_cast<uint8_t>(c);
         if (line_needs_escape(byte)) {
-            if (frame.size() + 2 > FRAME_DATA_MAX) frames.push_back(std::move(frame)), frame.clear();
+            if (frame.size() + 2 > FRAME_DATA_MAX)
+                frames.push_back(std::move(frame)), frame.clear();
             frame += static_cast<char>(LINE_DLE);
             frame += static_cast<char>(byte ^ 0x40);
         } else {

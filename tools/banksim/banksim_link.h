@@ -29,7 +29,7 @@
 #include "iccuser.h"
 
 struct LinkOptions {
-    bool turnaround = false;  // answer the end of a turn with the first frame, no ACK
+    bool turnaround = false;             // answer the end of a turn with the first frame, no ACK
     int64_t ack_timeout_us = 3000000;    // waiting for the ACK of a frame of the bank's
     int attempts = 3;                    // sends of one frame before the bank gives up
     int64_t idle_timeout_us = 60000000;  // the program silent in its turn

@@ -27,8 +27,8 @@ struct ResultCode {
 };
 
 constexpr ResultCode RESULT_CODES[] = {
-    {"OK", 0},          {"CONNECT", 1}, {"RING", 2}, {"NO CARRIER", 3},
-    {"ERROR", 4},       {"NO DIALTONE", 6}, {"BUSY", 7}, {"NO ANSWER", 8},
+    {"OK", 0},    {"CONNECT", 1},     {"RING", 2}, {"NO CARRIER", 3},
+    {"ERROR", 4}, {"NO DIALTONE", 6}, {"BUSY", 7}, {"NO ANSWER", 8},
 };
 
 struct ConnectCode {
@@ -343,8 +343,7 @@ void command_byte(Modem* m, uint8_t byte, int64_t now) {
             if (byte == m->reg.s[3]) {
                 m->scan = 0;
                 if (m->line_overflow) {
-                    bank_log("modem", "<- command line longer than %d characters",
-                             MODEM_LINE_MAX);
+                    bank_log("modem", "<- command line longer than %d characters", MODEM_LINE_MAX);
                     send_result(m, RESULT_ERROR);
                     break;
                 }

@@ -39,11 +39,11 @@ enum DialOutcome : uint8_t {
 int dial_outcome_from_text(const char* text, DialOutcome* outcome);
 
 struct ModemOptions {
-    bool manual = false;             // no modem: the line is up while the port is open
+    bool manual = false;              // no modem: the line is up while the port is open
     DialOutcome dial = DIAL_CONNECT;  // how every dial ends
-    long connect_speed = 0;          // speed in "CONNECT <speed>"; 0: the port's speed
+    long connect_speed = 0;           // speed in "CONNECT <speed>"; 0: the port's speed
     int64_t dial_delay_us = 1000000;  // from the dial command to its result
-    std::string number;  // digits of the bank's number; another number gets NO CARRIER
+    std::string number;               // digits of the bank's number; another number gets NO CARRIER
 };
 
 enum ModemMode : uint8_t {
@@ -70,7 +70,7 @@ struct ModemRegisters {
     bool echo = true;
     bool verbose = true;
     bool quiet = false;
-    int x_level = 4;  // X0: CONNECT without speed
+    int x_level = 4;                                                 // X0: CONNECT without speed
     uint8_t s[32] = {0, 0, 43, 13, 10, 8, 2, 50, 2, 6, 14, 95, 50};  // S0..S12, rest 0
 };
 
