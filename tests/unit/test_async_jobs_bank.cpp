@@ -117,6 +117,7 @@ TEST_F(JobsWithBank, SendOverAHayesModemReportsCountsAndAmountAndStoresTheAnswer
                            {"Datum: "_cp + today() +
                                 "   Tjänst: BGI   Sänt ant: 0000003   Mottaget ant: 0000003"_cp,
                             amount}));
+    EXPECT_EQ(jobs_test::message_line(), "Hämtar brev från Betalverk, vg. vänta ....."_cp);
     expect_cleaned_up();
 }
 
@@ -136,6 +137,7 @@ TEST_F(JobsWithBank, FetchWhoseClosingCountDiffersWarnsAndStillConverts) {
                               }));
     EXPECT_EQ(home.read("RETUR.DAT"),
               padded("Rad 1 Räksmörgås"_cp) + "\r\n" + padded("Rad 2 äÄöå"_cp) + "\r\n");
+    EXPECT_EQ(jobs_test::message_line(), "Konverterar hämtat data, vg. vänta ....."_cp);
     expect_cleaned_up();
 }
 

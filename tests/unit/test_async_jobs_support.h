@@ -71,6 +71,15 @@ inline std::vector<std::string> output_lines() {
     return lines;
 }
 
+// The message line, without its trailing blanks.
+inline std::string message_line() {
+    char row[SCREEN_COLUMNS + 1];
+    headless_row_text(MESSLINE_ROW, row);
+    std::string text(row + MESSLINE_COLUMN, MESSLINE_WIDTH);
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
 // A mailbox file as the program writes it: the header line, then the lines.
 inline std::string mailbox_file(const std::string& name, const std::vector<std::string>& lines) {
     std::string text = std::string(26, ' ') + "* * *   " + name + "   * * * \r\n";
