@@ -19,6 +19,7 @@
 #include "scratch_dir.h"
 #include "sealparams.h"
 #include "settings.h"
+#include "test_async_jobs_harness.h"
 #include "usr_data.h"
 
 namespace jobs_test {
@@ -30,13 +31,6 @@ inline std::string fixture(const std::string& name) {
 inline std::string read_whole(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// Copies `text` into a blank-padded Settings field of `width` characters.
-inline void set_field(char* field, int width, const char* text) {
-    std::memset(field, ' ', static_cast<size_t>(width));
-    std::memcpy(field, text, std::strlen(text));
-    field[width] = '\0';
 }
 
 // The keys the user presses, one each time the program waits for a key.
@@ -101,15 +95,7 @@ protected:
         for (const char* name : {"sandrova.par", "sandrova.sig"}) {
             home.write(name, read_whole(fixture(name)));
         }
-        settings_init_blank(&settings);
-        set_field(settings.kommunikationsport, 5, "COM1");
-        set_field(settings.hastighet, 5, "9600");
-        set_field(settings.modemtyp, 26, "manuell_uppringning");
-        set_field(settings.telefonnummer, 26, "08-7654321");
-        set_field(settings.kundidentitet, 10, "DEMO000001");
-        set_field(settings.password, 6, "DEMO01");
-        set_field(settings.reporting_date, 8, "");
-        std::strcpy(settings.refetch_choice, "Nej");
+        customer_settings();
         processing_info_clear(&processing_info);
         std::strcpy(processing_info.directionLetter, "R");  // as the mailbox command leaves it
         headless_reset();
