@@ -15,7 +15,8 @@
 namespace {
 
 const std::string OK = "\r\nOK\r\n";
-const std::string STANDARD_INIT = "ATS0=0 S2=43 S6=3 S7=30 S8=2 S12=50BQX2\r";
+const std::string STANDARD_INIT_TEXT = "S0=0 S2=43 S6=3 S7=30 S8=2 S12=50BQX2";
+const std::string STANDARD_INIT = "AT" + STANDARD_INIT_TEXT + "\r";
 const std::string DIAL = "ATD5551234\r";
 // Everything a Hayes standard modem gets up to the dial command.
 const std::string STANDARD_PREAMBLE = "AT\rATZ\rATE0 V1 L1\r" + STANDARD_INIT + DIAL;
@@ -151,8 +152,8 @@ TEST_F(Dial, AnswersToTheDialCommand) {
 
 TEST_F(Dial, SilenceIsGivenAbout66Seconds) {
     modem.dial_answer = "";
-    const long dialled = (dial(), written_at("D5551234"));
-    EXPECT_EQ(written_at("E1") - dialled, 120 * 10);
+    EXPECT_EQ(dial(), DIAL_MODEM_FAILED);
+    EXPECT_EQ(written_at("E1") - written_at("D5551234"), 120 * 10);
 }
 
 TEST_F(Dial, CommandsAreSpacedAsTheModemNeeds) {
@@ -161,9 +162,7 @@ TEST_F(Dial, CommandsAreSpacedAsTheModemNeeds) {
     EXPECT_EQ(written_at("Z") - at, 80);
     EXPECT_EQ(written_at("E0 V1 L1") - written_at("Z"), 80);
     // 40 ticks, then three reply attempts of 18 ticks (the reply is shorter than asked).
-    EXPECT_EQ(
-        written_at(STANDARD_INIT.substr(2, STANDARD_INIT.size() - 3)) - written_at("E0 V1 L1"),
-        40 + 3 * 18);
+    EXPECT_EQ(written_at(STANDARD_INIT_TEXT) - written_at("E0 V1 L1"), 40 + 3 * 18);
     const SerialConfig& c = scripted_serial_config(COM1);
     EXPECT_EQ(c.speed, 2400);
     EXPECT_EQ(c.parity, 0);
@@ -193,7 +192,7 @@ TEST_F(Dial, ModemThatNeverAnswersFailsAfterFiveAttempts) {
 }
 
 TEST_F(Dial, RefusedInitialisationFails) {
-    modem.answers["S0=0 S2=43 S6=3 S7=30 S8=2 S12=50BQX2"] = "\r\nERROR\r\n";
+    modem.answers[STANDARD_INIT_TEXT] = "\r\nERROR\r\n";
     EXPECT_EQ(dial(), DIAL_MODEM_FAILED);
     EXPECT_EQ(count_of(scripted_serial_written(COM1), "ATD"), 0);
     EXPECT_FALSE(scripted_serial_is_open(COM1));
