@@ -25,6 +25,7 @@ enum FrameFact : uint8_t {
     FACT_ENDS_EOT = 2,    // the frame's last data byte is a raw EOT
     FACT_TOO_LONG = 4,    // more than 129 data bytes
     FACT_OUR_LAST = 8,    // the frame's number is that of our last data frame
+    FACT_WAITED = 16,     // the attempt before ended in a wait without sending
 };
 
 enum Verdict : uint8_t {

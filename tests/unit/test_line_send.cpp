@@ -108,23 +108,24 @@ TEST_F(LineSend, AnswersToADataFrame) {
          LINE_PROTOCOL,
          1,
          0x33},
-        // The peer repeats the last frame of its turn: our ACK of it was lost and our frame
-        // did not reach it whole, so ours goes again.
+        // The peer repeats the last frame of its turn: our ACK of it was lost. Our frame
+        // may cross the repeat, so it is waited for once; a second repeat shows that it
+        // did not arrive whole, and it goes again.
         {"peer repeats its last frame",
          0x33,
          false,
-         {peer_last_repeated, ack(0x33)},
+         {peer_last_repeated + ack(0x33)},
          0,
          0,
-         2,
+         1,
          0x34},
         {"peer repeats its last frame twice",
          0x33,
          false,
-         {peer_last_repeated, peer_last_repeated, ack(0x33)},
+         {peer_last_repeated + peer_last_repeated, ack(0x33)},
          0,
          0,
-         3,
+         2,
          0x34},
         {"wrap: ACK of 0xFF", 0xFF, false, {ack(0xFF)}, 0, 0, 1, 0x20},
         {"wrap: late ACK of 0xFF before 0x20", 0x20, false, {ack(0xFF) + ack(0x20)}, 0, 0, 1, 0x21},
