@@ -105,7 +105,7 @@ inline std::string logon_record(const std::string& customer, const std::string& 
 
 // A control record of kind 2, 20 or 22 with a count, padded or cut to length.
 inline std::string counted_record(int kind, long count, size_t length) {
-    char text[32];
+    char text[64];
     if (kind == 20) {
         std::snprintf(text, sizeof text, "%%020%-10s%17s%07ld", "", "", count);
     } else {
