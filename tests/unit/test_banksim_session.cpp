@@ -44,8 +44,7 @@ struct SessionRig {
         return records;
     }
     void put(const std::string& name, const std::string& text) {
-        std::filesystem::create_directories(
-            std::filesystem::path(dir.file(name)).parent_path());
+        std::filesystem::create_directories(std::filesystem::path(dir.file(name)).parent_path());
         dir.write(name, text);
     }
 };
@@ -161,8 +160,10 @@ TEST(BanksimSession, RefusesWithALetterAndTheLogoff) {
         {logon_record("C1", "PW", '1', "XYZ"), "Tj{nsten XYZ {r inte |ppen f|r kunden."},
         {counted_record(20, 0, 80), "Ur fas: posten {r ingen inloggningspost."},
         {"short", "Ur fas: posten {r ingen inloggningspost."},
-        {logon_record("C1", "PW", '1', "DIS") + "x", "Ur fas: f|r m}nga poster efter inloggningen."},
-        {logon_record("C1", "PW", '1', "BET") + "x", "Ur fas: f|r m}nga poster efter inloggningen."},
+        {logon_record("C1", "PW", '1', "DIS") + "x",
+         "Ur fas: f|r m}nga poster efter inloggningen."},
+        {logon_record("C1", "PW", '1', "BET") + "x",
+         "Ur fas: f|r m}nga poster efter inloggningen."},
         {send_turn("C1", "PW", "BET", 80, 1, 1).substr(0, 240),
          "Filen kunde inte tas emot: posterna {r ur fas."},
         {send_turn("C1", "PW", "BET", 80, 1, 1).substr(0, 400) +

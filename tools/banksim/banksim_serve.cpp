@@ -1,15 +1,16 @@
 // The loop that joins the pty and the simulated bank.
 #include "banksim_serve.h"
 
+#include <algorithm>
 #include <climits>
 
-int banksim_serve(const PtyLine& line, Banksim* sim, int calls) {
+int banksim_serve(const PtyLine& line, Banksim* sim, int calls, bool (*should_stop)()) {
     bool port_open = false;
     std::string pending;  // bytes for the program not yet written
-    while (!os_stop_requested() && (calls == 0 || sim->calls_ended < calls)) {
+    while (!should_stop() && (calls == 0 || sim->calls_ended < calls)) {
         int64_t now = os_monotonic_us();
         const int64_t deadline = sim_deadline(sim);
-        const int64_t wait = deadline == INT64_MAX ? 1000000 : deadline - now;
+        const int64_t wait = std::min<int64_t>(deadline - now, 1000000);
         const int ready = pty_wait(&line, !pending.empty(), wait);
         now = os_monotonic_us();
         if (ready & PTY_READABLE) {

@@ -6,6 +6,7 @@
 #include "banksim_os.h"
 #include "banksim_sim.h"
 
-// Serves the line until a stop signal, or until `calls` calls have ended (0: no limit).
-// Returns 0.
-int banksim_serve(const PtyLine& line, Banksim* sim, int calls);
+// Serves the line until should_stop() says so, or until `calls` calls have ended (0: no
+// limit). should_stop is asked at least once a second. Returns 0.
+int banksim_serve(const PtyLine& line, Banksim* sim, int calls,
+                  bool (*should_stop)() = os_stop_requested);
