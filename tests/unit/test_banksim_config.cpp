@@ -134,7 +134,7 @@ TEST(BanksimOptions, ReadsTheCommandLine) {
     EXPECT_EQ(options.config, "data/banksim.cfg");
     EXPECT_EQ(options.log, "data/banksim.log");
     EXPECT_EQ(options.link_path, "/tmp/com1");
-    EXPECT_EQ(options.modem.dial, DIAL_BUSY);
+    EXPECT_EQ(options.modem.dial, OUTCOME_BUSY);
     EXPECT_EQ(options.modem.dial_delay_us, 0);
     EXPECT_EQ(options.modem.connect_speed, 2400);
     ASSERT_EQ(options.link.faults.size(), 2u);

@@ -79,12 +79,12 @@ TEST(BanksimModem, DialEndsWithTheChosenResultAfterTheDelay) {
         bool connects;
     };
     const Case cases[] = {
-        {DIAL_CONNECT, "\r\nCONNECT 9600\r\n", true},
-        {DIAL_BUSY, "\r\nBUSY\r\n", false},
-        {DIAL_NO_ANSWER, "\r\nNO ANSWER\r\n", false},
-        {DIAL_NO_DIALTONE, "\r\nNO DIALTONE\r\n", false},
-        {DIAL_NO_CARRIER, "\r\nNO CARRIER\r\n", false},
-        {DIAL_SILENCE, "", false},
+        {OUTCOME_CONNECT, "\r\nCONNECT 9600\r\n", true},
+        {OUTCOME_BUSY, "\r\nBUSY\r\n", false},
+        {OUTCOME_NO_ANSWER, "\r\nNO ANSWER\r\n", false},
+        {OUTCOME_NO_DIALTONE, "\r\nNO DIALTONE\r\n", false},
+        {OUTCOME_NO_CARRIER, "\r\nNO CARRIER\r\n", false},
+        {OUTCOME_SILENCE, "", false},
     };
     for (const Case& c : cases) {
         ModemOptions options;
@@ -96,9 +96,9 @@ TEST(BanksimModem, DialEndsWithTheChosenResultAfterTheDelay) {
         rig.wait(600000);  // a silent modem stays silent
         EXPECT_EQ(rig.take(), c.reply);
         EXPECT_EQ(rig.modem.dialled, "087654321");
-        EXPECT_EQ(rig.modem.mode, c.connects                  ? MODEM_ONLINE
-                                  : c.outcome == DIAL_SILENCE ? MODEM_DIALLING
-                                                              : MODEM_COMMAND);
+        EXPECT_EQ(rig.modem.mode, c.connects                     ? MODEM_ONLINE
+                                  : c.outcome == OUTCOME_SILENCE ? MODEM_DIALLING
+                                                                 : MODEM_COMMAND);
         EXPECT_EQ(rig.events(), c.connects ? std::vector<ModemEventKind>{MODEM_EVENT_CONNECT}
                                            : std::vector<ModemEventKind>{});
     }
@@ -252,7 +252,7 @@ TEST(BanksimModem, CommandsAndTheirErrors) {
 TEST(BanksimModem, WithoutAModemTheLineIsUpWhileThePortIsOpen) {
     ModemOptions options;
     options.manual = true;
-    options.dial = DIAL_BUSY;  // no dial, no result
+    options.dial = OUTCOME_BUSY;  // no dial, no result
     ModemRig rig(options);
     EXPECT_EQ(rig.events(), std::vector<ModemEventKind>{MODEM_EVENT_CONNECT});
     rig.wait(1100);
@@ -266,13 +266,13 @@ TEST(BanksimModem, WithoutAModemTheLineIsUpWhileThePortIsOpen) {
 }
 
 TEST(BanksimModem, DialResultNames) {
-    DialOutcome outcome = DIAL_CONNECT;
+    DialOutcome outcome = OUTCOME_CONNECT;
     EXPECT_EQ(dial_outcome_from_text("No_Dialtone", &outcome), 0);
-    EXPECT_EQ(outcome, DIAL_NO_DIALTONE);
+    EXPECT_EQ(outcome, OUTCOME_NO_DIALTONE);
     EXPECT_EQ(dial_outcome_from_text("no answer", &outcome), 0);
-    EXPECT_EQ(outcome, DIAL_NO_ANSWER);
+    EXPECT_EQ(outcome, OUTCOME_NO_ANSWER);
     EXPECT_EQ(dial_outcome_from_text("ring", &outcome), -1);
-    EXPECT_EQ(outcome, DIAL_NO_ANSWER);
+    EXPECT_EQ(outcome, OUTCOME_NO_ANSWER);
 }
 
 }  // namespace
