@@ -42,7 +42,7 @@ constexpr uint8_t LINE_SEQ_FIRST = 0x20;
 // handshake), and every other one.
 constexpr uint16_t LINE_TIMEOUT_TURN = 8;
 constexpr uint16_t LINE_TIMEOUT_FRAME = 3;
-constexpr long TICKS_PER_SECOND_LIMIT = 18;  // a frame timer of n seconds runs n * 18 ticks
+constexpr long FRAME_TICKS_PER_SECOND = 18;  // a frame timer of n seconds runs n * 18 ticks
 
 // Values of line_error; ErrorCode 500 + |value| for those that reach the user.
 enum LineError : int16_t {
@@ -50,7 +50,8 @@ enum LineError : int16_t {
     LINE_PROTOCOL = -1,     // 501: a frame or argument broke the protocol
     LINE_NO_FRAME = -2,     // 502: no acceptable data frame after 3 attempts
     LINE_NO_ACK = -3,       // 503: no acknowledgement after 3 attempts (5 at connect)
-    LINE_NO_MEMORY = -4,    // 504: no memory for the protocol buffers
+    LINE_NO_MEMORY = -4,    // 504: no memory for the buffers (they live in the module record,
+                            // so nothing raises it here)
     LINE_WRONG_STATE = -6,  // 506: operation called in the wrong state
     LINE_PORT_DOWN = -7,    // 507: the port of the line cannot be used
     LINE_CANCELLED = -8,    // 508: the user pressed the cancel key
@@ -247,10 +248,10 @@ int line_receive_record(uint8_t* buffer, int length);
 // cannot be read).
 int line_send_file(DosFile* file);
 
-// Receives data records of record_length bytes into the file, each followed by CR LF
-// when add_line_ends (all kinds of file but 'T'), until the status record ('%' and a digit) that ends them, which
-// is copied into status (record_length bytes; one cut short by the end of the peer's turn
-// is padded with blanks). Returns the number of data records written, or -1 with
-// error_code 112 (record length outside 1..256), 102 (a short data record), 103 (a failed
-// write) or 500 + |line_error|.
+// Receives data records of record_length bytes into the file, each followed by CR LF when
+// add_line_ends (every kind of file but 'T'), until the status record ('%' and a digit)
+// that ends them, which is copied into status (record_length bytes; one cut short by the
+// end of the peer's turn is padded with blanks). Returns the number of data records
+// written, or -1 with error_code 112 (record length outside 1..256), 102 (a short data
+// record), 103 (a failed write) or 500 + |line_error|.
 int line_receive_file(DosFile* file, int record_length, uint8_t* status, bool add_line_ends);

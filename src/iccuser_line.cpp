@@ -46,17 +46,14 @@ int line_connect() {
     uint8_t frame[FRAME_BYTES_MAX];
     const int length = build_frame(iccuser.line_seq, nullptr, 0, false, frame);
     FrameReceiver answer;
-    switch (line_exchange(frame, length, CONNECT_ATTEMPTS, CONNECT_VERDICTS, iccuser.line_seq,
-                          &answer)) {
+    const Verdict verdict =
+        line_exchange(frame, length, CONNECT_ATTEMPTS, CONNECT_VERDICTS, iccuser.line_seq, &answer);
+    switch (verdict) {
         case VERDICT_SUCCESS:
             iccuser.line_seq = line_successor(iccuser.line_seq);
             return 0;
-        case VERDICT_CANCEL:
-            return -1;
-        case VERDICT_EXHAUSTED:
-            return line_fail(LINE_NO_ACK);
         default:
-            return line_fail(LINE_PROTOCOL);
+            return exchange_failed(verdict, LINE_NO_ACK);
     }
 }
 

@@ -1,7 +1,6 @@
 // The line protocol's use of the port layer and of the input queue.
 #include "iccuser_port.h"
 
-#include "platform/screen.h"
 #include "port.h"
 
 // About a tenth of a second for the modem to settle after the connection came up.
@@ -33,13 +32,4 @@ int line_port_wait(const FrameTimer& timer) {
 
 void line_port_settle() {
     wait_ticks(SETTLE_TICKS);
-}
-
-bool line_cancel_requested() {
-    bool cancel = false;
-    while (screen_input_pending()) {
-        const int key = screen_next_input();
-        if (key == INPUT_ESC || key == INPUT_MOUSE_RIGHT) cancel = true;
-    }
-    return cancel;
 }

@@ -1,5 +1,5 @@
-// The line protocol's use of the port layer and of the input queue, in one place: every
-// byte goes out and comes in here, and here alone the protocol waits.
+// The line protocol's use of the port layer, in one place: every byte goes out and comes
+// in here, and here alone the protocol waits.
 #pragma once
 
 #include <cstdint>
@@ -22,7 +22,3 @@ int line_port_wait(const FrameTimer& timer);
 
 // The short pause that lets the line settle before the connect handshake.
 void line_port_settle();
-
-// Takes every pending event from the input queue; true when one was the cancel key (Esc or
-// the right mouse button).
-bool line_cancel_requested();

@@ -1,4 +1,5 @@
 // The peer's turn: receiving frames, acknowledging them, and delivering their data.
+#include "dial1.h"
 #include "iccuser.h"
 #include "iccuser_port.h"
 #include "iccuser_verdict.h"
@@ -38,15 +39,13 @@ int receive_data_frame() {
         iccuser.ack_pending = false;
     }
     FrameReceiver frame;
-    switch (line_exchange(nullptr, 0, RECEIVE_ATTEMPTS, RECEIVE_VERDICTS, seq, &frame)) {
+    const Verdict verdict =
+        line_exchange(nullptr, 0, RECEIVE_ATTEMPTS, RECEIVE_VERDICTS, seq, &frame);
+    switch (verdict) {
         case VERDICT_SUCCESS:
             return accept_data_frame(frame);
-        case VERDICT_CANCEL:
-            return -1;
-        case VERDICT_EXHAUSTED:
-            return line_fail(LINE_NO_FRAME);
         default:
-            return line_fail(LINE_PROTOCOL);
+            return exchange_failed(verdict, LINE_NO_FRAME);
     }
 }
 
@@ -66,8 +65,8 @@ int accept_data_frame(const FrameReceiver& frame) {
 int store_received(const uint8_t* data, int length) {
     uint8_t plain[FRAME_DATA_MAX];
     bool eot = false;
-    const int count = unescape_frame_data(data, length, plain, FRAME_DATA_MAX - iccuser.receive_fill,
-                                          &eot);
+    const int count =
+        unescape_frame_data(data, length, plain, FRAME_DATA_MAX - iccuser.receive_fill, &eot);
     if (count < 0) return line_fail(LINE_PROTOCOL);
     for (int i = 0; i < count; ++i) iccuser.receive_buffer[iccuser.receive_fill++] = plain[i];
     if (eot) iccuser.line_state = 'y';
@@ -76,7 +75,7 @@ int store_received(const uint8_t* data, int length) {
 
 int receive_frame(FrameReceiver* frame) {
     iccuser.line_error = LINE_OK;
-    if (line_cancel_requested()) return line_fail(LINE_CANCELLED);
+    if (cancel_requested() != 0) return line_fail(LINE_CANCELLED);
     *frame = FrameReceiver{};
     frame_timer_start(&iccuser.timer, iccuser.line_timeout);
     bool complete = false;

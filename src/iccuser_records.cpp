@@ -7,10 +7,10 @@
 #include "platform/dos.h"
 
 static constexpr int RECORD_LENGTH_MAX = 256;
-static constexpr int16_t ERROR_READ_DATA = 102;       // "Kan ej läsa data!"
-static constexpr int16_t ERROR_WRITE_DATA = 103;      // "Kan ej skriva data!"
-static constexpr int16_t ERROR_RECORD_LENGTH = 112;   // "Felaktig poststorlek!"
-static constexpr int16_t ERROR_FILE_READ = 302;       // "Kan ej läsa data!" (disk)
+static constexpr int16_t ERROR_READ_DATA = 102;      // "Kan ej läsa data!"
+static constexpr int16_t ERROR_WRITE_DATA = 103;     // "Kan ej skriva data!"
+static constexpr int16_t ERROR_RECORD_LENGTH = 112;  // "Felaktig poststorlek!"
+static constexpr int16_t ERROR_FILE_READ = 302;      // "Kan ej läsa data!" (disk)
 
 // Reports a line failure in error_code; returns -1.
 static int line_failed() {

@@ -58,7 +58,9 @@ int send_data_frame(const uint8_t* data, int length) {
     uint8_t frame[FRAME_BYTES_MAX];
     const int frame_length = build_frame(seq, data, length, last, frame);
     FrameReceiver answer;
-    switch (line_exchange(frame, frame_length, SEND_ATTEMPTS, SEND_VERDICTS, seq, &answer)) {
+    const Verdict verdict =
+        line_exchange(frame, frame_length, SEND_ATTEMPTS, SEND_VERDICTS, seq, &answer);
+    switch (verdict) {
         case VERDICT_SUCCESS:
             // After the last frame of a turn the number stays, so that the peer's first
             // frame takes the next one.
@@ -66,12 +68,8 @@ int send_data_frame(const uint8_t* data, int length) {
             return 0;
         case VERDICT_TURNAROUND:
             return accept_data_frame(answer);
-        case VERDICT_CANCEL:
-            return -1;
-        case VERDICT_EXHAUSTED:
-            return line_fail(LINE_NO_ACK);
         default:
-            return line_fail(LINE_PROTOCOL);
+            return exchange_failed(verdict, LINE_NO_ACK);
     }
 }
 

@@ -5,7 +5,7 @@
 void frame_timer_start(FrameTimer* timer, int seconds) {
     timer->armed = true;
     timer->start = port_ticks();
-    timer->limit = seconds * TICKS_PER_SECOND_LIMIT;
+    timer->limit = seconds * FRAME_TICKS_PER_SECOND;
 }
 
 bool frame_timer_running(const FrameTimer* timer) {

@@ -20,9 +20,10 @@ constexpr VerdictRow CONNECT_ROWS[] = {
 
 // Sending data frame S: prev is a late duplicate, next the peer's wish for the following
 // frame. In the last frame of our turn (FACT_LAST_FRAME) the peer may answer with its own
-// first frame, S + 1. When the peer repeats the last frame of its previous turn, our
-// acknowledgement of it was lost and our frame S has not reached it in one piece (else
-// it would have taken S as that acknowledgement): S goes again.
+// first frame, S + 1. A repeat of the last frame of the peer's previous turn means that
+// our acknowledgement of it was lost. Our frame S may still be on its way, so the first
+// repeat is waited out; when the peer repeats its frame again, S has not reached it whole
+// (else it would have taken S as the acknowledgement) and goes again.
 constexpr VerdictRow SEND_ROWS[] = {
     {KIND_CANCELLED, SEQ_ANY, NONE, NONE, VERDICT_CANCEL},
     {KIND_FAILED, SEQ_ANY, NONE, NONE, VERDICT_RESEND},
@@ -32,7 +33,8 @@ constexpr VerdictRow SEND_ROWS[] = {
     {KIND_NAK, SEQ_SAME, NONE, NONE, VERDICT_RESEND},
     {KIND_DATA, SEQ_ANY, FACT_TOO_LONG, NONE, VERDICT_PROTOCOL},
     {KIND_DATA, SEQ_NEXT, FACT_LAST_FRAME, NONE, VERDICT_TURNAROUND},
-    {KIND_DATA, SEQ_PREV, FACT_ENDS_EOT, NONE, VERDICT_RESEND},
+    {KIND_DATA, SEQ_PREV, FACT_ENDS_EOT, FACT_WAITED, VERDICT_WAIT},
+    {KIND_DATA, SEQ_PREV, FACT_ENDS_EOT | FACT_WAITED, NONE, VERDICT_RESEND},
 };
 
 // Receiving the frame after S. A late ACK or NAK of our last frame (the peer's answer to a
@@ -87,16 +89,17 @@ Verdict judge_frame(const VerdictTable& table, FrameKind kind, SeqRelation seq, 
     return VERDICT_PROTOCOL;
 }
 
-Verdict line_exchange(const uint8_t* out, int out_length, int attempts,
-                      const VerdictTable& table, uint8_t reference, FrameReceiver* frame) {
+Verdict line_exchange(const uint8_t* out, int out_length, int attempts, const VerdictTable& table,
+                      uint8_t reference, FrameReceiver* frame) {
     bool send = out_length > 0;
     for (int attempt = 0; attempt < attempts; ++attempt) {
         if (send) line_port_write(out, out_length);
+        const bool waited = out_length > 0 && !send;
         send = out_length > 0;
         const int status = receive_frame(frame);
+        const uint8_t facts = frame_facts(*frame) | (waited ? FACT_WAITED : 0);
         const Verdict verdict = judge_frame(table, frame_kind(status, *frame),
-                                            seq_relation(frame->seq, reference),
-                                            frame_facts(*frame));
+                                            seq_relation(frame->seq, reference), facts);
         switch (verdict) {
             case VERDICT_RESEND:
                 break;
@@ -114,4 +117,15 @@ Verdict line_exchange(const uint8_t* out, int out_length, int attempts,
         }
     }
     return VERDICT_EXHAUSTED;
+}
+
+int exchange_failed(Verdict verdict, int16_t exhausted) {
+    switch (verdict) {
+        case VERDICT_CANCEL:
+            return -1;
+        case VERDICT_EXHAUSTED:
+            return line_fail(exhausted);
+        default:
+            return line_fail(LINE_PROTOCOL);
+    }
 }

@@ -25,6 +25,7 @@ enum FrameFact : uint8_t {
     FACT_ENDS_EOT = 2,    // the frame's last data byte is a raw EOT
     FACT_TOO_LONG = 4,    // more than 129 data bytes
     FACT_OUR_LAST = 8,    // the frame's number is that of our last data frame
+    FACT_WAITED = 16,     // the attempt before ended in a wait without sending
 };
 
 enum Verdict : uint8_t {
@@ -61,6 +62,10 @@ extern const VerdictTable RECEIVE_VERDICTS;
 // Sets line_error to `error`; returns -1.
 int line_fail(int16_t error);
 
+// Ends an exchange that did not succeed: line_error stays -8 after a cancel, becomes
+// `exhausted` when every attempt was used up, -1 otherwise. Returns -1.
+int exchange_failed(Verdict verdict, int16_t exhausted);
+
 // Takes the data frame the peer sent next after line_seq: stores its data and moves
 // line_seq to its number; when it ended the peer's turn, acknowledges it at once and moves
 // line_seq past it, else leaves the acknowledgement pending. Returns 0, or -1 with
@@ -84,5 +89,5 @@ Verdict judge_frame(const VerdictTable& table, FrameKind kind, SeqRelation seq, 
 // taken relative to `reference`, and act on the verdict (a NAK asks for reference + 1, an
 // ACK answers reference). Returns the verdict that ended the rounds: VERDICT_SUCCESS,
 // VERDICT_TURNAROUND, VERDICT_CANCEL, VERDICT_PROTOCOL or VERDICT_EXHAUSTED.
-Verdict line_exchange(const uint8_t* out, int out_length, int attempts,
-                      const VerdictTable& table, uint8_t reference, FrameReceiver* frame);
+Verdict line_exchange(const uint8_t* out, int out_length, int attempts, const VerdictTable& table,
+                      uint8_t reference, FrameReceiver* frame);

@@ -12,25 +12,6 @@ const int16_t speed_table[SPEED_COUNT] = {110, 150, 300, 600, 1200, 2400, 4800, 
 
 namespace {
 
-enum DriverFunction : int {
-    DRV_OPEN = 0,
-    DRV_CLOSE = 1,
-    DRV_WRITE = 2,
-    DRV_READ = 3,
-    DRV_SET = 4,
-    DRV_GET = 5,
-    DRV_CONTROL = 6,
-    BIOS_SERIAL = 7,
-    BIOS_TICKS = 8,
-    DRV_GET_LINES = 9,
-    DRV_SET_LINES = 10,
-    DRV_WAIT = 11,
-};
-
-constexpr int STATUS_BAD_PORT = 2;
-constexpr int STATUS_NOT_OPEN = 3;
-constexpr int STATUS_RING_FULL = 7;
-constexpr int STATUS_NOTHING = 10;
 constexpr int STATUS_NO_MEMORY = 11;
 constexpr int STATUS_NO_CONTEXT = 266;
 constexpr int STATUS_PREFIX_FAILED = 267;
@@ -62,13 +43,13 @@ int call(int n, int fn, SerialRegisters* regs) {
 int set_parameter(int n, int number, int value) {
     SerialRegisters regs;
     regs.bx = static_cast<uint16_t>((value & 0xFF) << 8 | number);
-    return call(n, DRV_SET, &regs);
+    return call(n, SERIAL_SET, &regs);
 }
 
 int get_parameter(int n, int number, int16_t* value) {
     SerialRegisters regs;
     regs.bx = static_cast<uint16_t>(number);
-    const int status = call(n, DRV_GET, &regs);
+    const int status = call(n, SERIAL_GET, &regs);
     if (status == 0) *value = static_cast<int16_t>(regs.bx >> 8);
     return status;
 }
@@ -85,13 +66,13 @@ int driver_read(int n, int mode, int count, void* buffer, SerialRegisters* regs)
     regs->bx = static_cast<uint16_t>(mode);
     regs->cx = static_cast<uint16_t>(count);
     regs->data = static_cast<uint8_t*>(buffer);
-    return call(n, DRV_READ, regs);
+    return call(n, SERIAL_READ, regs);
 }
 
 int control(int n, int what) {
     SerialRegisters regs;
     regs.bx = static_cast<uint16_t>(what);
-    return call(n, DRV_CONTROL, &regs);
+    return call(n, SERIAL_CONTROL, &regs);
 }
 
 // The driver's wait: up to `ticks` ticks, for input on port n (n = 0: for the time only).
@@ -103,7 +84,7 @@ int driver_wait(int n, bool for_input, long ticks, int* waiting) {
     regs.bx = for_input ? 1 : 0;
     regs.cx = static_cast<uint16_t>(us >> 16);
     regs.dx = static_cast<uint16_t>(us & 0xFFFF);
-    const int status = call(n, DRV_WAIT, &regs);
+    const int status = call(n, SERIAL_WAIT, &regs);
     if (waiting) *waiting = regs.bx;
     return status;
 }
@@ -112,13 +93,13 @@ int driver_wait(int n, bool for_input, long ticks, int* waiting) {
 
 int serial_dispatch(SerialRegisters* regs) {
     switch (regs->ax & 0xFF) {
-        case BIOS_SERIAL: {
+        case SERIAL_BIOS_STATUS: {
             // BIOS function in CH; only 3, the status read, is offered.
             const uint16_t word = (regs->cx >> 8) == 3 ? serial_bios_status(regs->dx - 1) : 0x8000;
             regs->ax = word;
             break;
         }
-        case BIOS_TICKS: {
+        case SERIAL_BIOS_TICKS: {
             const long ticks = bios_ticks();
             regs->cx = static_cast<uint16_t>(ticks >> 16);
             regs->dx = static_cast<uint16_t>(ticks & 0xFFFF);
@@ -137,7 +118,7 @@ const uint8_t* port_buffers(int n) {
 }
 
 int port_open(int n, int rx_size, int tx_size, int irq, int base) {
-    if (!valid_port(n)) return STATUS_BAD_PORT;
+    if (!valid_port(n)) return SERIAL_BAD_PORT;
     if (rx_size < 8) return 114;
     if (tx_size < 8) return 124;
     if (irq < 0 || irq > 7) return 134;
@@ -147,7 +128,7 @@ int port_open(int n, int rx_size, int tx_size, int irq, int base) {
         // The driver still runs its rings in the old block: close the port before the
         // block goes, and the port opens again cleanly.
         SerialRegisters regs;
-        call(n, DRV_CLOSE, &regs);
+        call(n, SERIAL_CLOSE, &regs);
         std::free(block);
         block = nullptr;
     }
@@ -158,7 +139,7 @@ int port_open(int n, int rx_size, int tx_size, int irq, int base) {
     regs.cx = static_cast<uint16_t>(tx_size);
     regs.dx = static_cast<uint16_t>(irq * 4096 + (base & 0x0FFF));
     regs.data = block;
-    const int status = call(n, DRV_OPEN, &regs);
+    const int status = call(n, SERIAL_OPEN, &regs);
     if (status != 0) {
         std::free(block);
         block = nullptr;
@@ -168,7 +149,7 @@ int port_open(int n, int rx_size, int tx_size, int irq, int base) {
 
 int port_close(int n) {
     SerialRegisters regs;
-    const int status = call(n, DRV_CLOSE, &regs);
+    const int status = call(n, SERIAL_CLOSE, &regs);
     if (status == 0) {
         std::free(port.port_buffers[n - 1]);
         port.port_buffers[n - 1] = nullptr;
@@ -223,14 +204,14 @@ int port_write(int n, int count, const void* data, int* accepted) {
     regs.cx = static_cast<uint16_t>(count);
     // The driver does not write through the pointer.
     regs.data = static_cast<uint8_t*>(const_cast<void*>(data));
-    const int status = call(n, DRV_WRITE, &regs);
-    *accepted = status == STATUS_BAD_PORT || status == STATUS_NOT_OPEN ? 0 : regs.cx;
+    const int status = call(n, SERIAL_WRITE, &regs);
+    *accepted = status == SERIAL_BAD_PORT || status == SERIAL_NOT_OPEN ? 0 : regs.cx;
     return status;
 }
 
 int port_output_pending(int n, int* pending) {
     SerialRegisters regs;
-    const int status = call(n, DRV_WRITE, &regs);
+    const int status = call(n, SERIAL_WRITE, &regs);
     *pending = regs.bx;
     return status;
 }
@@ -274,7 +255,7 @@ int port_line_status(int n, int* line_status, int* modem_status) {
     int mcr = 0;
     const bool saved = port_get_modem_control(n, &mcr) == 0;
     SerialRegisters regs;
-    regs.ax = BIOS_SERIAL;
+    regs.ax = SERIAL_BIOS_STATUS;
     regs.cx = 0x0300;
     regs.dx = static_cast<uint16_t>(n);
     serial_dispatch(&regs);
@@ -286,7 +267,7 @@ int port_line_status(int n, int* line_status, int* modem_status) {
 
 int port_get_modem_control(int n, int* mcr) {
     SerialRegisters regs;
-    const int status = call(n, DRV_GET_LINES, &regs);
+    const int status = call(n, SERIAL_GET_LINES, &regs);
     if (status == 0) *mcr = regs.bx;
     return status;
 }
@@ -294,12 +275,12 @@ int port_get_modem_control(int n, int* mcr) {
 int port_set_modem_control(int n, int mcr) {
     SerialRegisters regs;
     regs.bx = static_cast<uint16_t>(mcr);
-    return call(n, DRV_SET_LINES, &regs);
+    return call(n, SERIAL_SET_LINES, &regs);
 }
 
 long port_ticks() {
     SerialRegisters regs;
-    regs.ax = BIOS_TICKS;
+    regs.ax = SERIAL_BIOS_TICKS;
     serial_dispatch(&regs);
     return static_cast<long>(regs.cx) << 16 | regs.dx;
 }
@@ -322,7 +303,7 @@ int port_wait_input(int n, long start, long limit, int* waiting) {
     for (;;) {
         const long left = limit - ticks_since(start);
         const int status = driver_wait(n, true, left > 0 ? left : 0, waiting);
-        if (status != STATUS_NOTHING || left <= 0) return status;
+        if (status != SERIAL_NOTHING || left <= 0) return status;
     }
 }
 
@@ -350,7 +331,7 @@ void modem_cmd_free(ModemCommandContext** context) {
     *context = nullptr;
 }
 
-const ModemCommandContext* modem_cmd_current() {
+const ModemCommandContext* current_modem_context() {
     return port.current_modem_context;
 }
 
@@ -387,7 +368,7 @@ int modem_cmd_reply(char* buffer, int wanted, int* received) {
             port_read(c->port, wanted - *received, buffer + *received, &read, &waiting, &errors);
         *received += read;
         if (errors & REPLY_ERROR_MASK) return STATUS_REPLY_FAILED;
-        if (status == STATUS_BAD_PORT || status == STATUS_NOT_OPEN || status == STATUS_RING_FULL) {
+        if (status == SERIAL_BAD_PORT || status == SERIAL_NOT_OPEN || status == SERIAL_RING_FULL) {
             *received = 0;
             return STATUS_REPLY_FAILED;
         }

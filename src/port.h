@@ -145,7 +145,7 @@ int modem_cmd_init(ModemCommandContext** context);
 void modem_cmd_free(ModemCommandContext** context);
 
 // The current modem context, or null.
-const ModemCommandContext* modem_cmd_current();
+const ModemCommandContext* current_modem_context();
 
 // Writes prefix, text (NUL-terminated, without "AT" and carriage return) and suffix to the
 // context's port. *accepted = bytes taken by the three writes. Returns 0, 266 (no context),

@@ -11,29 +11,6 @@
 
 namespace {
 
-enum Function : int {
-    FN_OPEN = 0,
-    FN_CLOSE = 1,
-    FN_WRITE = 2,
-    FN_READ = 3,
-    FN_SET = 4,
-    FN_GET = 5,
-    FN_CONTROL = 6,
-    FN_GET_LINES = 9,
-    FN_SET_LINES = 10,
-    FN_WAIT = 11,
-};
-
-enum Status : int {
-    ST_DONE = 0,
-    ST_BAD_PORT = 2,
-    ST_NOT_OPEN = 3,
-    ST_INVALID = 4,
-    ST_RING_FULL = 7,
-    ST_ALREADY_OPEN = 9,
-    ST_NOTHING = 10,
-};
-
 // Driver parameters 1..10, stored at index - 1.
 enum Parameter : int {
     P_SPEED,
@@ -157,18 +134,21 @@ SerialConfig config_of(const DriverPort& p) {
     };
 }
 
+// Sets the modem control bits; the device hears of DTR and RTS only when they change.
 void apply_lines(int port, int mcr) {
     DriverPort& p = port_of(port);
-    p.mcr = mcr & (MCR_DTR | MCR_RTS | MCR_OUT2);
-    driver.backend->set_lines(port, (p.mcr & MCR_DTR) != 0, (p.mcr & MCR_RTS) != 0);
+    const int lines = MCR_DTR | MCR_RTS;
+    const bool changed = ((p.mcr ^ mcr) & lines) != 0;
+    p.mcr = mcr & (lines | MCR_OUT2);
+    if (changed) driver.backend->set_lines(port, (p.mcr & MCR_DTR) != 0, (p.mcr & MCR_RTS) != 0);
 }
 
 int fn_open(int port, SerialRegisters* regs) {
     DriverPort& p = port_of(port);
-    if (p.open) return ST_ALREADY_OPEN;
-    if (regs->bx == 0 || regs->cx == 0 || regs->data == nullptr) return ST_INVALID;
+    if (p.open) return SERIAL_ALREADY_OPEN;
+    if (regs->bx == 0 || regs->cx == 0 || regs->data == nullptr) return SERIAL_INVALID;
     const int status = driver.backend->open(port);
-    if (status != ST_DONE) return status;
+    if (status != SERIAL_DONE) return status;
     p = DriverPort{};
     p.open = true;
     p.rx.base = regs->data;
@@ -179,7 +159,7 @@ int fn_open(int port, SerialRegisters* regs) {
     driver.backend->configure(port, config_of(p));
     driver.backend->line_errors(port);  // errors from before the open are not ours
     apply_lines(port, MCR_DTR | MCR_RTS | MCR_OUT2);
-    return ST_DONE;
+    return SERIAL_DONE;
 }
 
 int fn_close(int port) {
@@ -189,13 +169,13 @@ int fn_close(int port) {
     apply_lines(port, 0);
     driver.backend->close(port, drain);
     p = DriverPort{};
-    return ST_DONE;
+    return SERIAL_DONE;
 }
 
 int fn_write(int port, SerialRegisters* regs) {
     DriverPort& p = port_of(port);
     const int count = regs->cx;
-    if (count > 0 && regs->data == nullptr) return ST_INVALID;
+    if (count > 0 && regs->data == nullptr) return SERIAL_INVALID;
     service(port);
     int accepted = 0;
     uint8_t chunk[256];
@@ -219,15 +199,18 @@ int fn_write(int port, SerialRegisters* regs) {
     const long pending = p.tx.count + driver.backend->output_queued(port);
     regs->cx = static_cast<uint16_t>(accepted);
     regs->bx = static_cast<uint16_t>(std::min<long>(pending, 0xFFFF));
-    return accepted < count ? ST_RING_FULL : ST_DONE;
+    return accepted < count ? SERIAL_RING_FULL : SERIAL_DONE;
 }
 
 int fn_read(int port, SerialRegisters* regs) {
     DriverPort& p = port_of(port);
-    service(port);
     const bool single = regs->bx == 0x0100;
     const int wanted = single ? 1 : regs->cx;
-    if (!single && wanted > 0 && regs->data == nullptr) return ST_INVALID;
+    if (!single && wanted > 0 && regs->data == nullptr) return SERIAL_INVALID;
+    // The device is asked only when the ring cannot serve the call by itself: a frame read
+    // byte by byte costs no system call per byte.
+    if (wanted == 0 || p.rx.count < wanted) service(port);
+    const bool was_full = p.rx.free_space() == 0;
     const int n = std::min(wanted, p.rx.count);
     uint8_t byte = 0;
     for (int i = 0; i < n; ++i) {
@@ -237,36 +220,37 @@ int fn_read(int port, SerialRegisters* regs) {
     p.rx.drop(n);
     if (p.rx.count == 0) p.rx.clear();
     // What the ring could not hold yet is still in the device: take it now.
-    service(port);
+    if (was_full) service(port);
     regs->cx = static_cast<uint16_t>(n);
     regs->bx = static_cast<uint16_t>(p.rx.count);
     regs->dx = static_cast<uint16_t>(p.errors);
     p.errors = 0;
-    if (wanted > 0 && n == 0) return ST_NOTHING;
+    if (wanted > 0 && n == 0) return SERIAL_NOTHING;
     if (single) regs->ax = static_cast<uint16_t>(byte << 8 | (regs->ax & 0xFF));
-    return ST_DONE;
+    return SERIAL_DONE;
 }
 
 int fn_set(int port, SerialRegisters* regs) {
     DriverPort& p = port_of(port);
     const int number = regs->bx & 0xFF;
     const int value = regs->bx >> 8;
-    if (number < 1 || number > PARAMETER_COUNT) return ST_INVALID;
-    if (value < parameter_min[number - 1] || value > parameter_max[number - 1]) return ST_INVALID;
+    if (number < 1 || number > PARAMETER_COUNT) return SERIAL_INVALID;
+    if (value < parameter_min[number - 1] || value > parameter_max[number - 1])
+        return SERIAL_INVALID;
     const int old = p.parameter[number - 1];
     p.parameter[number - 1] = value;
     if (driver.backend->configure(port, config_of(p)) != 0) {
         p.parameter[number - 1] = old;
-        return ST_INVALID;
+        return SERIAL_INVALID;
     }
-    return ST_DONE;
+    return SERIAL_DONE;
 }
 
 int fn_get(int port, SerialRegisters* regs) {
     const int number = regs->bx & 0xFF;
-    if (number < 1 || number > PARAMETER_COUNT) return ST_INVALID;
+    if (number < 1 || number > PARAMETER_COUNT) return SERIAL_INVALID;
     regs->bx = static_cast<uint16_t>(port_of(port).parameter[number - 1] << 8 | number);
-    return ST_DONE;
+    return SERIAL_DONE;
 }
 
 int fn_control(int port, SerialRegisters* regs) {
@@ -276,17 +260,17 @@ int fn_control(int port, SerialRegisters* regs) {
             service(port);
             driver.backend->discard(port, true, false);
             p.rx.clear();
-            return ST_DONE;
+            return SERIAL_DONE;
         case 3:
             driver.backend->discard(port, false, true);
             p.tx.clear();
-            return ST_DONE;
+            return SERIAL_DONE;
         case 4:
             service(port);
             driver.backend->send_break(port, p.parameter[P_BREAK]);
-            return ST_DONE;
+            return SERIAL_DONE;
         default:
-            return ST_INVALID;
+            return SERIAL_INVALID;
     }
 }
 
@@ -299,7 +283,7 @@ int fn_wait(int port, SerialRegisters* regs) {
         service_all();
         if (for_input && port_of(port).rx.count > 0) {
             regs->bx = static_cast<uint16_t>(port_of(port).rx.count);
-            return ST_DONE;
+            return SERIAL_DONE;
         }
         const int64_t left = deadline - bios_now_us();
         if (left <= 0) break;
@@ -314,37 +298,37 @@ int fn_wait(int port, SerialRegisters* regs) {
         driver.backend->wait(readable, writable, left);
     }
     regs->bx = 0;
-    return for_input ? ST_NOTHING : ST_DONE;
+    return for_input ? SERIAL_NOTHING : SERIAL_DONE;
 }
 
 int run(int function, int port, SerialRegisters* regs) {
-    if (function == FN_WAIT && port == 0) return fn_wait(0, regs);
-    if (!valid_port(port)) return ST_BAD_PORT;
-    if (function == FN_OPEN) return fn_open(port, regs);
-    if (!port_of(port).open) return ST_NOT_OPEN;
+    if (function == SERIAL_WAIT && port == 0) return fn_wait(0, regs);
+    if (!valid_port(port)) return SERIAL_BAD_PORT;
+    if (function == SERIAL_OPEN) return fn_open(port, regs);
+    if (!port_of(port).open) return SERIAL_NOT_OPEN;
     switch (function) {
-        case FN_CLOSE:
+        case SERIAL_CLOSE:
             return fn_close(port);
-        case FN_WRITE:
+        case SERIAL_WRITE:
             return fn_write(port, regs);
-        case FN_READ:
+        case SERIAL_READ:
             return fn_read(port, regs);
-        case FN_SET:
+        case SERIAL_SET:
             return fn_set(port, regs);
-        case FN_GET:
+        case SERIAL_GET:
             return fn_get(port, regs);
-        case FN_CONTROL:
+        case SERIAL_CONTROL:
             return fn_control(port, regs);
-        case FN_GET_LINES:
+        case SERIAL_GET_LINES:
             regs->bx = static_cast<uint16_t>(port_of(port).mcr);
-            return ST_DONE;
-        case FN_SET_LINES:
+            return SERIAL_DONE;
+        case SERIAL_SET_LINES:
             apply_lines(port, regs->bx);
-            return ST_DONE;
-        case FN_WAIT:
+            return SERIAL_DONE;
+        case SERIAL_WAIT:
             return fn_wait(port, regs);
         default:
-            return ST_INVALID;
+            return SERIAL_INVALID;
     }
 }
 

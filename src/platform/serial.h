@@ -53,6 +53,35 @@
 
 constexpr int SERIAL_PORTS = 8;
 
+// Function codes of the driver's entry. 7 and 8 are the BIOS serial status and tick
+// count, which serial_dispatch of the port layer answers itself.
+enum SerialFunction : int {
+    SERIAL_OPEN = 0,
+    SERIAL_CLOSE = 1,
+    SERIAL_WRITE = 2,
+    SERIAL_READ = 3,
+    SERIAL_SET = 4,
+    SERIAL_GET = 5,
+    SERIAL_CONTROL = 6,
+    SERIAL_BIOS_STATUS = 7,
+    SERIAL_BIOS_TICKS = 8,
+    SERIAL_GET_LINES = 9,
+    SERIAL_SET_LINES = 10,
+    SERIAL_WAIT = 11,
+};
+
+// The driver's statuses.
+enum SerialStatus : int {
+    SERIAL_DONE = 0,
+    SERIAL_BAD_PORT = 2,
+    SERIAL_NOT_OPEN = 3,
+    SERIAL_INVALID = 4,
+    SERIAL_NO_DEVICE = 6,
+    SERIAL_RING_FULL = 7,
+    SERIAL_ALREADY_OPEN = 9,
+    SERIAL_NOTHING = 10,
+};
+
 // The argument block of the driver's entry, named after the processor registers whose
 // values they carried. `data` takes the place of the far pointer in SI:DS.
 struct SerialRegisters {

@@ -57,7 +57,7 @@ void deliver(ScriptedDevice& d) {
 
 int scripted_open(int port) {
     ScriptedDevice& d = device(port);
-    if (d.missing) return 4;
+    if (d.missing) return SERIAL_INVALID;
     d.open = true;
     record(ScriptedEvent::OPEN, port);
     return 0;

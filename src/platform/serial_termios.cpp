@@ -16,6 +16,7 @@
 
 #include "platform/bios.h"
 #include "platform/serial.h"
+#include "platform/serial_termios.h"
 
 namespace {
 
@@ -59,14 +60,14 @@ int termios_open(int port) {
     std::snprintf(fallback, sizeof fallback, "/dev/ttyS%d", port - 1);
     const char* env = std::getenv(name);
     const char* path = env ? env : fallback;
-    if (*path == '\0') return 6;
+    if (*path == '\0') return SERIAL_NO_DEVICE;
     TermiosPort& p = port_of(port);
     const int fd = open_device(path);
-    if (fd < 0) return 4;
+    if (fd < 0) return SERIAL_INVALID;
     termios saved{};
     if (tcgetattr(fd, &saved) != 0) {
         ::close(fd);
-        return 4;
+        return SERIAL_INVALID;
     }
     // Raw bytes; a read that finds nothing returns at once (the descriptor is
     // non-blocking), so end of file means the device hung up.
@@ -77,7 +78,7 @@ int termios_open(int port) {
     raw.c_cc[VTIME] = 0;
     if (tcsetattr(fd, TCSANOW, &raw) != 0) {
         ::close(fd);
-        return 4;
+        return SERIAL_INVALID;
     }
     p = TermiosPort{};
     p.fd = fd;
@@ -144,30 +145,35 @@ long termios_output_queued(int port) {
     return queued_output(port_of(port));
 }
 
+}  // namespace
+
+int serial_termios_apply(const SerialConfig& config, termios* t) {
+    const SpeedCode* speed = nullptr;
+    for (const SpeedCode& s : speed_codes) {
+        if (s.speed == config.speed) speed = &s;
+    }
+    if (!speed) return -1;
+    cfsetispeed(t, speed->code);
+    cfsetospeed(t, speed->code);
+    constexpr tcflag_t sizes[] = {CS5, CS6, CS7, CS8};
+    constexpr tcflag_t parities[] = {0, PARENB | PARODD, PARENB, PARENB | CMSPAR | PARODD,
+                                     PARENB | CMSPAR};
+    t->c_cflag &= ~(CSIZE | CSTOPB | PARENB | PARODD | CMSPAR | CRTSCTS);
+    t->c_cflag |= sizes[config.data_bits - 5] | parities[config.parity] | CLOCAL | CREAD;
+    if (config.stop_bits == 2) t->c_cflag |= CSTOPB;
+    if (config.cts_handshake) t->c_cflag |= CRTSCTS;
+    t->c_iflag &= ~(IXON | IXOFF | IXANY);
+    if (config.honour_xon_xoff) t->c_iflag |= IXON;
+    if (config.send_xon_xoff) t->c_iflag |= IXOFF;
+    return 0;
+}
+
+namespace {
+
 int termios_configure(int port, const SerialConfig& config) {
     TermiosPort& p = port_of(port);
     termios t{};
-    if (tcgetattr(p.fd, &t) != 0) return -1;
-    speed_t code = 0;
-    bool known = false;
-    for (const SpeedCode& s : speed_codes) {
-        if (s.speed == config.speed) {
-            code = s.code;
-            known = true;
-        }
-    }
-    if (!known || cfsetispeed(&t, code) != 0 || cfsetospeed(&t, code) != 0) return -1;
-    constexpr tcflag_t sizes[] = {CS5, CS6, CS7, CS8};
-    t.c_cflag &= ~(CSIZE | CSTOPB | PARENB | PARODD | CMSPAR | CRTSCTS);
-    t.c_cflag |= sizes[config.data_bits - 5] | CLOCAL | CREAD;
-    if (config.stop_bits == 2) t.c_cflag |= CSTOPB;
-    constexpr tcflag_t parities[] = {0, PARENB | PARODD, PARENB, PARENB | CMSPAR | PARODD,
-                                     PARENB | CMSPAR};
-    t.c_cflag |= parities[config.parity];
-    if (config.cts_handshake) t.c_cflag |= CRTSCTS;
-    t.c_iflag &= ~(IXON | IXOFF | IXANY);
-    if (config.honour_xon_xoff) t.c_iflag |= IXON;
-    if (config.send_xon_xoff) t.c_iflag |= IXOFF;
+    if (tcgetattr(p.fd, &t) != 0 || serial_termios_apply(config, &t) != 0) return -1;
     if (tcsetattr(p.fd, TCSANOW, &t) != 0) return -1;
     p.speed = config.speed;
     return 0;

@@ -92,10 +92,15 @@ int feed_all(FrameReceiver* rx, const Bytes& bytes) {
     return taken;
 }
 
-Bytes frame_of(uint8_t seq, const Bytes& data, bool eot = false) {
-    uint8_t frame[FRAME_BYTES_MAX];
-    const int length = build_frame(seq, data.data(), static_cast<int>(data.size()), eot, frame);
-    return Bytes(frame, frame + length);
+// A frame of any body length, CRC included.
+Bytes frame_of(uint8_t seq, const Bytes& body) {
+    Bytes frame = {LINE_SOH, seq};
+    frame.insert(frame.end(), body.begin(), body.end());
+    frame.push_back(LINE_ETX);
+    const uint16_t crc = crc16_arc(frame.data() + 1, frame.size() - 1);
+    frame.push_back(static_cast<uint8_t>(crc & 0xFF));
+    frame.push_back(static_cast<uint8_t>(crc >> 8));
+    return frame;
 }
 
 Bytes join(const Bytes& a, const Bytes& b) {

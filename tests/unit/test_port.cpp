@@ -326,7 +326,7 @@ TEST_F(ModemCommand, WithoutContextNothingGoes) {
     char buffer[8];
     EXPECT_EQ(modem_cmd_send("Z", &count), 266);
     EXPECT_EQ(modem_cmd_reply(buffer, 8, &count), 266);
-    EXPECT_EQ(modem_cmd_current(), nullptr);
+    EXPECT_EQ(current_modem_context(), nullptr);
 }
 
 TEST_F(ModemCommand, InitFillsDefaultsAndSendFramesTheCommand) {
@@ -334,7 +334,7 @@ TEST_F(ModemCommand, InitFillsDefaultsAndSendFramesTheCommand) {
     ModemCommandContext* context = nullptr;
     ASSERT_EQ(modem_cmd_init(&context), 0);
     ASSERT_NE(context, nullptr);
-    EXPECT_EQ(modem_cmd_current(), context);
+    EXPECT_EQ(current_modem_context(), context);
     EXPECT_STREQ(context->prefix, "AT");
     EXPECT_EQ(context->prefix_length, 2);
     EXPECT_STREQ(context->suffix, "\r");

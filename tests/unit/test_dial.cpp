@@ -1,0 +1,434 @@
+// Modem dialling against a scripted Hayes modem on the fake clock.
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "dial1.h"
+#include "messages.h"
+#include "platform/cp437.h"
+#include "platform/screen.h"
+#include "settings.h"
+#include "test_serial_fixture.h"
+
+namespace {
+
+const std::string OK = "\r\nOK\r\n";
+const std::string STANDARD_INIT = "ATS0=0 S2=43 S6=3 S7=30 S8=2 S12=50BQX2\r";
+const std::string DIAL = "ATD5551234\r";
+// Everything a Hayes standard modem gets up to the dial command.
+const std::string STANDARD_PREAMBLE = "AT\rATZ\rATE0 V1 L1\r" + STANDARD_INIT + DIAL;
+
+// A Hayes modem on COM1: answers the commands it knows after 2 ticks, the dial command
+// with `dial_answer` after `dial_delay` ticks, and "+++" with `escape_answer`.
+struct FakeModem {
+    std::map<std::string, std::string> answers = {
+        {"Z", OK},
+        {"E0 V1 L1", OK},
+        {"S0=0 S2=43 S6=3 S7=30 S12=50 Q0 X1", OK},
+        {"S0=0 S2=43 S6=3 S7=30 S8=2 S12=50BQX2", OK},
+        {"S0=0S2=43S6=3S7=30S8=2S12=50BQX4&C1&D2", OK},
+    };
+    std::string dial_answer = "\r\nCONNECT 2400\r\n";
+    long dial_delay = 100;
+    int silent_echo_off = 0;  // how many "E0 V1 L1" go unanswered first
+    bool echo = false;        // echoes commands until told "E0"
+    std::string escape_answer = OK;
+    std::string line;
+    int escapes = 0;
+
+    void heard(const std::string& piece) {
+        line += piece;
+        if (line.size() >= 3 && line.compare(line.size() - 3, 3, "+++") == 0) {
+            ++escapes;
+            line.clear();
+            if (!escape_answer.empty()) scripted_serial_receive(COM1, escape_answer, 2);
+            return;
+        }
+        const size_t end = line.find('\r');
+        if (end == std::string::npos) return;
+        const std::string command = line.substr(0, end);
+        line.erase(0, end + 1);
+        if (command.compare(0, 2, "AT") != 0) return;
+        const std::string text = command.substr(2);
+        const std::string echoed = echo ? command + "\r" : "";
+        if (text.compare(0, 2, "E0") == 0) echo = false;
+        if (text.size() > 1 && text[0] == 'D') {
+            if (!dial_answer.empty()) scripted_serial_receive(COM1, dial_answer, dial_delay);
+            return;
+        }
+        if (text == "E0 V1 L1" && silent_echo_off > 0) {
+            --silent_echo_off;
+            return;
+        }
+        const auto known = answers.find(text);
+        if (known != answers.end()) scripted_serial_receive(COM1, echoed + known->second, 2);
+    }
+};
+
+class Dial : public ScriptedSerialTest {
+protected:
+    FakeModem modem;
+
+    void SetUp() override {
+        ScriptedSerialTest::SetUp();
+        scripted_serial_on_write([this](int, const std::string& piece) { modem.heard(piece); });
+        screen_start(&headless_backend);
+        headless_reset();
+        settings_init_blank(&settings);
+        error_code = 0;
+    }
+    void TearDown() override {
+        release_line("COM1");
+        screen_stop();
+        ScriptedSerialTest::TearDown();
+    }
+
+    int dial(const char* type = "Hayes_standard_AT") {
+        return dial_connect("COM1", type, " 2400", "5551234   ");
+    }
+
+    // The tick at which `text` was written the nth time (from 0), or -1.
+    static long written_at(const std::string& text, int nth = 0) {
+        for (const ScriptedEvent& e : scripted_serial_timeline()) {
+            if (e.kind == ScriptedEvent::WRITE && e.bytes == text && nth-- == 0) return e.tick;
+        }
+        return -1;
+    }
+
+    static long closed_at() {
+        for (const ScriptedEvent& e : scripted_serial_timeline()) {
+            if (e.kind == ScriptedEvent::CLOSE) return e.tick;
+        }
+        return -1;
+    }
+
+    static int count_of(const std::string& haystack, const std::string& needle) {
+        int n = 0;
+        for (size_t at = haystack.find(needle); at != std::string::npos;
+             at = haystack.find(needle, at + 1)) {
+            ++n;
+        }
+        return n;
+    }
+};
+
+TEST_F(Dial, AnswersToTheDialCommand) {
+    struct Case {
+        const char* answer;
+        int result;
+    };
+    const Case cases[] = {
+        {"\r\nBUSY\r\n", DIAL_BUSY},
+        {"\r\nNO ANSWER\r\n", DIAL_NO_ANSWER},
+        {"\r\nNO DIALTONE\r\n", DIAL_NO_DIALTONE},
+        {"\r\nNO CARRIER\r\n", DIAL_NO_CARRIER},
+        {"\r\nCONNECT 2400\r\n", DIAL_CONNECTED},
+        {"\r\nRING\r\n", DIAL_MODEM_FAILED},
+        {"\r\nERROR\r\n", DIAL_MODEM_FAILED},
+        {"\r\nNO SUCH\r\n", DIAL_MODEM_FAILED},
+        {"", DIAL_MODEM_FAILED},  // silence
+    };
+    for (const Case& c : cases) {
+        scripted_serial_reset();
+        scripted_serial_on_write([this](int, const std::string& piece) { modem.heard(piece); });
+        modem.dial_answer = c.answer;
+        EXPECT_EQ(dial(), c.result) << c.answer;
+        const bool connected = c.result == DIAL_CONNECTED;
+        // A failed dial restores the modem and closes the port.
+        EXPECT_EQ(scripted_serial_written(COM1), STANDARD_PREAMBLE + (connected ? "" : "ATE1\r"))
+            << c.answer;
+        EXPECT_EQ(scripted_serial_is_open(COM1), connected) << c.answer;
+        EXPECT_EQ(port_buffers(COM1) != nullptr, connected) << c.answer;
+        EXPECT_EQ(current_modem_context() != nullptr, connected) << c.answer;
+        if (!connected) {
+            EXPECT_GE(closed_at() - written_at("E1"), 10) << c.answer;
+        }
+        release_line("COM1");
+    }
+}
+
+TEST_F(Dial, SilenceIsGivenAbout66Seconds) {
+    modem.dial_answer = "";
+    const long dialled = (dial(), written_at("D5551234"));
+    EXPECT_EQ(written_at("E1") - dialled, 120 * 10);
+}
+
+TEST_F(Dial, CommandsAreSpacedAsTheModemNeeds) {
+    ASSERT_EQ(dial(), DIAL_CONNECTED);
+    const long at = written_at("AT");
+    EXPECT_EQ(written_at("Z") - at, 80);
+    EXPECT_EQ(written_at("E0 V1 L1") - written_at("Z"), 80);
+    // 40 ticks, then three reply attempts of 18 ticks (the reply is shorter than asked).
+    EXPECT_EQ(
+        written_at(STANDARD_INIT.substr(2, STANDARD_INIT.size() - 3)) - written_at("E0 V1 L1"),
+        40 + 3 * 18);
+    const SerialConfig& c = scripted_serial_config(COM1);
+    EXPECT_EQ(c.speed, 2400);
+    EXPECT_EQ(c.parity, 0);
+    EXPECT_EQ(c.data_bits, 8);
+    EXPECT_EQ(c.stop_bits, 1);
+    EXPECT_FALSE(c.honour_xon_xoff || c.send_xon_xoff || c.cts_handshake);
+}
+
+TEST_F(Dial, EchoOffAnsweredOnlyAtTheThirdAttempt) {
+    modem.silent_echo_off = 2;
+    EXPECT_EQ(dial(), DIAL_CONNECTED);
+    EXPECT_EQ(count_of(scripted_serial_written(COM1), "ATE0 V1 L1\r"), 3);
+}
+
+TEST_F(Dial, EchoingModemPassesOnItsLastFourBytes) {
+    modem.echo = true;
+    EXPECT_EQ(dial(), DIAL_CONNECTED);
+}
+
+TEST_F(Dial, ModemThatNeverAnswersFailsAfterFiveAttempts) {
+    modem.silent_echo_off = 5;
+    EXPECT_EQ(dial(), DIAL_MODEM_FAILED);
+    const std::string written = scripted_serial_written(COM1);
+    EXPECT_EQ(count_of(written, "ATE0 V1 L1\r"), 5);
+    EXPECT_EQ(count_of(written, "ATD"), 0);
+    EXPECT_FALSE(scripted_serial_is_open(COM1));
+}
+
+TEST_F(Dial, RefusedInitialisationFails) {
+    modem.answers["S0=0 S2=43 S6=3 S7=30 S8=2 S12=50BQX2"] = "\r\nERROR\r\n";
+    EXPECT_EQ(dial(), DIAL_MODEM_FAILED);
+    EXPECT_EQ(count_of(scripted_serial_written(COM1), "ATD"), 0);
+    EXPECT_FALSE(scripted_serial_is_open(COM1));
+}
+
+TEST_F(Dial, EachHayesTypeHasItsInitialisationAndRestore) {
+    struct Case {
+        const char* type;
+        std::string init;
+        std::string restore;
+    };
+    const Case cases[] = {
+        {"Hayes_minimal_AT", "ATS0=0 S2=43 S6=3 S7=30 S12=50 Q0 X1\r", "ATE1\r"},
+        {"hayes_standard_at   ", STANDARD_INIT, "ATE1\r"},
+        {"Hayes_utökad_AT"_cp, "ATS0=0S2=43S6=3S7=30S8=2S12=50BQX4&C1&D2\r", "ATZ\r"},
+    };
+    modem.dial_answer = "\r\nBUSY\r\n";
+    for (const Case& c : cases) {
+        scripted_serial_reset();
+        scripted_serial_on_write([this](int, const std::string& piece) { modem.heard(piece); });
+        EXPECT_EQ(dial(c.type), DIAL_BUSY) << c.type;
+        EXPECT_EQ(scripted_serial_written(COM1),
+                  "AT\rATZ\rATE0 V1 L1\r" + c.init + DIAL + c.restore)
+            << c.type;
+    }
+}
+
+TEST_F(Dial, ManualDiallingOpensAndSetsThePortOnly) {
+    EXPECT_EQ(dial("manuell_uppringning"), DIAL_MANUAL);
+    EXPECT_TRUE(scripted_serial_is_open(COM1));
+    EXPECT_EQ(scripted_serial_config(COM1).speed, 2400);
+    EXPECT_EQ(scripted_serial_written(COM1), "");
+    // The hang-up of a manual line sends nothing either.
+    EXPECT_EQ(release_line("COM1"), 0);
+    EXPECT_FALSE(scripted_serial_is_open(COM1));
+    EXPECT_EQ(scripted_serial_written(COM1), "");
+}
+
+TEST_F(Dial, DatexDialsWithoutInitialisation) {
+    EXPECT_EQ(dial("DATEX"), DIAL_CONNECTED);
+    EXPECT_EQ(scripted_serial_written(COM1), DIAL);
+    EXPECT_EQ(current_modem_context()->reply_wait, 18);
+}
+
+TEST_F(Dial, PortFailuresAndSettingsOutsideTheOfferedValues) {
+    struct Case {
+        const char* port;
+        const char* type;
+        const char* speed;
+        int result;
+    };
+    const Case cases[] = {
+        {"COM5", "Hayes_standard_AT", "2400", DIAL_PORT_FAILED},
+        {"LPT", "Hayes_standard_AT", "2400", DIAL_PORT_FAILED},
+        {"COM1", "Hayes_standard_AT", "19200", DIAL_PORT_FAILED},
+        {"COM1", "Hayes_standard_AT", "", DIAL_PORT_FAILED},
+        {"COM1", "Hayes_AT", "2400", DIAL_MODEM_FAILED},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(dial_connect(c.port, c.type, c.speed, "5551234"), c.result) << c.port;
+        EXPECT_TRUE(scripted_serial_timeline().empty()) << c.port;
+    }
+    scripted_serial_set_missing(COM1, true);
+    EXPECT_EQ(dial(), DIAL_PORT_FAILED);
+    EXPECT_EQ(port_buffers(COM1), nullptr);
+    EXPECT_EQ(scripted_serial_written(COM1), "");
+}
+
+TEST_F(Dial, EscDuringTheWaitCancelsAtTheNextPoll) {
+    headless_push_key('x');
+    headless_push_key(INPUT_ESC);
+    EXPECT_EQ(dial(), DIAL_CANCELLED);
+    EXPECT_EQ(written_at("E1") - written_at("D5551234"), 10);
+    EXPECT_FALSE(scripted_serial_is_open(COM1));
+    EXPECT_FALSE(screen_input_pending());
+}
+
+TEST_F(Dial, RightMouseButtonCancelsToo) {
+    headless_push_click(INPUT_MOUSE_RIGHT, 3, 4);
+    EXPECT_EQ(dial(), DIAL_CANCELLED);
+}
+
+TEST(CancelRequested, TakesEveryPendingEvent) {
+    screen_start(&headless_backend);
+    headless_reset();
+    EXPECT_EQ(cancel_requested(), 0);
+    headless_push_text("ab");
+    EXPECT_EQ(cancel_requested(), 0);
+    EXPECT_FALSE(screen_input_pending());
+    headless_push_key('a');
+    headless_push_key(INPUT_ESC);
+    headless_push_key('b');
+    EXPECT_EQ(cancel_requested(), -1);
+    EXPECT_FALSE(screen_input_pending());
+    headless_push_click(INPUT_MOUSE_LEFT, 1, 1);
+    EXPECT_EQ(cancel_requested(), 0);
+    screen_stop();
+}
+
+TEST_F(Dial, ReleaseGivesUpWaitingForQuietAfterTenChecks) {
+    ASSERT_EQ(dial(), DIAL_CONNECTED);
+    // The bank keeps sending: a byte every 4 ticks for the next 200 ticks.
+    for (long t = 0; t < 200; t += 4) scripted_serial_receive(COM1, "x", t);
+    const long start = port_ticks();
+    EXPECT_EQ(release_line("COM1"), 0);
+    EXPECT_EQ(written_at("E1") - start, 10 * 9);
+    EXPECT_FALSE(scripted_serial_is_open(COM1));
+    EXPECT_EQ(current_modem_context(), nullptr);
+}
+
+TEST_F(Dial, ReleaseOfAQuietLineHangsUpAfterOneCheck) {
+    ASSERT_EQ(dial(), DIAL_CONNECTED);
+    const long start = port_ticks();
+    EXPECT_EQ(release_line("COM1"), 0);
+    EXPECT_EQ(written_at("E1") - start, 9);
+    // Without carrier there is nothing to drop or escape from.
+    EXPECT_EQ(scripted_serial_written(COM1), STANDARD_PREAMBLE + "ATE1\r");
+}
+
+TEST_F(Dial, CarrierStayingAfterTheDtrDropIsEscapedAndHungUp) {
+    ASSERT_EQ(dial(), DIAL_CONNECTED);
+    scripted_serial_set_modem_status(COM1, MODEM_DCD | MODEM_CTS | MODEM_DSR);
+    int bank = 0;
+    scripted_serial_on_write([&](int, const std::string& piece) {
+        if (piece == "+++" && ++bank == 1) return;  // the first escape is not answered
+        modem.heard(piece);
+    });
+    const long start = port_ticks();
+    release_line("COM1");
+
+    // DTR and RTS dropped for 9 ticks, then raised again for 9 more.
+    std::vector<const ScriptedEvent*> lines;
+    for (const ScriptedEvent& e : scripted_serial_timeline()) {
+        if (e.kind == ScriptedEvent::LINES && e.tick >= start) lines.push_back(&e);
+    }
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[0]->value, 0);
+    EXPECT_EQ(lines[1]->value, MCR_DTR | MCR_RTS);
+    EXPECT_EQ(lines[1]->tick - lines[0]->tick, 9);
+
+    // Two escapes, each with 20 ticks of silence before and 40 after; then "H0" and the
+    // restore command.
+    EXPECT_EQ(scripted_serial_written(COM1), STANDARD_PREAMBLE + "++++++ATH0\rATE1\r");
+    const long first = written_at("+++", 0);
+    const long second = written_at("+++", 1);
+    EXPECT_EQ(first - lines[1]->tick, 9 + 20);
+    EXPECT_EQ(second - first, 40 + 3 * 18 + 20);
+    EXPECT_GE(written_at("H0") - second, 40);
+    EXPECT_FALSE(scripted_serial_is_open(COM1));
+}
+
+TEST_F(Dial, CarrierFallingWithDtrNeedsNoEscape) {
+    ASSERT_EQ(dial(), DIAL_CONNECTED);
+    scripted_serial_set_modem_status(COM1, MODEM_DCD | MODEM_CTS | MODEM_DSR);
+    scripted_serial_on_lines([](int port, bool dtr, bool) {
+        if (!dtr) scripted_serial_set_modem_status(port, MODEM_CTS | MODEM_DSR);
+    });
+    release_line("COM1");
+    EXPECT_EQ(scripted_serial_written(COM1), STANDARD_PREAMBLE + "ATE1\r");
+}
+
+TEST_F(Dial, EscapeWithoutAnswerTriesThreeTimes) {
+    ASSERT_EQ(dial(), DIAL_CONNECTED);
+    modem.escape_answer = "";
+    scripted_serial_set_modem_status(COM1, MODEM_DCD);
+    EXPECT_EQ(modem_escape(COM1), -1);
+    EXPECT_EQ(modem.escapes, 3);
+    modem.escape_answer = OK;
+    EXPECT_EQ(modem_escape(COM1), 0);
+    EXPECT_EQ(modem.escapes, 4);
+}
+
+TEST_F(Dial, DropDtrNeedsAnOpenPortWithDtrOn) {
+    EXPECT_EQ(drop_dtr(COM1), -1);  // not open
+    ASSERT_EQ(port_open(COM1, 256, 256, 0, 0), 0);
+    ASSERT_EQ(port_set_modem_control(COM1, MCR_RTS | MCR_OUT2), 0);
+    const size_t events = scripted_serial_timeline().size();
+    EXPECT_EQ(drop_dtr(COM1), -1);
+    EXPECT_EQ(scripted_serial_timeline().size(), events);
+    ASSERT_EQ(port_set_modem_control(COM1, MCR_DTR | MCR_RTS | MCR_OUT2), 0);
+    EXPECT_EQ(drop_dtr(COM1), 0);
+    int mcr = 0;
+    port_get_modem_control(COM1, &mcr);
+    EXPECT_EQ(mcr, MCR_DTR | MCR_RTS | MCR_OUT2);
+    EXPECT_EQ(drop_dtr(5), -1);
+}
+
+// The key the user presses while the prompt waits.
+int key_pressed_while_waiting = 0;
+
+void press_key_while_waiting() {
+    headless_push_key(key_pressed_while_waiting);
+}
+
+void fail_on_exhausted_input() {
+    ADD_FAILURE() << "the program waited for input that was never queued";
+    std::abort();
+}
+
+bool screen_shows(const char* text) {
+    for (int row = 0; row < SCREEN_ROWS; ++row) {
+        char cells[SCREEN_COLUMNS + 1];
+        headless_row_text(row, cells);
+        cells[SCREEN_COLUMNS] = '\0';
+        if (std::strstr(cells, text)) return true;
+    }
+    return false;
+}
+
+TEST_F(Dial, ManualPromptReportsTheConnectionOrTheCancel) {
+    std::memcpy(settings.telefonnummer, "08-123 456", 10);
+    struct Case {
+        int key;
+        int result;
+        int16_t code;
+    };
+    const Case cases[] = {{'x', 0, 0},
+                          {INPUT_ENTER, 0, 0},
+                          {INPUT_MOUSE_LEFT, 0, 0},
+                          {INPUT_ESC, -1, 106},
+                          {INPUT_MOUSE_RIGHT, -1, 106}};
+    headless_set_exhausted_handler(press_key_while_waiting);
+    for (const Case& c : cases) {
+        error_code = 0;
+        clear_output_window();
+        show_message_line("");
+        // An Esc typed ahead is thrown away; only the key pressed at the prompt counts.
+        headless_push_key(INPUT_ESC);
+        key_pressed_while_waiting = c.key;
+        EXPECT_EQ(manual_dial_prompt(), c.result) << c.key;
+        EXPECT_EQ(error_code, c.code) << c.key;
+        EXPECT_TRUE(screen_shows("Slå telefonnummer 08-123 456"_cp)) << c.key;
+        EXPECT_EQ(screen_shows("Vänta ....."_cp), c.result == 0) << c.key;
+    }
+    headless_set_exhausted_handler(fail_on_exhausted_input);
+}
+
+}  // namespace

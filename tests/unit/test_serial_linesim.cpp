@@ -1,0 +1,250 @@
+// linesim, the simulated serial line, run as the tool it is: pacing, latency, seeded
+// faults and its links, and the termios driver talking across it. Real time, kept short.
+#include <fcntl.h>
+#include <limits.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "platform/bios.h"
+#include "port.h"
+
+namespace {
+
+// The linesim binary of this build: the test program lives in <build>/tests.
+std::string linesim_path() {
+    char self[PATH_MAX] = {};
+    if (readlink("/proc/self/exe", self, sizeof self - 1) <= 0) return "";
+    std::string dir(self);
+    dir.erase(dir.rfind('/'));
+    return dir + "/../linesim";
+}
+
+int64_t now_us() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<int64_t>(t.tv_sec) * 1000000 + t.tv_nsec / 1000;
+}
+
+class Linesim : public ::testing::Test {
+protected:
+    pid_t pid = -1;
+    std::string end_a;
+    std::string end_b;
+    int fd_a = -1;
+    int fd_b = -1;
+
+    void SetUp() override {
+        if (access(linesim_path().c_str(), X_OK) != 0) GTEST_SKIP() << "linesim not built";
+    }
+    void TearDown() override { stop(); }
+
+    // Starts linesim with the options and opens both ends.
+    void start(std::vector<std::string> options) {
+        int out[2];
+        ASSERT_EQ(pipe(out), 0);
+        pid = fork();
+        ASSERT_GE(pid, 0);
+        if (pid == 0) {
+            dup2(out[1], 1);
+            const int null = open("/dev/null", O_WRONLY);
+            dup2(null, 2);  // its closing report
+            close(out[0]);
+            close(out[1]);
+            std::vector<char*> argv;
+            std::string path = linesim_path();
+            argv.push_back(path.data());
+            for (std::string& o : options) argv.push_back(o.data());
+            argv.push_back(nullptr);
+            execv(argv[0], argv.data());
+            _exit(127);
+        }
+        close(out[1]);
+        FILE* lines = fdopen(out[0], "r");
+        char a[256] = {};
+        char b[256] = {};
+        ASSERT_EQ(std::fscanf(lines, "A %255s B %255s", a, b), 2);
+        std::fclose(lines);
+        end_a = a;
+        end_b = b;
+        fd_a = open(a, O_RDWR | O_NOCTTY | O_CLOEXEC);
+        fd_b = open(b, O_RDWR | O_NOCTTY | O_CLOEXEC);
+        ASSERT_GE(fd_a, 0);
+        ASSERT_GE(fd_b, 0);
+    }
+
+    // Ends linesim; returns its exit status.
+    int stop() {
+        if (fd_a >= 0) close(fd_a);
+        if (fd_b >= 0) close(fd_b);
+        fd_a = fd_b = -1;
+        if (pid <= 0) return -1;
+        kill(pid, SIGTERM);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        pid = -1;
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // Reads `count` bytes from fd within timeout_ms; *first_us / *last_us = when the first
+    // and the last of them came.
+    static std::string receive(int fd, size_t count, int timeout_ms, int64_t* first_us = nullptr,
+                               int64_t* last_us = nullptr) {
+        std::string got;
+        pollfd p{fd, POLLIN, 0};
+        while (got.size() < count && poll(&p, 1, timeout_ms) > 0) {
+            char buffer[4096];
+            const ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n <= 0) break;
+            if (got.empty() && first_us) *first_us = now_us();
+            got.append(buffer, static_cast<size_t>(n));
+            if (last_us) *last_us = now_us();
+        }
+        return got;
+    }
+
+    static std::string pattern(size_t n) {
+        std::string s;
+        for (size_t i = 0; i < n; ++i) s += static_cast<char>(i * 7 % 256);
+        return s;
+    }
+};
+
+TEST_F(Linesim, PacesCharactersAtTenBitsEach) {
+    start({"--speed", "19200"});
+    const std::string sent = pattern(481);
+    const int64_t written = now_us();
+    ASSERT_EQ(write(fd_a, sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
+    int64_t first = 0;
+    int64_t last = 0;
+    EXPECT_EQ(receive(fd_b, sent.size(), 2000, &first, &last), sent);
+    // 480 characters after the first at 10 bits / 19200 bit/s: 250 ms.
+    EXPECT_NEAR((last - first) / 1000.0, 250, 40);
+    EXPECT_LT(first - written, 30000);
+    // And the other way, independently.
+    ASSERT_EQ(write(fd_b, "back", 4), 4);
+    EXPECT_EQ(receive(fd_a, 4, 1000), "back");
+}
+
+TEST_F(Linesim, AddsTheLatencyOneWay) {
+    start({"--speed", "96000", "--latency", "150"});
+    const int64_t written = now_us();
+    ASSERT_EQ(write(fd_a, "x", 1), 1);
+    int64_t first = 0;
+    EXPECT_EQ(receive(fd_b, 1, 1000, &first), "x");
+    EXPECT_GE(first - written, 150000);
+    EXPECT_LT(first - written, 220000);
+}
+
+TEST_F(Linesim, SeededFaultsRepeatForTheSameSeed) {
+    const std::string sent = pattern(3000);
+    std::vector<std::string> runs;
+    for (const char* seed : {"7", "7", "8"}) {
+        start({"--speed", "1000000", "--seed", seed, "--bit-errors", "0.002", "--lost-bytes",
+               "0.003"});
+        ASSERT_EQ(write(fd_a, sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
+        runs.push_back(receive(fd_b, sent.size(), 300));
+        EXPECT_EQ(stop(), 0);
+    }
+    EXPECT_TRUE(runs[0] == runs[1]);
+    EXPECT_TRUE(runs[0] != runs[2]);
+    EXPECT_LT(runs[0].size(), sent.size());  // about 9 bytes lost
+    EXPECT_GT(runs[0].size(), sent.size() - 40);
+}
+
+TEST_F(Linesim, WithoutFaultsEveryByteArrivesUnchanged) {
+    start({"--speed", "1000000"});
+    std::string all;
+    for (int round = 0; round < 8; ++round) {
+        for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+    }
+    ASSERT_EQ(write(fd_a, all.data(), all.size()), static_cast<ssize_t>(all.size()));
+    EXPECT_TRUE(receive(fd_b, all.size(), 1000) == all);
+}
+
+TEST_F(Linesim, LinksToTheEndsLiveAsLongAsItRuns) {
+    char dir[] = "/tmp/linesim-test-XXXXXX";
+    ASSERT_NE(mkdtemp(dir), nullptr);
+    const std::string link_a = std::string(dir) + "/com1";
+    const std::string link_b = std::string(dir) + "/bank";
+    ASSERT_EQ(symlink("/nowhere", link_a.c_str()), 0);  // a stale link is replaced
+    start({"--link-a", link_a, "--link-b", link_b});
+    char target[256] = {};
+    ASSERT_GT(readlink(link_a.c_str(), target, sizeof target - 1), 0);
+    EXPECT_EQ(std::string(target), end_a);
+    EXPECT_EQ(stop(), 0);
+    struct stat st {};
+    EXPECT_NE(lstat(link_a.c_str(), &st), 0);
+    EXPECT_NE(lstat(link_b.c_str(), &st), 0);
+
+    // A file that is no link is left alone, and linesim refuses to start.
+    const std::string file = std::string(dir) + "/file";
+    std::fclose(std::fopen(file.c_str(), "w"));
+    pid = fork();
+    if (pid == 0) {
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 1);
+        dup2(null, 2);
+        execl(linesim_path().c_str(), "linesim", "--link-a", file.c_str(), nullptr);
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    pid = -1;
+    EXPECT_EQ(WEXITSTATUS(status), 1);
+    EXPECT_EQ(lstat(file.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISREG(st.st_mode));
+    unlink(file.c_str());
+    rmdir(dir);
+}
+
+// The port layer on one end waits for the far end's answer without using the processor.
+TEST_F(Linesim, PortLayerAcrossTheLine) {
+    start({"--speed", "9600"});
+    close(fd_a);
+    fd_a = -1;
+    bios_real_clock();
+    serial_use_backend(&termios_serial_backend);
+    setenv("SANDROVA_COM2", end_a.c_str(), 1);
+    ASSERT_EQ(port_open(COM2, 256, 256, 0, 0), 0);
+    const LineParameters line{9600, 0, 8, 1, 0, 0, 0, 0, 0, 255};
+    ASSERT_EQ(port_set_line(COM2, &line), 0);
+    const std::string frame = pattern(134);
+    int accepted = 0;
+    ASSERT_EQ(port_write(COM2, static_cast<int>(frame.size()), frame.data(), &accepted), 0);
+    EXPECT_EQ(accepted, 134);
+    EXPECT_EQ(receive(fd_b, frame.size(), 2000), frame);
+
+    const clock_t cpu = clock();
+    const int64_t started = now_us();
+    ASSERT_EQ(write(fd_b, "\x01\x20\x06\x03\x42\x6B", 6), 6);
+    std::string answer;
+    const long start_tick = port_ticks();
+    int waiting = 0;
+    while (answer.size() < 6 && port_wait_input(COM2, start_tick, 36, &waiting) == 0) {
+        char buffer[16];
+        int read = 0;
+        int errors = 0;
+        port_read(COM2, sizeof buffer, buffer, &read, &waiting, &errors);
+        answer.append(buffer, static_cast<size_t>(read));
+    }
+    EXPECT_EQ(answer, "\x01\x20\x06\x03\x42\x6B");
+    // Only the bytes' time on the line: about 6 ms.
+    EXPECT_LT(now_us() - started, 100000);
+    const long idle_start = port_ticks();
+    EXPECT_EQ(port_wait_input(COM2, idle_start, 9, &waiting), 10);
+    EXPECT_LT(static_cast<double>(clock() - cpu) / CLOCKS_PER_SEC, 0.05);
+    EXPECT_EQ(port_close(COM2), 0);
+    unsetenv("SANDROVA_COM2");
+}
+
+}  // namespace

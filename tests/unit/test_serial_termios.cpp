@@ -1,0 +1,211 @@
+// The termios driver over a real pty pair: the program's port is the pty's terminal side,
+// the test plays the far end on the master side. Runs on the real clock with short waits.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/resource.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <string>
+
+#include "platform/bios.h"
+#include "platform/serial_termios.h"
+#include "port.h"
+
+namespace {
+
+constexpr int PORT = COM3;
+
+// CPU seconds this process has used.
+double cpu_seconds() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
+           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+class TermiosPort : public ::testing::Test {
+protected:
+    int master = -1;
+    int terminal = -1;  // the test's own descriptor of the terminal side, to inspect it
+    termios before{};
+
+    void SetUp() override {
+        bios_real_clock();
+        serial_use_backend(&termios_serial_backend);
+        char name[128];
+        ASSERT_EQ(openpty(&master, &terminal, name, nullptr, nullptr), 0);
+        ASSERT_EQ(tcgetattr(terminal, &before), 0);
+        setenv("SANDROVA_COM3", name, 1);
+    }
+    void TearDown() override {
+        port_close(PORT);
+        if (master >= 0) close(master);
+        close(terminal);
+        unsetenv("SANDROVA_COM3");
+        unsetenv("SANDROVA_COM4");
+    }
+
+    // What the far end receives within timeout_ms, up to `count` bytes.
+    std::string far_end_reads(size_t count, int timeout_ms = 2000) {
+        std::string got;
+        pollfd p{master, POLLIN, 0};
+        while (got.size() < count && poll(&p, 1, timeout_ms) > 0) {
+            char buffer[256];
+            const ssize_t n = read(master, buffer, sizeof buffer);
+            if (n <= 0) break;
+            got.append(buffer, static_cast<size_t>(n));
+        }
+        return got;
+    }
+
+    void far_end_writes(const std::string& bytes) {
+        ASSERT_EQ(write(master, bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+
+    // What arrives at the port within `ticks`, up to `count` bytes.
+    std::string port_receives(size_t count, long ticks = 36) {
+        std::string got;
+        const long start = port_ticks();
+        int waiting = 0;
+        while (got.size() < count && port_wait_input(PORT, start, ticks, &waiting) == 0) {
+            char buffer[256];
+            int read = 0;
+            int errors = 0;
+            port_read(PORT, sizeof buffer, buffer, &read, &waiting, &errors);
+            got.append(buffer, static_cast<size_t>(read));
+        }
+        return got;
+    }
+};
+
+TEST_F(TermiosPort, EveryByteValueBothWays) {
+    ASSERT_EQ(port_open(PORT, 256, 256, 0, 0), 0);
+    std::string all;
+    for (int b = 0; b < 256; ++b) all += static_cast<char>(b);
+    int accepted = 0;
+    ASSERT_EQ(port_write(PORT, 256, all.data(), &accepted), 0);
+    EXPECT_EQ(accepted, 256);
+    EXPECT_EQ(far_end_reads(256), all);
+    // More than the receive ring holds: the device keeps the rest until it is read.
+    const std::string twice = all + all;
+    far_end_writes(twice);
+    EXPECT_EQ(port_receives(twice.size()), twice);
+}
+
+TEST(TermiosFlags, EachSettingHasItsFlags) {
+    struct Case {
+        SerialConfig config;
+        speed_t speed;
+        tcflag_t cflag;  // of CSIZE, PARENB, PARODD, CMSPAR, CSTOPB, CRTSCTS
+        tcflag_t iflag;  // of IXON, IXOFF
+    };
+    const Case cases[] = {
+        {{2400, 0, 8, 1, false, false, false}, B2400, CS8, 0},
+        {{4800, 2, 7, 2, true, false, true}, B4800, CS7 | PARENB | CSTOPB | CRTSCTS, IXON},
+        {{1200, 1, 5, 1, false, true, false}, B1200, CS5 | PARENB | PARODD, IXOFF},
+        {{19200, 3, 6, 1, false, false, false}, B19200, CS6 | PARENB | PARODD | CMSPAR, 0},
+        {{110, 4, 7, 2, true, true, false}, B110, CS7 | PARENB | CMSPAR | CSTOPB, IXON | IXOFF},
+    };
+    const tcflag_t cmask = CSIZE | PARENB | PARODD | CMSPAR | CSTOPB | CRTSCTS;
+    for (const Case& c : cases) {
+        termios t{};
+        t.c_cflag = cmask & ~CS5;  // everything set that a setting may clear
+        t.c_iflag = IXON | IXOFF | IXANY | ICRNL;
+        ASSERT_EQ(serial_termios_apply(c.config, &t), 0);
+        EXPECT_EQ(cfgetospeed(&t), c.speed);
+        EXPECT_EQ(cfgetispeed(&t), c.speed);
+        EXPECT_EQ(t.c_cflag & cmask, c.cflag) << c.config.speed;
+        EXPECT_TRUE(t.c_cflag & CLOCAL);
+        EXPECT_EQ(t.c_iflag & (IXON | IXOFF | IXANY), c.iflag) << c.config.speed;
+        EXPECT_TRUE(t.c_iflag & ICRNL);  // not ours: left alone
+    }
+    termios t{};
+    EXPECT_EQ(serial_termios_apply({38400, 0, 8, 1, false, false, false}, &t), -1);
+}
+
+// A pty keeps speed, stop bits and flow control; it refuses any character format but 8 bits
+// without parity, and the driver reports what the device runs.
+TEST_F(TermiosPort, LineSettingsReachTheDeviceAndAreGivenBack) {
+    ASSERT_EQ(port_open(PORT, 256, 256, 0, 0), 0);
+    const LineParameters line{4800, 2, 7, 2, 1, 0, 0, 0, 1, 255};
+    ASSERT_EQ(port_set_line(PORT, &line), 0);
+    termios t{};
+    ASSERT_EQ(tcgetattr(terminal, &t), 0);
+    EXPECT_EQ(cfgetospeed(&t), static_cast<speed_t>(B4800));
+    EXPECT_EQ(cfgetispeed(&t), static_cast<speed_t>(B4800));
+    EXPECT_TRUE(t.c_cflag & CSTOPB);
+    EXPECT_TRUE(t.c_cflag & CRTSCTS);
+    EXPECT_TRUE(t.c_iflag & IXON);
+    EXPECT_FALSE(t.c_iflag & IXOFF);
+    EXPECT_FALSE(t.c_lflag & (ICANON | ECHO));
+    LineParameters got{};
+    ASSERT_EQ(port_get_line(PORT, &got), 0);
+    EXPECT_EQ(got.speed, 4800);
+    EXPECT_EQ(got.stop_bits, 2);
+    EXPECT_EQ(got.parity, 0);
+    EXPECT_EQ(got.data_bits, 8);
+
+    ASSERT_EQ(port_close(PORT), 0);
+    ASSERT_EQ(tcgetattr(terminal, &t), 0);
+    EXPECT_EQ(t.c_cflag, before.c_cflag);
+    EXPECT_EQ(t.c_lflag, before.c_lflag);
+    EXPECT_EQ(t.c_iflag, before.c_iflag);
+    EXPECT_EQ(cfgetospeed(&t), cfgetospeed(&before));
+}
+
+TEST_F(TermiosPort, DeviceWithoutModemLines) {
+    ASSERT_EQ(port_open(PORT, 256, 256, 0, 0), 0);
+    int line = 0;
+    int modem = 0;
+    port_line_status(PORT, &line, &modem);
+    EXPECT_EQ(modem & 0xF0, MODEM_CTS | MODEM_DSR);  // ready, but no carrier
+    ASSERT_EQ(port_set_modem_control(PORT, MCR_OUT2), 0);
+    int mcr = 0;
+    ASSERT_EQ(port_get_modem_control(PORT, &mcr), 0);
+    EXPECT_EQ(mcr, MCR_OUT2);
+    SerialRegisters regs;
+    regs.ax = PORT << 8 | 6;
+    regs.bx = 4;  // a break
+    EXPECT_EQ(serial_dispatch(&regs) & 0xFF, 0);
+    // The port still carries bytes.
+    int accepted = 0;
+    ASSERT_EQ(port_write(PORT, 2, "ok", &accepted), 0);
+    EXPECT_EQ(far_end_reads(2), "ok");
+}
+
+TEST_F(TermiosPort, WaitingSleepsAlsoWhenTheFarEndHangsUp) {
+    ASSERT_EQ(port_open(PORT, 256, 256, 0, 0), 0);
+    for (bool hung_up : {false, true}) {
+        if (hung_up) {
+            close(master);
+            master = -1;
+        }
+        const double cpu = cpu_seconds();
+        const int64_t wall = bios_now_us();
+        int waiting = -1;
+        EXPECT_EQ(port_wait_input(PORT, port_ticks(), 9, &waiting), 10);
+        EXPECT_EQ(wait_ticks(3), 3);
+        const double wall_seconds = (bios_now_us() - wall) / 1e6;
+        EXPECT_GE(wall_seconds, 0.6);
+        EXPECT_LT(cpu_seconds() - cpu, 0.1 * wall_seconds) << hung_up;
+    }
+    int accepted = -1;
+    EXPECT_EQ(port_write(PORT, 2, "xx", &accepted), 0);  // goes nowhere, but does not block
+}
+
+TEST_F(TermiosPort, DevicesThatCannotBeOpened) {
+    setenv("SANDROVA_COM4", "/nonexistent/tty", 1);
+    EXPECT_EQ(port_open(COM4, 256, 256, 0, 0), 4);
+    setenv("SANDROVA_COM4", "/dev/null", 1);  // no terminal
+    EXPECT_EQ(port_open(COM4, 256, 256, 0, 0), 4);
+    setenv("SANDROVA_COM4", "", 1);
+    EXPECT_EQ(port_open(COM4, 256, 256, 0, 0), 6);
+    EXPECT_EQ(port_buffers(COM4), nullptr);
+}
+
+}  // namespace

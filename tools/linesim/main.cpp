@@ -1,0 +1,281 @@
+// linesim: a serial line between two ptys, paced like a real line of a given speed, with
+// optional latency and seeded faults. Each end is a pty that a program opens as its
+// serial device; what one end writes comes out at the other.
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <string>
+
+#include "line.h"
+
+namespace {
+
+const char usage_text[] =
+    "Usage: linesim [options]\n"
+    "\n"
+    "A serial line between two ptys. linesim prints the terminal path of each end as\n"
+    "\"A <path>\" and \"B <path>\" on standard output, then carries the bytes written at one\n"
+    "end to the other, each character taking 10 bit times (start bit, 8 data bits, stop\n"
+    "bit) at the line speed. It runs until it gets SIGINT, SIGTERM or SIGHUP and then\n"
+    "prints what it carried on standard error.\n"
+    "\n"
+    "Options:\n"
+    "  --speed BPS         line speed in bit/s (default 9600)\n"
+    "  --latency MS        one-way delay in milliseconds added to every character,\n"
+    "                      in each direction (default 0)\n"
+    "  --bit-errors P      chance that a data bit arrives flipped, 0..1 (default 0)\n"
+    "  --lost-bytes P      chance that a character never arrives, 0..1 (default 0)\n"
+    "  --seed N            seed of the faults; the same seed gives the same faults for\n"
+    "                      the same bytes (default 1)\n"
+    "  --link-a PATH       also make PATH a symbolic link to end A (an existing\n"
+    "                      symbolic link there is replaced; it is removed at the end)\n"
+    "  --link-b PATH       the same for end B\n"
+    "  --help              show this text\n"
+    "\n"
+    "Example: linesim --speed 9600 --link-a /tmp/com1 --link-b /tmp/bank\n"
+    "then SANDROVA_COM1=/tmp/com1 for the program and /tmp/bank for the other side.\n";
+
+struct Options {
+    long speed = 9600;
+    double latency_ms = 0;
+    LineFaults faults;
+    uint64_t seed = 1;
+    const char* link[2] = {nullptr, nullptr};
+};
+
+struct End {
+    int master = -1;
+    int slave = -1;  // kept open, so that the master never sees a hang-up
+    char path[128] = {};
+    bool linked = false;
+};
+
+volatile sig_atomic_t stop_requested = 0;
+
+void on_signal(int) {
+    stop_requested = 1;
+}
+
+int64_t now_ns() {
+    timespec t{};
+    clock_gettime(CLOCK_MONOTONIC, &t);
+    return static_cast<int64_t>(t.tv_sec) * 1000000000 + t.tv_nsec;
+}
+
+bool parse_number(const char* text, double low, double high, double* out) {
+    char* end = nullptr;
+    errno = 0;
+    const double value = std::strtod(text, &end);
+    if (errno != 0 || end == text || *end != '\0' || !(value >= low && value <= high)) {
+        return false;
+    }
+    *out = value;
+    return true;
+}
+
+// Reads the command line into o; 0, 1 for --help, -1 after a complaint.
+int parse_options(int argc, char** argv, Options* o) {
+    for (int i = 1; i < argc; ++i) {
+        const char* name = argv[i];
+        if (std::strcmp(name, "--help") == 0) return 1;
+        if (i + 1 >= argc) {
+            std::fprintf(stderr, "linesim: %s needs a value (see --help)\n", name);
+            return -1;
+        }
+        const char* value = argv[++i];
+        double number = 0;
+        bool good = true;
+        if (std::strcmp(name, "--speed") == 0) {
+            good = parse_number(value, 50, 4000000, &number);
+            o->speed = static_cast<long>(number);
+        } else if (std::strcmp(name, "--latency") == 0) {
+            good = parse_number(value, 0, 60000, &o->latency_ms);
+        } else if (std::strcmp(name, "--bit-errors") == 0) {
+            good = parse_number(value, 0, 1, &o->faults.bit_error_rate);
+        } else if (std::strcmp(name, "--lost-bytes") == 0) {
+            good = parse_number(value, 0, 1, &o->faults.lost_byte_rate);
+        } else if (std::strcmp(name, "--seed") == 0) {
+            good = parse_number(value, 0, 1.8e19, &number);
+            o->seed = static_cast<uint64_t>(number);
+        } else if (std::strcmp(name, "--link-a") == 0) {
+            o->link[0] = value;
+        } else if (std::strcmp(name, "--link-b") == 0) {
+            o->link[1] = value;
+        } else {
+            std::fprintf(stderr, "linesim: unknown option %s (see --help)\n", name);
+            return -1;
+        }
+        if (!good) {
+            std::fprintf(stderr, "linesim: bad value for %s: %s\n", name, value);
+            return -1;
+        }
+    }
+    return 0;
+}
+
+// Opens a pty whose terminal side passes bytes unchanged.
+bool open_end(End* e) {
+    e->master = posix_openpt(O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (e->master < 0 || grantpt(e->master) != 0 || unlockpt(e->master) != 0 ||
+        ptsname_r(e->master, e->path, sizeof e->path) != 0) {
+        return false;
+    }
+    e->slave = open(e->path, O_RDWR | O_NOCTTY | O_CLOEXEC);
+    if (e->slave < 0) return false;
+    termios t{};
+    if (tcgetattr(e->slave, &t) != 0) return false;
+    cfmakeraw(&t);
+    t.c_cflag |= CLOCAL | CREAD;
+    if (tcsetattr(e->slave, TCSANOW, &t) != 0) return false;
+    return fcntl(e->master, F_SETFL, fcntl(e->master, F_GETFL) | O_NONBLOCK) == 0;
+}
+
+// Points the symbolic link `path` at the end; refuses to replace anything but a link.
+bool make_link(const char* path, End* e) {
+    struct stat st {};
+    if (lstat(path, &st) == 0) {
+        if (!S_ISLNK(st.st_mode)) {
+            std::fprintf(stderr, "linesim: %s exists and is no symbolic link\n", path);
+            return false;
+        }
+        unlink(path);
+    }
+    if (symlink(e->path, path) != 0) {
+        std::fprintf(stderr, "linesim: cannot create %s: %s\n", path, std::strerror(errno));
+        return false;
+    }
+    e->linked = true;
+    return true;
+}
+
+// Removes the link, unless someone has pointed it elsewhere meanwhile.
+void remove_link(const char* path, const End& e) {
+    char target[sizeof e.path] = {};
+    if (readlink(path, target, sizeof target - 1) > 0 && std::strcmp(target, e.path) == 0) {
+        unlink(path);
+    }
+}
+
+// Takes what the sender at `from` wrote and puts it on the line.
+void take_sent(const End& from, LineDirection& d) {
+    uint8_t buffer[4096];
+    for (;;) {
+        const ssize_t n = read(from.master, buffer, sizeof buffer);
+        if (n > 0) {
+            line_send(d, buffer, static_cast<size_t>(n), now_ns());
+            continue;
+        }
+        if (n < 0 && errno == EINTR) continue;
+        return;  // nothing more for now
+    }
+}
+
+// Hands what has arrived to the far end, as far as it takes it; true when some is left
+// that it could not take yet.
+bool deliver(LineDirection& d, const End& to) {
+    uint8_t buffer[4096];
+    for (;;) {
+        const size_t n = line_peek_arrived(d, now_ns(), buffer, sizeof buffer);
+        if (n == 0) return false;
+        const ssize_t written = write(to.master, buffer, n);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return true;
+        line_consume(d, static_cast<size_t>(written));
+    }
+}
+
+void report(const char* name, const LineStats& s) {
+    std::fprintf(
+        stderr, "linesim: %s sent %llu, delivered %llu, bits flipped %llu, bytes lost %llu\n", name,
+        static_cast<unsigned long long>(s.sent), static_cast<unsigned long long>(s.delivered),
+        static_cast<unsigned long long>(s.bit_errors), static_cast<unsigned long long>(s.lost));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    Options options;
+    const int parsed = parse_options(argc, argv, &options);
+    if (parsed != 0) {
+        std::fputs(usage_text, parsed > 0 ? stdout : stderr);
+        return parsed > 0 ? 0 : 2;
+    }
+
+    // Signals only interrupt the wait, so that none is lost between two waits.
+    sigset_t blocked;
+    sigset_t during_wait;
+    sigemptyset(&blocked);
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&blocked, s);
+    sigprocmask(SIG_BLOCK, &blocked, &during_wait);
+    for (int s : {SIGINT, SIGTERM, SIGHUP}) std::signal(s, on_signal);
+    std::signal(SIGPIPE, SIG_IGN);
+
+    End ends[2];
+    for (End& e : ends) {
+        if (!open_end(&e)) {
+            std::fprintf(stderr, "linesim: cannot open a pty: %s\n", std::strerror(errno));
+            return 1;
+        }
+    }
+    int status = 0;
+    for (int i = 0; i < 2 && status == 0; ++i) {
+        if (options.link[i] && !make_link(options.link[i], &ends[i])) status = 1;
+    }
+
+    const int64_t latency_ns = static_cast<int64_t>(options.latency_ms * 1e6);
+    // Each direction draws its faults from its own stream of the seed.
+    LineDirection a_to_b =
+        line_direction(options.speed, latency_ns, options.faults, options.seed * 2);
+    LineDirection b_to_a =
+        line_direction(options.speed, latency_ns, options.faults, options.seed * 2 + 1);
+    LineDirection* towards[2] = {&b_to_a, &a_to_b};  // what arrives at end i
+    LineDirection* from[2] = {&a_to_b, &b_to_a};     // what end i sends
+
+    if (status == 0) {
+        std::printf("A %s\nB %s\n", ends[0].path, ends[1].path);
+        std::fflush(stdout);
+    }
+    bool blocked_end[2] = {false, false};
+    while (status == 0 && !stop_requested) {
+        pollfd fds[2];
+        int64_t next = -1;
+        for (int i = 0; i < 2; ++i) {
+            fds[i] = {ends[i].master, static_cast<short>(POLLIN | (blocked_end[i] ? POLLOUT : 0)),
+                      0};
+            const int64_t arrival = line_next_arrival(*towards[i]);
+            if (!blocked_end[i] && arrival >= 0 && (next < 0 || arrival < next)) next = arrival;
+        }
+        timespec wait{};
+        timespec* limit = nullptr;
+        if (next >= 0) {
+            const int64_t now = now_ns();
+            const int64_t left = next > now ? next - now : 0;
+            wait = {static_cast<time_t>(left / 1000000000), static_cast<long>(left % 1000000000)};
+            limit = &wait;
+        }
+        if (ppoll(fds, 2, limit, &during_wait) < 0 && errno != EINTR) {
+            std::fprintf(stderr, "linesim: poll: %s\n", std::strerror(errno));
+            status = 1;
+        }
+        for (int i = 0; i < 2; ++i) {
+            if (fds[i].revents & POLLIN) take_sent(ends[i], *from[i]);
+        }
+        for (int i = 0; i < 2; ++i) blocked_end[i] = deliver(*towards[i], ends[i]);
+    }
+
+    report("A->B", a_to_b.stats);
+    report("B->A", b_to_a.stats);
+    for (int i = 0; i < 2; ++i) {
+        if (ends[i].linked) remove_link(options.link[i], ends[i]);
+    }
+    return status;
+}
