@@ -1,7 +1,9 @@
 // The read loop of the scanner, the seal record and the clean-up after a failure.
 #include "scanner.h"
 
+#include <algorithm>
 #include <cstring>
+#include <utility>
 
 #include "config_text.h"
 #include "conversion.h"
@@ -11,7 +13,7 @@
 #include "scanner_state.h"
 #include "settings.h"
 
-std::uint16_t sent_record_count = 0;
+std::uint32_t sent_record_count = 0;
 double amount_total = 0.0;
 
 namespace {
@@ -20,8 +22,8 @@ constexpr unsigned char CTRL_Z = 0x1A;
 
 // The two streams of a scan and how records are written to the destination.
 struct ScanFiles {
-    DosFile* source = nullptr;
-    DosFile* destination = nullptr;
+    ScanInput source;
+    ScanOutput destination;
     bool synchronous = false;
 };
 
@@ -39,16 +41,15 @@ bool is_line_end(unsigned char c) {
 int fail(ScanState* scan, ScanFiles* files, int code) {
     error_code = static_cast<int16_t>(code);
     if (scan->seal_open) close_seal(scan, "-------");
-    if (files->source) dos_fclose(files->source);
-    if (files->destination) dos_fclose(files->destination);
+    if (files->source.file) dos_fclose(files->source.file);
+    if (files->destination.file) dos_fclose(files->destination.file);
     remove_temp_files();
     return -1;
 }
 
-int write_record(const ScanFiles& files, const unsigned char* record, int length) {
-    if (files.synchronous) return write_sync_record(files.destination, record, length);
-    const auto size = static_cast<std::size_t>(length);
-    return dos_fwrite(record, size, files.destination) == size ? 0 : -1;
+int write_record(ScanFiles* files, const unsigned char* record, int length) {
+    if (files->synchronous) return write_sync_record(&files->destination, record, length);
+    return scan_write(&files->destination, record, static_cast<std::size_t>(length));
 }
 
 // The key text, the stored part and the typed part of the seal key, opens the module and
@@ -59,8 +60,7 @@ int open_seal(ScanState* scan) {
     std::memcpy(key + 30, settings.seal_key_completion, 5);
     key[SEAL_KEY_LENGTH] = '\0';
     const int result = seal_module(SEAL_OPEN, SEAL_KEY_LENGTH, key);
-    auto* volatile_key = static_cast<volatile char*>(key);
-    for (int i = 0; i < SEAL_KEY_LENGTH; ++i) volatile_key[i] = '\0';
+    seal_wipe(key, SEAL_KEY_LENGTH);
     scan->seal_open = result == SEAL_OK;
     return result;
 }
@@ -70,11 +70,12 @@ enum class ReadResult { record, last_record, end, out_of_phase };
 
 // Reads the next record into the window. A short read ends the file, except in mode T,
 // where it becomes a last, blank-padded block (a final Ctrl-Z dropped).
-ReadResult read_record(ScanState* scan, DosFile* source) {
+ReadResult read_record(ScanState* scan, ScanInput* source) {
     const int length = scan->record_length;
-    std::memcpy(scan->previous, scan->window, sizeof scan->window);
-    std::memset(scan->window, 0, sizeof scan->window);
-    int count = static_cast<int>(dos_fread(scan->window, length, source));
+    std::swap(scan->window, scan->previous);
+    // Reads only ever fill the first L + 2 bytes; the rest of a buffer stays zero.
+    std::memset(scan->window, 0, std::min(length + 2, SCAN_WINDOW_SIZE));
+    int count = static_cast<int>(scan_read(source, scan->window, length));
     const bool text_mode = scan->mode == 'T';
     bool last = false;
     if (count < length || scan->window[2] == CTRL_Z) {
@@ -90,7 +91,7 @@ ReadResult read_record(ScanState* scan, DosFile* source) {
     if (scan->window[j] == '%' && scan->window[j + 1] >= '0' && scan->window[j + 1] <= '9') {
         return ReadResult::out_of_phase;
     }
-    if (j > 0 && static_cast<int>(dos_fread(scan->window + length, j, source)) < j) {
+    if (j > 0 && static_cast<int>(scan_read(source, scan->window + length, j)) < j) {
         return ReadResult::end;
     }
     scan->line_end_count = j;
@@ -101,7 +102,7 @@ ReadResult read_record(ScanState* scan, DosFile* source) {
 // record template where a seal record has it.
 bool ends_with_seal_record(const ScanState& scan, const SealParameters& params) {
     const int start = params.firstTextPosition + 1;
-    const int length = params.firstTextLength;
+    const int length = std::min<int>(params.firstTextLength, SEAL_FIRST_TEXT_MAX);
     if (start < 0 || length < 0 || start + length > SCAN_WINDOW_SIZE) return false;
     return std::memcmp(scan.previous + start, params.firstText, length) == 0;
 }
@@ -131,7 +132,7 @@ void build_seal_record(const ScanState& scan, const SealParameters& params, unsi
 
 // Closes the seal module at the end of the file and appends the seal record unless the
 // file brings its own. 0 or -1 (the write failed).
-int append_seal(ScanState* scan, const ScanFiles& files, const SealParameters& params) {
+int append_seal(ScanState* scan, ScanFiles* files, const SealParameters& params) {
     close_seal(scan, "xxxxxxx");  // without any field the module yields the test seal
     if (ends_with_seal_record(*scan, params)) return 0;
     unsigned char record[SCAN_RECORD_MAX];
@@ -143,13 +144,13 @@ int append_seal(ScanState* scan, const ScanFiles& files, const SealParameters& p
 
 int scan_records(ScanState* scan, ScanFiles* files, const SealParameters& params) {
     for (;;) {
-        const ReadResult read = read_record(scan, files->source);
+        const ReadResult read = read_record(scan, &files->source);
         if (read == ReadResult::end) return 0;
         if (read == ReadResult::out_of_phase) return fail(scan, files, 105);
         if (processing_mode(scan->mode) && process_record(scan, params) != 0) {
             return fail(scan, files, error_code);
         }
-        if (write_record(*files, scan->window + scan->line_end_count, scan->record_length) != 0) {
+        if (write_record(files, scan->window + scan->line_end_count, scan->record_length) != 0) {
             return fail(scan, files, 103);
         }
         ++sent_record_count;
@@ -171,12 +172,14 @@ int scan_outgoing_file(const char* source, const char* destination, int record_l
     scan.mode = static_cast<char>(config_upper(processing_info.kindLetter[0]));
     scan.record_length = record_length;
     scan.adjustment = -1;
+    scan.window = scan.buffers[0];
+    scan.previous = scan.buffers[1];
     ScanFiles files;
     if (record_length < 1 || record_length > SCAN_RECORD_MAX) return fail(&scan, &files, 101);
 
-    files.source = dos_fopen(source, "rb");
-    files.destination = files.source ? dos_fopen(destination, "w+b") : nullptr;
-    if (!files.destination) return fail(&scan, &files, 104);
+    files.source.file = dos_fopen(source, "rb");
+    files.destination.file = files.source.file ? dos_fopen(destination, "w+b") : nullptr;
+    if (!files.destination.file) return fail(&scan, &files, 104);
     files.synchronous = config_equal_n(settings.modemtyp, "Synkr", 5);
     sent_record_count = 0;
     amount_total = 0.0;
@@ -188,14 +191,15 @@ int scan_outgoing_file(const char* source, const char* destination, int record_l
     if (scan_records(&scan, &files, params) != 0) return -1;
     if (sent_record_count == 0) return fail(&scan, &files, 102);
     if (scan.mode == 'B' || scan.mode == 'X') amount_total *= 0.01;
-    if (sealing_mode(scan.mode) && !scan.seal_placed && append_seal(&scan, files, params) != 0) {
+    if (sealing_mode(scan.mode) && !scan.seal_placed && append_seal(&scan, &files, params) != 0) {
         return fail(&scan, &files, 103);
     }
 
-    dos_fclose(files.source);
-    files.source = nullptr;
-    const int closed = dos_fclose(files.destination);
-    files.destination = nullptr;
+    if (scan_flush(&files.destination) != 0) return fail(&scan, &files, 103);
+    dos_fclose(files.source.file);
+    files.source.file = nullptr;
+    const int closed = dos_fclose(files.destination.file);
+    files.destination.file = nullptr;
     if (closed != 0) return fail(&scan, &files, 103);  // the last writes failed at the flush
     const int converted = convert_to_7bit(destination, destination);
     if (converted != 0) return fail(&scan, &files, 300 - converted);

@@ -6,15 +6,16 @@
 
 #include <cstdint>
 
-#include "platform/dos.h"
+#include "scan_stream.h"
 
 // The read window: one record of at most 255 bytes and the line end before it.
 constexpr int SCAN_RECORD_MAX = 255;
 constexpr int SCAN_WINDOW_SIZE = 272;
 
 // Records written by the last scan (the appended seal record included); 0 before the
-// first scan of the run.
-extern std::uint16_t sent_record_count;
+// first scan of the run. 32 bits wide, so that files of more than 65535 records are
+// counted right in the closing records.
+extern std::uint32_t sent_record_count;
 
 // The amounts of the last scan: kronor after modes "B" and "X", the sum as read in "S".
 extern double amount_total;
@@ -40,6 +41,7 @@ double parse_amount(const unsigned char* window, int index, int length);
 // module as data. Bytes outside the window count as zero. Returns the seal module's result.
 int seal_field(const unsigned char* window, int index, int length);
 
-// Writes `length` bytes as lines of 80 characters, the last one blank-padded, each followed
-// by CR LF when synkron_postseparator begins with "J". Returns 0, or -1 when a write failed.
-int write_sync_record(DosFile* file, const unsigned char* bytes, int length);
+// Writes `length` bytes to the scan's output as lines of 80 characters, the last one
+// blank-padded, each followed by CR LF when synkron_postseparator begins with "J". Returns
+// 0, or -1 when a write failed.
+int write_sync_record(ScanOutput* out, const unsigned char* bytes, int length);

@@ -21,26 +21,31 @@ void copy_record_bytes(const ScanState& scan, int position, int length, char* ou
     for (int i = 0; i < length; ++i) out[i] = static_cast<char>(record_byte(scan, position + i));
 }
 
-// True when the first strlen(code) characters of `text` equal code; an empty code matches
-// every text.
-bool starts_with(const char* text, const char* code) {
-    return std::strncmp(text, code, std::strlen(code)) == 0;
+// True when the first code.length characters of `text` equal the code; an empty code
+// matches every text.
+bool starts_with(const char* text, const TypeCode& code) {
+    for (int i = 0; i < code.length; ++i) {
+        if (text[i] != code.text[i]) return false;
+    }
+    return true;
 }
 
 void read_type_code(ScanState* scan, const SealParameters& params) {
     if (params.fieldBlocks[scan->block][0].kind == '\0') return;
     const RecordTypeEntry& first = params.recordTypes[0];
     const int length = std::clamp<int>(first.keyLength, 0, SCAN_TYPE_CODE_MAX);
-    std::memset(scan->type_code, 0, sizeof scan->type_code);
-    copy_record_bytes(*scan, first.keyOffset, length, scan->type_code);
+    TypeCode& code = scan->type_code;
+    std::memset(code.text, 0, sizeof code.text);
+    copy_record_bytes(*scan, first.keyOffset, length, code.text);
+    code.length = static_cast<int>(std::strlen(code.text));
 }
 
 // The first record type entry that pairs the previous with the current type code decides
 // the field block; without one the block stays. Entries whose block names no field block
 // describe nothing and are passed over.
 void switch_record_type(ScanState* scan, const SealParameters& params) {
-    const char* prev = scan->previous_type_code;
-    const char* code = scan->type_code;
+    const TypeCode& prev = scan->previous_type_code;
+    const TypeCode& code = scan->type_code;
     for (const RecordTypeEntry& entry : params.recordTypes) {
         if (entry.block == 0) return;
         if (entry.block < 1 || entry.block > SEAL_FIELD_BLOCKS) continue;
@@ -103,7 +108,8 @@ int process_fields(ScanState* scan, const SealParameters& params) {
 // the record when its seal field is blank.
 int seal_in_record(ScanState* scan, const SealParameters& params) {
     if (params.idKind != '1' || !sealing_mode(scan->mode) ||
-        !starts_with(scan->type_code, params.idRecordType)) {
+        std::strncmp(scan->type_code.text, params.idRecordType, std::strlen(params.idRecordType)) !=
+            0) {
         return 0;
     }
     if (close_seal(scan, "xxxxxxx") != SEAL_OK) {
@@ -127,7 +133,7 @@ int process_record(ScanState* scan, const SealParameters& params) {
     read_type_code(scan, params);
     switch_record_type(scan, params);
     capture_id(scan, params);
-    std::memcpy(scan->previous_type_code, scan->type_code, sizeof scan->type_code);
+    scan->previous_type_code = scan->type_code;
     if (process_fields(scan, params) != 0) return -1;
     return seal_in_record(scan, params);
 }

@@ -8,17 +8,25 @@
 constexpr int SCAN_TYPE_CODE_MAX = 9;
 constexpr int SCAN_ID_VALUE_MAX = 10;
 
+// The record-type code of a record: at most 9 characters and their count.
+struct TypeCode {
+    char text[SCAN_TYPE_CODE_MAX + 1];
+    int length;
+};
+
 struct ScanState {
     char mode;  // the kind letter, in capitals
     int record_length;
-    // The window being read (the record stands at index `line_end_count` on) and a copy
-    // of the window before it.
-    unsigned char window[SCAN_WINDOW_SIZE];
-    unsigned char previous[SCAN_WINDOW_SIZE];
+    // The window being read (the record stands at index `line_end_count` on) and the
+    // window before it: the two buffers change roles at every read. Bytes beyond a
+    // window's record and line end are zero.
+    unsigned char buffers[2][SCAN_WINDOW_SIZE];
+    unsigned char* window;
+    unsigned char* previous;
     int line_end_count;
     // Record types: the codes of this and of the previous record, and the field block.
-    char type_code[SCAN_TYPE_CODE_MAX + 1];
-    char previous_type_code[SCAN_TYPE_CODE_MAX + 1];
+    TypeCode type_code;
+    TypeCode previous_type_code;
     int block;
     // Added to a 1-based record position to give the window index: -1 for the first
     // record, +1 for every later one (the line end of the record before stands first).

@@ -38,13 +38,6 @@ unsigned char normalised(char c) {
     return NORMALISED[static_cast<unsigned char>(c)];
 }
 
-// Overwrites n bytes with `fill` through a volatile pointer, so that the stores are made
-// even where the compiler sees no later read.
-void overwrite(void* bytes, std::size_t n, unsigned char fill) {
-    auto* p = static_cast<volatile unsigned char*>(bytes);
-    for (std::size_t i = 0; i < n; ++i) p[i] = fill;
-}
-
 // A value 0..31 as one digit 0-9, A-V.
 char base32_digit(std::uint32_t value) {
     return "0123456789ABCDEFGHIJKLMNOPQRSTUV"[value & 31];
@@ -64,7 +57,7 @@ std::uint32_t key_check(const char* key) {
     for (int i = 0; i < SEAL_KEY_LENGTH; ++i) bytes[i] = normalised(key[i]);
     bytes[SEAL_KEY_LENGTH] = bytes[0];
     const std::uint32_t check = zero_key_check(bytes, sizeof bytes);
-    overwrite(bytes, sizeof bytes, 0);
+    seal_wipe(bytes, sizeof bytes, 0);
     return check;
 }
 
@@ -74,7 +67,7 @@ std::uint32_t key_word(const char* hex) {
     std::memcpy(digits, hex, 8);
     digits[8] = '\0';
     const std::uint32_t word = hex_to_word(digits);
-    overwrite(digits, sizeof digits, 0);
+    seal_wipe(digits, sizeof digits, 0);
     return word;
 }
 
@@ -87,22 +80,18 @@ int open(char* key) {
     const std::uint32_t key_value = key_check(key);
     // The table check also overwrites the key text's bytes in the authenticator's buffer.
     const std::uint32_t table_value = zero_key_check(NORMALISED.data(), NORMALISED.size());
-    const char id[] = {base32_digit(key_value >> 5),
-                       base32_digit(key_value),
-                       base32_digit(table_value),
-                       '1',
-                       '7',
-                       '1',
-                       ' ',
-                       '\0'};
-    std::memcpy(seal.identification, id, sizeof id);
+    char* id = seal.identification;
+    std::memcpy(id, "   171 ", IDENTIFICATION_LENGTH + 1);
+    id[0] = base32_digit(key_value >> 5);
+    id[1] = base32_digit(key_value);
+    id[2] = base32_digit(table_value);
 
     std::uint32_t j = key_word(key);
     std::uint32_t k = key_word(key + 8);
-    overwrite(key, 16, ' ');
+    seal_wipe(key, 16, ' ');
     maa_prelude(j, k);
-    overwrite(&j, sizeof j, 0);
-    overwrite(&k, sizeof k, 0);
+    seal_wipe(&j, sizeof j, 0);
+    seal_wipe(&k, sizeof k, 0);
     maa_reset();
     maa_state.count = 0;
     maa_state.block_number = 1;
@@ -151,6 +140,13 @@ int close(char* buffer) {
 }
 
 }  // namespace
+
+// The stores go through a volatile pointer, so they are made even where the compiler sees
+// no later read.
+void seal_wipe(void* bytes, std::size_t n, unsigned char fill) {
+    auto* p = static_cast<volatile unsigned char*>(bytes);
+    for (std::size_t i = 0; i < n; ++i) p[i] = fill;
+}
 
 int seal_module(char operation, int length, char* buffer) {
     switch (operation) {

@@ -7,6 +7,8 @@
 // letters included) becomes a blank.
 #pragma once
 
+#include <cstddef>
+
 // Operations of seal_module.
 constexpr char SEAL_OPEN = 'E';
 constexpr char SEAL_DATA = ' ';
@@ -45,3 +47,7 @@ enum SealState { SEAL_CLOSED = 0, SEAL_OPENED = 1, SEAL_RECEIVING = 2 };
 //   buffer untouched.
 // Any other operation: closes the module and returns 4.
 int seal_module(char operation, int length, char* buffer);
+
+// Overwrites n bytes with `fill` in a way the compiler cannot leave out, for key texts that
+// are no longer needed.
+void seal_wipe(void* bytes, std::size_t n, unsigned char fill = 0);

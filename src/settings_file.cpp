@@ -28,7 +28,7 @@ struct SettingsKey {
 #define FIELD(name) offsetof(Settings, name), static_cast<int>(sizeof(Settings::name)) - 1
 
 // The keys in the order a save writes them.
-const SettingsKey KEYS[] = {
+constexpr SettingsKey KEYS[] = {
     {"kommunikationsport", GROUP_COMMUNICATION, FIELD(kommunikationsport), 1, SETTINGS_LINE_MAX},
     {"hastighet", GROUP_COMMUNICATION, FIELD(hastighet), 1, SETTINGS_LINE_MAX},
     {"modemtyp", GROUP_COMMUNICATION, FIELD(modemtyp), 1, SETTINGS_LINE_MAX},
@@ -52,6 +52,8 @@ const SettingsKey KEYS[] = {
 constexpr int KEY_COUNT = sizeof KEYS / sizeof KEYS[0];
 constexpr int SEAL_KEY = 12;
 constexpr int SEAL_DATE = 13;
+static_assert(KEYS[SEAL_KEY].offset == offsetof(Settings, sigillnyckel));
+static_assert(KEYS[SEAL_DATE].offset == offsetof(Settings, sigilldatum));
 
 // The values of one file as a save holds them: every key, every row.
 struct HeldValues {
@@ -70,14 +72,13 @@ int find_key(const char* line) {
 }
 
 // Reads one value line whole and keeps its first `width` characters, terminated, in dest
-// (nullptr: the line is skipped). False when the end of the file was met.
-bool read_value_line(char* dest, int width, DosFile* file) {
+// (nullptr: the line is skipped). At the end of the file dest becomes empty.
+void read_value_line(char* dest, int width, DosFile* file) {
     int count = 0;
     int c;
     while ((c = dos_getc(file)) != EOF && c != '\n')
         if (dest && count < width) dest[count++] = static_cast<char>(c);
     if (dest) dest[count] = '\0';
-    return c != EOF;
 }
 
 // Where a value line goes: its text (nullptr: skipped) and the characters it keeps.

@@ -79,8 +79,8 @@ TEST_F(ControlRecords, ClosingRecords) {
     EXPECT_EQ(build(RECORD_FILE_END, ""), "%0220000012" + blanks(69));
     EXPECT_EQ(build(RECORD_LOGOFF, ""), "%003" + blanks(76));
     EXPECT_EQ(build(RECORD_ADDRESS, ""), "%020PARAM     " + blanks(17) + "0000012" + blanks(42));
-    sent_record_count = 65535;
-    EXPECT_EQ(build(RECORD_ADDRESS, "").substr(31, 7), "0065535");
+    sent_record_count = 70000;
+    EXPECT_EQ(build(RECORD_ADDRESS, "").substr(31, 7), "0070000");
     const std::string untouched(CONTROL_RECORD_LENGTH, '#');
     EXPECT_EQ(build(4, "", -1), untouched);
     EXPECT_EQ(build(21, "", -1), untouched);

@@ -96,6 +96,27 @@ TEST_F(ConversionFiles, InPlaceKeepsLineEndsAndStopsAtCtrlZ) {
     EXPECT_FALSE(exists("konvfil.tmp"));
 }
 
+TEST_F(ConversionFiles, LineEndsAndCtrlZAcrossLongFiles) {
+    // Long enough for several reads; a line end split between two reads stays one.
+    std::string data, expected;
+    for (int i = 0; i < 5000; ++i) {
+        const std::string line =
+            "r\x94"
+            "d " +
+            std::to_string(i) + (i % 7 ? "\r\n" : "\n");
+        data += line;
+        expected += "r|d " + std::to_string(i) + "\r\n";
+    }
+    data += "lone\rcr\r\r\nend\r";
+    expected += "lone\rcr\r\r\nend\r";
+    // Shifted by up to a line, some line end falls on every boundary of the reads.
+    for (std::size_t shift = 0; shift < 13; ++shift) {
+        write_file("long.dat", std::string(shift, 'x') + data + "\x1A" + "gone\n");
+        ASSERT_EQ(convert_to_7bit(path("long.dat").c_str(), path("long.dat").c_str()), 0);
+        ASSERT_EQ(read_file("long.dat"), std::string(shift, 'x') + expected) << shift;
+    }
+}
+
 TEST_F(ConversionFiles, IntoAnotherFileDeletesTheSource) {
     write_file("in.dat", "@bc|\r\n");
     EXPECT_EQ(convert_from_7bit(path("in.dat").c_str(), path("out.dat").c_str()), 0);

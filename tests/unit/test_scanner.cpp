@@ -106,6 +106,11 @@ TEST_F(Scanner, CopiesRecordsWithoutLineEnds) {
     }
 }
 
+TEST_F(Scanner, CountsBeyondSixteenBits) {
+    EXPECT_EQ(scan(std::string(70000, 'a'), 1), 0);
+    EXPECT_EQ(sent_record_count, 70000u);
+}
+
 TEST_F(Scanner, ConvertsTheResultToTheSevenBitSet) {
     EXPECT_EQ(scan(rec("R\x84ksm\x94rg\x86s \x90\xA4") + "\r\n"), 0);
     EXPECT_EQ(output(), rec("R{ksm|rg}s @$"));
@@ -319,6 +324,10 @@ TEST_F(Scanner, AnExistingSealRecordIsKept) {
     EXPECT_EQ(scan(data), 0);
     EXPECT_EQ(output(), rec("data") + rec("SIGILLPOST"));
     EXPECT_EQ(sent_record_count, 2);
+    // A first text said to be longer than its room is compared only as far as it goes.
+    params().firstTextLength = 300;
+    EXPECT_EQ(scan(data), 0);
+    EXPECT_EQ(sent_record_count, 3);
 }
 
 TEST_F(Scanner, CapturedIdGoesIntoTheSealRecord) {
@@ -338,12 +347,17 @@ TEST_F(Scanner, CapturedIdGoesIntoTheSealRecord) {
               "SIGILLPOST" + seal.substr(0, 20) + "  CUST-01" + std::string(1, ' '));
 }
 
-TEST_F(Scanner, SealInTheDataRecordOfTheIdType) {
-    SealParameters& p = params();
+// The payment layout, with the seal going into the records of `type`.
+SealParameters& seal_in_records_of(SealParameters& p, const char* type) {
     payment_layout(p);
-    seal_template(L);
     p.idKind = '1';
-    std::strcpy(p.idRecordType, "90");
+    std::strcpy(p.idRecordType, type);
+    return p;
+}
+
+TEST_F(Scanner, SealInTheDataRecordOfTheIdType) {
+    SealParameters& p = seal_in_records_of(params(), "90");
+    seal_template(L);
     p.idOffset = 11;
     p.idLength = 6;
     const std::string head = rec("10OPENING") + "\r\n" + rec("20payee10000001000") + "\r\n";
@@ -358,6 +372,10 @@ TEST_F(Scanner, SealInTheDataRecordOfTheIdType) {
         EXPECT_EQ(output().substr(2 * L), rec("9000000012  ab    xx")) << kind;
         EXPECT_EQ(sent_record_count, 3) << kind;
     }
+    // Mode B seals nothing, so its records of the ID type are records like any other.
+    mode("B");
+    ASSERT_EQ(scan(head + rec("9000000012      xx") + "\r\n"), 0);
+    EXPECT_EQ(output().substr(2 * L), rec("9000000012      xx"));
     // Without its record, the seal record is appended with zero bytes for the ID.
     p.sealLength = 5;
     p.idPosition = 15;
@@ -369,11 +387,8 @@ TEST_F(Scanner, SealInTheDataRecordOfTheIdType) {
 }
 
 TEST_F(Scanner, SealFailuresCloseTheModule) {
-    SealParameters& p = params();
-    payment_layout(p);
+    SealParameters& p = seal_in_records_of(params(), "20");
     seal_template(L);
-    p.idKind = '1';
-    std::strcpy(p.idRecordType, "20");
     mode("X");
     // The first payment takes the seal; the sealed field of the second finds the module
     // closed.

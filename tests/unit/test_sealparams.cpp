@@ -235,7 +235,7 @@ TEST(SealTemplate, RefusesWhatDoesNotFitItsRoom) {
     EXPECT_EQ(full.sealTemplate[SEAL_TEMPLATE_LENGTH - 1], 'E');
     EXPECT_EQ(full.sealTemplate[SEAL_TEMPLATE_LENGTH], '\0');
     for (const char* line : {"[SIGILL 250]\"ABCDEF\"", "\"A\"[SIGKOD 255]", "[SIGILL 99999]",
-                             "\"1234567890123456789012345678901234567890\""}) {
+                             "[ID=1,ABCDEF,5,4]", "\"1234567890123456789012345678901234567890\""}) {
         SealParameters p;
         std::memset(&p, 0, sizeof p);
         EXPECT_EQ(parse_seal_template(line, &p), -1) << line;
@@ -243,29 +243,33 @@ TEST(SealTemplate, RefusesWhatDoesNotFitItsRoom) {
 }
 
 TEST(SealTemplate, IdPlaceholderTakesKindRecordTypeOffsetAndLength) {
+    struct IdCase {
+        const char* line;
+        char kind;
+        const char* record_type;
+        int offset, length, position, seal_position;
+    };
+    const IdCase cases[] = {
+        {"\"99\"[ID=0,01,3,10]\"X\"", '0', "01", 3, 10, 2, 0},
+        {"[ID =1;A_B;5;4 SIGILL 8]", '1', "A B", 5, 4, 0, 4},
+        {"[ID=1,ABCDE,5,4]", '1', "ABCDE", 5, 4, 0, 0},
+    };
+    for (const IdCase& c : cases) {
+        SCOPED_TRACE(c.line);
+        SealParameters p;
+        std::memset(&p, 0, sizeof p);
+        ASSERT_EQ(parse_seal_template(c.line, &p), 0);
+        EXPECT_EQ(p.idKind, c.kind);
+        EXPECT_STREQ(p.idRecordType, c.record_type);
+        EXPECT_EQ(p.idOffset, c.offset);
+        EXPECT_EQ(p.idLength, c.length);
+        EXPECT_EQ(p.idPosition, c.position);
+        EXPECT_EQ(p.sealPosition, c.seal_position);
+    }
     SealParameters p;
     std::memset(&p, 0, sizeof p);
     ASSERT_EQ(parse_seal_template("\"99\"[ID=0,01,3,10]\"X\"", &p), 0);
-    EXPECT_EQ(p.idKind, '0');
-    EXPECT_STREQ(p.idRecordType, "01");
-    EXPECT_EQ(p.idOffset, 3);
-    EXPECT_EQ(p.idLength, 10);
-    EXPECT_EQ(p.idPosition, 2);
-    EXPECT_EQ(p.sealTemplate[12], 'X');
-
-    std::memset(&p, 0, sizeof p);
-    ASSERT_EQ(parse_seal_template("[ID =1;A_B;5;4 SIGILL 8]", &p), 0);
-    EXPECT_EQ(p.idKind, '1');
-    EXPECT_STREQ(p.idRecordType, "A B");
-    EXPECT_EQ(p.idOffset, 5);
-    EXPECT_EQ(p.idLength, 4);
-    EXPECT_EQ(p.idPosition, 0);
-    EXPECT_EQ(p.sealPosition, 4);
-
-    std::memset(&p, 0, sizeof p);
-    EXPECT_EQ(parse_seal_template("[ID=1,ABCDE,5,4]", &p), 0);
-    EXPECT_STREQ(p.idRecordType, "ABCDE");
-    EXPECT_EQ(parse_seal_template("[ID=1,ABCDEF,5,4]", &p), -1);
+    EXPECT_EQ(p.sealTemplate[12], 'X');  // the ID's room is kept
 }
 
 }  // namespace

@@ -80,6 +80,19 @@ TEST_F(SettingsFile, LoadFillsEveryKeptFieldAndUnscramblesTheSealKey) {
     EXPECT_STREQ(s.reporting_date, "  -  -  ");
 }
 
+TEST_F(SettingsFile, InstalledFileHoldsEveryKeyInTheProgramsOwnFormat) {
+    copy_installed(FILE_NAME);
+    const std::string original = read_file(FILE_NAME);
+    ASSERT_EQ(load_settings(FILE_NAME, &s), 0);
+    EXPECT_STREQ(s.sigillnyckel, "0123456789ABCDEF13579246801357");
+    EXPECT_STREQ(s.sigilldatum, "99-12-31");
+    EXPECT_STREQ(s.kommunikationsport, "COM1 ");
+    EXPECT_STREQ(s.synkron_omdirigering, "<>");
+    EXPECT_EQ(s.menyfiler[0], padded("/home/demo/sandrova/BETAL.DAT", 46));
+    ASSERT_EQ(save_user_settings(FILE_NAME, &s), 0);
+    EXPECT_EQ(read_file(FILE_NAME), original);  // as a save writes it: CR LF, padded values
+}
+
 TEST_F(SettingsFile, EachSaveOfUnchangedSettingsRewritesTheFileByteForByte) {
     copy_fixture("saved.cfg", FILE_NAME);
     const std::string original = read_file(FILE_NAME);
@@ -193,52 +206,31 @@ struct LoadCase {
     const char* expected;
 };
 
-const char* port(const Settings& s) {
-    return s.kommunikationsport;
-}
-const char* speed(const Settings& s) {
-    return s.hastighet;
-}
-const char* modem(const Settings& s) {
-    return s.modemtyp;
-}
-const char* redirection(const Settings& s) {
-    return s.synkron_omdirigering;
-}
-const char* separator(const Settings& s) {
-    return s.synkron_postseparator;
-}
-const char* fetch_command(const Settings& s) {
-    return s.synkron_kom_hamta;
-}
-const char* phone(const Settings& s) {
-    return s.telefonnummer;
-}
-const char* customer(const Settings& s) {
-    return s.kundidentitet;
-}
+// The field a case looks at.
+#define FIELD(name) [](const Settings& s) -> const char* { return s.name; }
 
 TEST_F(SettingsFile, KeysAndValuesAreRecognisedAsTheFileHoldsThem) {
     const std::string long_value(150, '7');
     const std::string long_file = "telefonnummer\n" + long_value + "\nkundidentitet\nK1\n";
     const LoadCase cases[] = {
-        {"MODEMTYP\nDATEX\n", modem, "DATEX"},
-        {"hastighetxyz\n2400\n", speed, "2400"},
-        {"Hastighet\n1200\nhastighet\n4800\n", speed, "4800"},
-        {"junk\n\n  kommunikationsport\nCOM4\nkommunikationsport\nCOM3\n", port, "COM3"},
-        {"SYNKRON_KOM_H\x8eMTA\nGET\n", fetch_command, "GET"},
-        {"synkron_postseparator\nNEJ\n", separator, "NEJ"},
-        {"synkron_postseparator\nJA \n", separator, "JA "},
-        {"synkron_postseparator\nNEJNEJ\nhastighet\n9600\n", separator, "NEJ"},
-        {"synkron_postseparator\nNEJNEJ\nhastighet\n9600\n", speed, "9600"},
-        {"synkron_omdirigering\n<>\n", redirection, "<>"},
-        {"synkron_omdirigering\n\xff\xff\n", redirection, "\xff\xff"},
-        {"synkron_omdirigering\n<<>>\n", redirection, "<<"},
-        {long_file.c_str(), phone, "77777777777777777777777777"},
-        {long_file.c_str(), customer, "K1"},
-        {"modemtyp\nDATEX", modem, "DATEX"},
-        {"modemtyp\n", modem, ""},
-        {"modemtyp", modem, ""},
+        {"MODEMTYP\nDATEX\n", FIELD(modemtyp), "DATEX"},
+        {"hastighetxyz\n2400\n", FIELD(hastighet), "2400"},
+        {"Hastighet\n1200\nhastighet\n4800\n", FIELD(hastighet), "4800"},
+        {"junk\n\n  kommunikationsport\nCOM4\nkommunikationsport\nCOM3\n",
+         FIELD(kommunikationsport), "COM3"},
+        {"SYNKRON_KOM_H\x8eMTA\nGET\n", FIELD(synkron_kom_hamta), "GET"},
+        {"synkron_postseparator\nNEJ\n", FIELD(synkron_postseparator), "NEJ"},
+        {"synkron_postseparator\nJA \n", FIELD(synkron_postseparator), "JA "},
+        {"synkron_postseparator\nNEJNEJ\nhastighet\n9600\n", FIELD(synkron_postseparator), "NEJ"},
+        {"synkron_postseparator\nNEJNEJ\nhastighet\n9600\n", FIELD(hastighet), "9600"},
+        {"synkron_omdirigering\n<>\n", FIELD(synkron_omdirigering), "<>"},
+        {"synkron_omdirigering\n\xff\xff\n", FIELD(synkron_omdirigering), "\xff\xff"},
+        {"synkron_omdirigering\n<<>>\n", FIELD(synkron_omdirigering), "<<"},
+        {long_file.c_str(), FIELD(telefonnummer), "77777777777777777777777777"},
+        {long_file.c_str(), FIELD(kundidentitet), "K1"},
+        {"modemtyp\nDATEX", FIELD(modemtyp), "DATEX"},
+        {"modemtyp\n", FIELD(modemtyp), ""},
+        {"modemtyp", FIELD(modemtyp), ""},
     };
     for (const LoadCase& c : cases) {
         write_file(FILE_NAME, crlf(c.file));
@@ -247,6 +239,8 @@ TEST_F(SettingsFile, KeysAndValuesAreRecognisedAsTheFileHoldsThem) {
         EXPECT_STREQ(c.field(s), c.expected) << c.file;
     }
 }
+
+#undef FIELD
 
 TEST_F(SettingsFile, ReadSettingsLineStopsAtLineEndEndOfFileOrRoom) {
     write_file("lines.txt", crlf("abc\ndefghij\n\nxy"));
