@@ -156,17 +156,24 @@ int set_value(ConfigReader* r, const std::string& line) {
 // fault in *error.
 int check_complete(const BankConfig& config, std::string* error) {
     for (const ServiceConfig& s : config.services) {
-        if (s.record_length == 0) *error = "service " + s.code + " has no record_length";
+        if (s.record_length == 0) {
+            *error = "service " + s.code + " has no record_length";
+            return -1;
+        }
     }
     for (const CustomerConfig& c : config.customers) {
-        if (c.password.empty()) *error = "customer " + c.id + " has no password";
+        if (c.password.empty()) {
+            *error = "customer " + c.id + " has no password";
+            return -1;
+        }
         for (const std::string& code : c.services) {
             if (!config_service(config, code)) {
                 *error = "customer " + c.id + " uses the unknown service " + code;
+                return -1;
             }
         }
     }
-    return error->empty() ? 0 : -1;
+    return 0;
 }
 
 }  // namespace
@@ -186,7 +193,6 @@ int config_parse(const std::string& text, BankConfig* config, std::string* error
                 : set_value(&reader, line);
         if (status != 0) return -1;
     }
-    error->clear();
     return check_complete(*config, error);
 }
 

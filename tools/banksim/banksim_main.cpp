@@ -7,6 +7,7 @@
 #include "banksim_log.h"
 #include "banksim_options.h"
 #include "banksim_os.h"
+#include "banksim_serve.h"
 #include "banksim_sim.h"
 #include "platform/bios.h"
 
@@ -27,55 +28,6 @@ void write_log_line(void* context, const char* who, const std::string& text) {
     std::fprintf(files->file, "%s.%03d %-5s %s\n", stamp, ms, who, text.c_str());
     std::fflush(files->file);
     if (files->verbose) std::fprintf(stderr, "%s.%03d %-5s %s\n", stamp, ms, who, text.c_str());
-}
-
-// Serves the line until a stop signal or the last call asked for. Returns 0.
-int serve(const PtyLine& line, Banksim* sim, int calls) {
-    bool port_open = false;
-    std::string pending;  // bytes for the program not yet written
-    while (!os_stop_requested() && (calls == 0 || sim->calls_ended < calls)) {
-        int64_t now = os_monotonic_us();
-        const int64_t deadline = sim_deadline(sim);
-        const int64_t wait = deadline == INT64_MAX ? 1000000 : deadline - now;
-        const int ready = pty_wait(&line, !pending.empty(), wait);
-        now = os_monotonic_us();
-        if (ready & PTY_READABLE) {
-            uint8_t buffer[4096];
-            const long n = pty_read(&line, buffer, sizeof buffer);
-            if (n > 0) {
-                if (!port_open) {
-                    port_open = true;
-                    sim_port_opened(sim, now);
-                }
-                sim_set_port_speed(sim, pty_speed(&line));
-                sim_from_dte(sim, buffer, static_cast<size_t>(n), now);
-            }
-        }
-        if (ready & PTY_HANGUP) {
-            if (port_open) {
-                port_open = false;
-                pending.clear();
-                pty_flush(&line);
-                sim_port_closed(sim, now);
-            }
-            // Nobody has the port open: look again shortly.
-            sim_tick(sim, now);
-            os_sleep_us(20000);
-            continue;
-        }
-        if (!port_open) {
-            port_open = true;
-            sim_port_opened(sim, now);
-        }
-        sim_tick(sim, now);
-        sim_take_output(sim, &pending);
-        if (!pending.empty()) {
-            const long n =
-                pty_write(&line, reinterpret_cast<const uint8_t*>(pending.data()), pending.size());
-            if (n > 0) pending.erase(0, static_cast<size_t>(n));
-        }
-    }
-    return 0;
 }
 
 }  // namespace
@@ -118,7 +70,7 @@ int main(int argc, char** argv) {
     os_catch_stop_signals();
     static Banksim sim;
     sim_init(&sim, &config, options.data, options.modem, options.link);
-    serve(line, &sim, options.calls);
+    banksim_serve(line, &sim, options.calls);
     bank_log("bank", "stopped after %d calls", sim.calls_ended);
     bank_log_set_sink(nullptr, nullptr);
     pty_close(&line);

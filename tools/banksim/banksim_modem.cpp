@@ -43,16 +43,16 @@ constexpr ConnectCode CONNECT_CODES[] = {
 struct OutcomeName {
     const char* name;
     DialOutcome outcome;
-    ModemResult result;  // what the modem says (none for DIAL_SILENCE)
+    ModemResult result;  // what the modem says (none for OUTCOME_SILENCE)
 };
 
 constexpr OutcomeName OUTCOMES[] = {
-    {"connect", DIAL_CONNECT, RESULT_CONNECT},
-    {"busy", DIAL_BUSY, RESULT_BUSY},
-    {"no-answer", DIAL_NO_ANSWER, RESULT_NO_ANSWER},
-    {"no-dialtone", DIAL_NO_DIALTONE, RESULT_NO_DIALTONE},
-    {"no-carrier", DIAL_NO_CARRIER, RESULT_NO_CARRIER},
-    {"silence", DIAL_SILENCE, RESULT_OK},
+    {"connect", OUTCOME_CONNECT, RESULT_CONNECT},
+    {"busy", OUTCOME_BUSY, RESULT_BUSY},
+    {"no-answer", OUTCOME_NO_ANSWER, RESULT_NO_ANSWER},
+    {"no-dialtone", OUTCOME_NO_DIALTONE, RESULT_NO_DIALTONE},
+    {"no-carrier", OUTCOME_NO_CARRIER, RESULT_NO_CARRIER},
+    {"silence", OUTCOME_SILENCE, RESULT_OK},
 };
 
 // Commands of one letter and a number that only set a register or are accepted and
@@ -157,7 +157,7 @@ void finish_dial(Modem* m, int64_t now) {
     for (const OutcomeName& o : OUTCOMES) {
         if (o.outcome != m->options.dial) continue;
         send_result(m, o.result);
-        if (o.outcome == DIAL_CONNECT) {
+        if (o.outcome == OUTCOME_CONNECT) {
             go_online(m, now);
             add_event(m, MODEM_EVENT_CONNECT);
         } else {
@@ -471,7 +471,7 @@ void modem_remote_hangup(Modem* m) {
 }
 
 void modem_tick(Modem* m, int64_t now) {
-    if (m->mode == MODEM_DIALLING && m->options.dial != DIAL_SILENCE && now >= m->dial_due) {
+    if (m->mode == MODEM_DIALLING && m->options.dial != OUTCOME_SILENCE && now >= m->dial_due) {
         finish_dial(m, now);
     }
     if (escape_waiting(m) && now - m->escape_at >= guard_us(m)) {
@@ -484,7 +484,7 @@ void modem_tick(Modem* m, int64_t now) {
 }
 
 int64_t modem_deadline(const Modem* m) {
-    if (m->mode == MODEM_DIALLING && m->options.dial != DIAL_SILENCE) return m->dial_due;
+    if (m->mode == MODEM_DIALLING && m->options.dial != OUTCOME_SILENCE) return m->dial_due;
     if (escape_waiting(m)) return m->escape_at + guard_us(m);
     return INT64_MAX;
 }

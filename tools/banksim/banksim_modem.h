@@ -25,12 +25,12 @@
 #include <vector>
 
 enum DialOutcome : uint8_t {
-    DIAL_CONNECT,
-    DIAL_BUSY,
-    DIAL_NO_ANSWER,
-    DIAL_NO_DIALTONE,
-    DIAL_NO_CARRIER,
-    DIAL_SILENCE,  // no result at all
+    OUTCOME_CONNECT,
+    OUTCOME_BUSY,
+    OUTCOME_NO_ANSWER,
+    OUTCOME_NO_DIALTONE,
+    OUTCOME_NO_CARRIER,
+    OUTCOME_SILENCE,  // no result at all
 };
 
 // The outcome named by text ("connect", "busy", "no-answer", "no-dialtone",
@@ -39,11 +39,11 @@ enum DialOutcome : uint8_t {
 int dial_outcome_from_text(const char* text, DialOutcome* outcome);
 
 struct ModemOptions {
-    bool manual = false;              // no modem: the line is up while the port is open
-    DialOutcome dial = DIAL_CONNECT;  // how every dial ends
-    long connect_speed = 0;           // speed in "CONNECT <speed>"; 0: the port's speed
-    int64_t dial_delay_us = 1000000;  // from the dial command to its result
-    std::string number;               // digits of the bank's number; another number gets NO CARRIER
+    bool manual = false;                 // no modem: the line is up while the port is open
+    DialOutcome dial = OUTCOME_CONNECT;  // how every dial ends
+    long connect_speed = 0;              // speed in "CONNECT <speed>"; 0: the port's speed
+    int64_t dial_delay_us = 1000000;     // from the dial command to its result
+    std::string number;  // digits of the bank's number; another number gets NO CARRIER
 };
 
 enum ModemMode : uint8_t {
@@ -87,7 +87,7 @@ struct Modem {
     std::string line;
     bool line_overflow = false;
     std::string last_line;  // for "A/"
-    int64_t dial_due = 0;   // when the dial ends (not for DIAL_SILENCE)
+    int64_t dial_due = 0;   // when the dial ends (not for OUTCOME_SILENCE)
     std::string dialled;    // digits of the number being dialled
     // The escape: time of the last byte received on line, escape characters in a row, and
     // the time of the last of them.
