@@ -192,7 +192,7 @@ TEST_F(JobsWithBank, ExistingTargetFileIsReplacedOnlyWhenTheUserSaysSo) {
     EXPECT_EQ(async_fetch(settings.transfer_file_name), -1);
     EXPECT_EQ(error_code, 113);
     EXPECT_EQ(home.read("RETUR.DAT"), old_file);
-    EXPECT_EQ(read_whole(bank_folder.file("banksim.log")).find("call begins"), std::string::npos)
+    EXPECT_EQ(read_whole(bank_folder.file("banksim.log")).find("connect frame"), std::string::npos)
         << "nothing is dialled";
     expect_cleaned_up();
 
