@@ -21,8 +21,9 @@ int async_send(const char* transfer_file_name);
 // Asks before replacing an existing transfer file, connects, logs on and receives the
 // file the bank has prepared into the transfer file (created anew), checks its closing
 // count (a mismatch is only a warning line), reports a further file waiting at the bank,
-// and converts the file from the 7-bit set in place. Returns 0, or -1 with error_code set;
-// cleaned up on every path. On failure the transfer file may hold what had arrived.
+// and converts the file from the 7-bit set in place. received_record_count holds the
+// records written, 0 after a failure. Returns 0, or -1 with error_code set; cleaned up on
+// every path. On failure the transfer file may hold what had arrived.
 int async_fetch(const char* transfer_file_name);
 
 // Connects, logs on to the mailbox service, stores the letters and reconciliation lines
