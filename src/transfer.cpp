@@ -14,6 +14,7 @@
 #include "procinfo.h"
 #include "sealparams.h"
 #include "settings.h"
+#include "sync_jobs.h"
 #include "usrmenu.h"
 
 namespace {
@@ -29,12 +30,8 @@ struct {
 int async_mailbox_job(const char*) {
     return async_mailbox();
 }
-
-// The synchronous jobs are not part of this build yet: the synchronous road reports that
-// its communication program cannot be found.
-int sync_job_missing(const char*) {
-    error_code = 307;
-    return -1;
+int sync_mailbox_job(const char*) {
+    return sync_mailbox();
 }
 
 // The job of `command` on the link the modem type selects, run with the file name.
@@ -62,9 +59,9 @@ int fail(int16_t code) {
 }  // namespace
 
 const TransferJobRow TRANSFER_JOBS[TRANSFER_JOB_ROWS] = {
-    {CMD_SEND, async_send, sync_job_missing},
-    {CMD_FETCH, async_fetch, sync_job_missing},
-    {CMD_FETCH_MAIL, async_mailbox_job, sync_job_missing},
+    {CMD_SEND, async_send, sync_send},
+    {CMD_FETCH, async_fetch, sync_fetch},
+    {CMD_FETCH_MAIL, async_mailbox_job, sync_mailbox_job},
 };
 
 void set_transfer_jobs(const TransferJobRow* table) {
