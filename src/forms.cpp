@@ -29,8 +29,8 @@ int fetch_form() {
     int result = FORM_CANCELLED;
     if (form_open(&usr_data_forms, GROUP_FETCH_WINDOW, GROUP_FETCH_FIELDS, &previous) == 0) {
         const FormSpec spec{
-            .ok_button = usr_form_field(FETCH_OK),
-            .cancel_button = usr_form_field(FETCH_CANCEL),
+            .ok_button = usr_form_field(FETCH_OK_BUTTON),
+            .cancel_button = usr_form_field(FETCH_CANCEL_BUTTON),
             .button_bar = usr_form_field(HMENU2),
             .first_field = REDDATE,
             .bar_click_first = REDDATE,

@@ -9,6 +9,7 @@
 #include "messages.h"
 #include "platform/cp437.h"
 #include "platform/screen.h"
+#include "seal.h"
 #include "settings.h"
 #include "usr_data.h"
 #include "usr_inst.h"
@@ -31,11 +32,12 @@ struct SettingsFormEntry {
 int check_seal_date();
 
 const SettingsFormEntry SETTINGS_FORMS[] = {
-    {CMD_SAVE_COMMUNICATION, GROUP_COMM_WINDOW, COMM_OK, COMM_CANCEL, IMENU2, COMPORT, MODTYP,
-     nullptr},
-    {CMD_SAVE_USER, GROUP_USER_WINDOW, USER_OK, USER_CANCEL, IMENU1, FILES, SIGDATE,
+    {CMD_SAVE_COMMUNICATION, GROUP_COMM_WINDOW, COMM_OK_BUTTON, COMM_CANCEL_BUTTON, IMENU2, COMPORT,
+     MODTYP, nullptr},
+    {CMD_SAVE_USER, GROUP_USER_WINDOW, USER_OK_BUTTON, USER_CANCEL_BUTTON, IMENU1, FILES, SIGDATE,
      check_seal_date},
-    {CMD_SAVE_SYNC, GROUP_SYNC_WINDOW, SYNC_OK, SYNC_CANCEL, IMENU3, SYN_PRG, SYN_CRLF, nullptr},
+    {CMD_SAVE_SYNC, GROUP_SYNC_WINDOW, SYNC_OK_BUTTON, SYNC_CANCEL_BUTTON, IMENU3, SYN_PRG,
+     SYN_CRLF, nullptr},
 };
 
 constexpr int BACKUP_FIELDS = SIGDATE - FILES + 1;  // the most input fields of a form
@@ -166,5 +168,10 @@ int settings_form(int code) {
     form_close(&usr_inst, form->window_group, form->window_group + 2, previous);
     screen_flush_input();
     if (!usrinst1.new_key) settle_seal_key(kept);
+    // The copies of the key and what was typed after it are not needed any more.
+    seal_wipe(kept, sizeof kept);
+    seal_wipe(usrinst1.backup, sizeof usrinst1.backup);
+    blank(usr_inst_field(SIGKEYP2));
+    blank(usr_inst_field(SIGKEYCD));
     return result;
 }
