@@ -48,26 +48,21 @@ int check_typed_key() {
 int seal_prompt() {
     if (!seal_needed()) return 0;
     if (std::strncmp(today(), settings.sigilldatum, SEAL_DATE_LENGTH) > 0) return SEAL_DATE_PASSED;
-    PanelSelection previous;
-    int result = SEAL_PROMPT_CANCELLED;
-    if (form_open(&usr_data_forms, GROUP_SEAL_WINDOW, GROUP_SEAL_FIELDS, &previous) == 0) {
-        const FormSpec spec{
-            .ok_button = usr_form_field(SEAL_OK_BUTTON),
-            .cancel_button = usr_form_field(SEAL_CANCEL_BUTTON),
-            .button_bar = usr_form_field(HMENU3),
-            .first_field = SEAL_SIGKEYP2,
-            .bar_click_first = SEAL_SIGKEYP2,
-            .bar_click_last = SEAL_SIGKEYP2,
-            .missed_button_notice = false,
-            .missed_button_opens_bar = false,
-            .function_key_cancels = false,
-            .check = check_typed_key,
-            .confirm = nullptr,
-        };
-        result = run_form(spec);
-    }
-    form_close(&usr_data_forms, GROUP_SEAL_WINDOW, GROUP_SEAL_BAR, previous);
-    return result;
+    const FormSpec spec{
+        .ok_button = usr_form_field(SEAL_OK_BUTTON),
+        .cancel_button = usr_form_field(SEAL_CANCEL_BUTTON),
+        .button_bar = usr_form_field(HMENU3),
+        .first_field = SEAL_SIGKEYP2,
+        .bar_click_first = SEAL_SIGKEYP2,
+        .bar_click_last = SEAL_SIGKEYP2,
+        .missed_button_notice = false,
+        .missed_button_opens_bar = false,
+        .function_key_cancels = false,
+        .check = check_typed_key,
+        .confirm = nullptr,
+    };
+    const int result = work_form(&usr_data_forms, GROUP_SEAL_WINDOW, spec);
+    return result < 0 ? SEAL_PROMPT_CANCELLED : result;
 }
 
 int check_seal_key_fields(int code, bool* new_key) {

@@ -144,9 +144,6 @@ int settings_form(int code) {
         std::memset(settings.sigillnyckel, '*', SEAL_KEY_STORED_LENGTH);
     }
 
-    PanelSelection previous;
-    const int res = form_open(&usr_inst, form->window_group, form->window_group + 1, &previous);
-    if (res != 0) screen_assert_failed("res == 0", "usrinst1");
     const FormSpec spec{
         .ok_button = usr_inst_field(form->ok_button),
         .cancel_button = usr_inst_field(form->cancel_button),
@@ -160,12 +157,12 @@ int settings_form(int code) {
         .check = form->check,
         .confirm = confirm_settings,
     };
-    const int result = run_form(spec);
+    // The form's window is shown or the program cannot go on.
+    const int result = work_form(&usr_inst, form->window_group, spec);
+    if (result < 0) screen_assert_failed("res == 0", "usrinst1");
     // Every way of leaving without confirming puts the fields back, also a function key
     // in the button bar, which the user is told cancelled the form.
     if (result == FORM_CANCELLED) backup_form_fields(code, 2);
-
-    form_close(&usr_inst, form->window_group, form->window_group + 2, previous);
     screen_flush_input();
     if (!usrinst1.new_key) settle_seal_key(kept);
     // The copies of the key and what was typed after it are not needed any more.

@@ -1,6 +1,7 @@
 """The demo customer's home directory, banksim on a pty behind SANDROVA_COM1, and the real
 program in tmux, for the end-to-end tests of the forms and the transfer commands."""
 
+import argparse
 import os
 import shlex
 import shutil
@@ -136,3 +137,15 @@ def seal_key(s, check=CHECK_CHARACTER):
 def confirm_in_button_bar(s, visible_prompt):
     s.message(visible_prompt)
     s.keys("Enter")
+
+
+def run_test(test):
+    """Runs test(session) in a Session made from the command line's --build-dir and
+    --source-dir, and prints "ok" when it passes."""
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build-dir", required=True)
+    parser.add_argument("--source-dir", required=True)
+    args = parser.parse_args()
+    with Session(args.build_dir, args.source_dir) as session:
+        test(session)
+    print("ok")

@@ -2,12 +2,11 @@
 with J, the file holding the new values (never the mask of the seal key), and a new start
 of the program showing them again."""
 
-import argparse
 import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from forms_session import Session, confirm_in_button_bar  # noqa: E402
+from forms_session import confirm_in_button_bar, run_test  # noqa: E402
 
 
 def confirm_and_save(s, bar_prompt, question):
@@ -72,15 +71,5 @@ def settings_forms(s):
     s.quit_program()
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--build-dir", required=True)
-    parser.add_argument("--source-dir", required=True)
-    args = parser.parse_args()
-    with Session(args.build_dir, args.source_dir) as session:
-        settings_forms(session)
-    print("ok")
-
-
 if __name__ == "__main__":
-    main()
+    run_test(settings_forms)

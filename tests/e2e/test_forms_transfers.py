@@ -5,13 +5,12 @@ N, fetch mail, read mail with deletion after J twice, and the errors: an empty f
 (203), an unknown file (101), a wrong check character (the notice, the window stays) and a
 cancelled seal key window (201)."""
 
-import argparse
 import glob
 import os
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from forms_session import (CHECK_CHARACTER, PASSWORD, Session, confirm_in_button_bar,
+from forms_session import (CHECK_CHARACTER, PASSWORD, confirm_in_button_bar, run_test,
                            seal_key)  # noqa: E402
 
 
@@ -101,15 +100,5 @@ def transfers(s):
     s.quit_program()
 
 
-def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--build-dir", required=True)
-    parser.add_argument("--source-dir", required=True)
-    args = parser.parse_args()
-    with Session(args.build_dir, args.source_dir) as session:
-        transfers(session)
-    print("ok")
-
-
 if __name__ == "__main__":
-    main()
+    run_test(transfers)
