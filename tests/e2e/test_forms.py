@@ -50,23 +50,14 @@ def settings_forms(s):
     assert "synkron_postseparator\r\nNEJ\r\n" in cfg, cfg
     assert "*****" not in cfg, cfg
 
-    # A new start reads them back.
+    # A new start reads them back: each form shows its new value (Esc leaves it).
     s.start_program()
-    s.ready(" Lösenord anges")
-    s.keys("F7")
-    lines = s.wait_for("Inställningar Kommunikation")
-    assert any("Hastighet           1200" in line for line in lines), lines
-    s.keys("Escape")
-    s.wait_for("Skärmhanteringen meddelar: Avbrott begärt!")
-    s.ready(" Lösenord anges")
-    s.keys("F8")
-    s.wait_for("/tmp/ny.dat")
-    s.keys("Escape")
-    s.ready(" Lösenord anges")
-    s.keys("F9")
-    lines = s.wait_for("Inställningar Synkron kommunikation")
-    assert any("Postseparatortecken   NEJ" in line for line in lines), lines
-    s.keys("Escape")
+    for key, shown in (("F7", "Hastighet           1200"), ("F8", "/tmp/ny.dat"),
+                       ("F9", "Postseparatortecken   NEJ")):
+        s.ready(" Lösenord anges")
+        s.keys(key)
+        s.wait_for(shown)
+        s.keys("Escape")
     s.ready(" Lösenord anges")
     s.quit_program()
 
