@@ -1,0 +1,13 @@
+#include "platform/dos_names.h"
+
+#include <cstring>
+
+std::string dos_name(const char* name) {
+    std::size_t length = std::strlen(name);
+    while (length > 0 && name[length - 1] == ' ') --length;
+    return std::string(name, length);
+}
+
+std::string dos_join_name(const char* directory, const char* name) {
+    return directory + dos_name(name);
+}

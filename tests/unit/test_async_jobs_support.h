@@ -1,0 +1,158 @@
+// What the job tests share: a home directory with the processing information and seal
+// parameters of the test customer, the Settings of a transfer, the main screen's output
+// window on the headless screen, and keys typed when the program waits for one.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "core.h"
+#include "messages.h"
+#include "platform/screen.h"
+#include "port.h"
+#include "procinfo.h"
+#include "scratch_dir.h"
+#include "sealparams.h"
+#include "settings.h"
+#include "test_async_jobs_harness.h"
+#include "usr_data.h"
+
+namespace jobs_test {
+
+inline std::string fixture(const std::string& name) {
+    return std::string(FIXTURES_DIR) + "/jobs/" + name;
+}
+
+inline std::string read_whole(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// The keys the user presses, one each time the program waits for a key.
+inline std::deque<int>& typed_keys() {
+    static std::deque<int> keys;
+    return keys;
+}
+
+// The headless screen's answer when the program waits for a key that was not queued.
+inline void type_next_key() {
+    std::deque<int>& keys = typed_keys();
+    if (keys.empty()) {
+        ADD_FAILURE() << "the program waited for a key nobody typed";
+        headless_push_key(INPUT_ESC);
+        return;
+    }
+    headless_push_key(keys.front());
+    keys.pop_front();
+}
+
+// The lines of the output window, without their trailing blanks (empty lines inside kept).
+inline std::vector<std::string> output_lines() {
+    std::vector<std::string> lines;
+    for (int r = TTY_ROW; r < TTY_ROW + TTY_HEIGHT; ++r) {
+        char row[SCREEN_COLUMNS + 1];
+        headless_row_text(r, row);
+        std::string text(row + TTY_COLUMN, TTY_WIDTH);
+        text.erase(text.find_last_not_of(' ') + 1);
+        lines.push_back(text);
+    }
+    while (!lines.empty() && lines.back().empty()) lines.pop_back();
+    return lines;
+}
+
+// The message line, without its trailing blanks.
+inline std::string message_line() {
+    char row[SCREEN_COLUMNS + 1];
+    headless_row_text(MESSLINE_ROW, row);
+    std::string text(row + MESSLINE_COLUMN, MESSLINE_WIDTH);
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
+// A mailbox file as the program writes it: the header line, then the lines.
+inline std::string mailbox_file(const std::string& name, const std::vector<std::string>& lines) {
+    std::string text = std::string(26, ' ') + "* * *   " + name + "   * * * \r\n";
+    for (const std::string& line : lines) text += line + "\r\n";
+    return text;
+}
+
+constexpr const char* CUSTOMER = "DEMO000001";  // of banksim's configuration
+
+// Writes a file of the test customer at the bank: `where` is outbox or mailbox.
+inline void put_bank_file(const std::string& bank_folder, const std::string& where,
+                          const std::string& name, const std::string& text) {
+    const std::string dir = bank_folder + where + "/" + CUSTOMER;
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir + "/" + name, std::ios::binary) << text;
+}
+
+// What the bank has received from the test customer, all files joined.
+inline std::string received_by_bank(const std::string& bank_folder) {
+    std::string text;
+    const std::string dir = bank_folder + "received/" + CUSTOMER;
+    if (!std::filesystem::exists(dir)) return text;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        text += read_whole(entry.path().string());
+    }
+    return text;
+}
+
+// Nothing of a job is left open or behind: the port is closed, no temporary file stays.
+inline void expect_cleaned_up(const ScratchDir& home) {
+    EXPECT_EQ(port_buffers(COM1), nullptr);
+    for (const auto& entry : std::filesystem::directory_iterator(home.path)) {
+        EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+    }
+}
+
+// A private home directory for one job, with the customer's settings and the headless
+// screen; the transfer file's processing information is loaded by prepare().
+class JobHome : public ::testing::Test {
+protected:
+    ScratchDir home;
+    std::string saved_home;
+
+    void SetUp() override {
+        saved_home = home_directory;
+        std::strcpy(home_directory, home.path.c_str());
+        temp_cleanup_enabled = true;
+        for (const char* name : {"sandrova.par", "sandrova.sig"}) {
+            home.write(name, read_whole(fixture(name)));
+        }
+        customer_settings();
+        processing_info_clear(&processing_info);
+        std::strcpy(processing_info.directionLetter, "R");  // as the mailbox command leaves it
+        headless_reset();
+        ASSERT_EQ(screen_start(&headless_backend), 0);
+        clear_output_window();
+        typed_keys().clear();
+        headless_set_exhausted_handler(type_next_key);
+        error_code = 0;
+    }
+
+    void TearDown() override {
+        headless_set_exhausted_handler(nullptr);
+        screen_stop();
+        std::strcpy(home_directory, saved_home.c_str());
+    }
+
+    // Loads the processing information of the transfer file `path` as the transfer
+    // commands do.
+    void prepare(const std::string& path) {
+        set_field(settings.transfer_file_name, 47, path.c_str());
+        processing_info_clear(&processing_info);
+        ASSERT_EQ(load_processing_info(home.file("sandrova.par").c_str(),
+                                       settings.transfer_file_name, &processing_info),
+                  0);
+        ASSERT_EQ(load_seal_parameters(&processing_info), 0);
+    }
+};
+
+}  // namespace jobs_test

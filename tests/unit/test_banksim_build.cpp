@@ -1,0 +1,15 @@
+// The simulated bank's sources, built into the unit tests: the tool's folder becomes its
+// own program, so its logic comes in here once (everything but its main).
+#include "../../tools/banksim/banksim_config.cpp"
+#include "../../tools/banksim/banksim_faults.cpp"
+#include "../../tools/banksim/banksim_link.cpp"
+#include "../../tools/banksim/banksim_log.cpp"
+#include "../../tools/banksim/banksim_modem.cpp"
+#include "../../tools/banksim/banksim_options.cpp"
+#include "../../tools/banksim/banksim_os.cpp"
+#include "../../tools/banksim/banksim_records.cpp"
+#include "../../tools/banksim/banksim_seal.cpp"
+#include "../../tools/banksim/banksim_serve.cpp"
+#include "../../tools/banksim/banksim_session.cpp"
+#include "../../tools/banksim/banksim_sim.cpp"
+#include "../../tools/banksim/banksim_store.cpp"

@@ -1,0 +1,156 @@
+// The simulated bank on a real pty against the program's own port layer, dialler and line
+// protocol: the bank serves in a thread of its own, the program's side opens the pty's
+// symbolic link as COM1.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <atomic>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "../../tools/banksim/banksim_records.h"
+#include "../../tools/banksim/banksim_serve.h"
+#include "dial1.h"
+#include "iccuser.h"
+#include "port.h"
+#include "scratch_dir.h"
+#include "test_banksim_support.h"
+
+namespace {
+
+std::atomic<bool> stop_bank{false};
+std::atomic<bool> bank_done{false};
+
+bool bank_should_stop() {
+    return stop_bank.load();
+}
+
+class BanksimInterop : public ::testing::Test {
+protected:
+    ScratchDir dir;
+    BankConfig config;
+    PtyLine line;
+    Banksim sim;
+    std::thread bank;
+
+    // Starts the bank on a new pty for one call.
+    void start(ModemOptions modem, LinkOptions link = {}) {
+        std::string error;
+        ASSERT_EQ(config_parse("[bank]\ntelephone = 08-7654321\n"
+                               "[service BET]\nrecord_length = 80\n"
+                               "[customer C1]\npassword = PW\nservices = BET\n",
+                               &config, &error),
+                  0);
+        ASSERT_EQ(pty_open(&line, &error), 0) << error;
+        ASSERT_EQ(pty_make_link(&line, dir.file("com1"), &error), 0) << error;
+        setenv("SANDROVA_COM1", dir.file("com1").c_str(), 1);
+        modem.number = config.telephone;
+        modem.dial_delay_us = 0;
+        sim_init(&sim, &config, dir.path, modem, link);
+        stop_bank = false;
+        bank_done = false;
+        bank = std::thread([this] {
+            banksim_serve(line, &sim, 1, bank_should_stop);
+            bank_done = true;
+        });
+    }
+    // Waits a while for the bank to end its call, then stops it.
+    void finish() {
+        for (int i = 0; i < 100 && !bank_done; ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        }
+        stop_bank = true;
+        bank.join();
+    }
+
+    void TearDown() override {
+        if (bank.joinable()) {
+            stop_bank = true;
+            bank.join();
+        }
+        for (int port = 1; port <= PORT_COUNT; ++port) port_close(port);
+        line_close();
+        pty_close(&line);
+        unsetenv("SANDROVA_COM1");
+    }
+
+    static int send(const std::string& record) {
+        return line_send_record(reinterpret_cast<const uint8_t*>(record.data()),
+                                static_cast<int>(record.size()));
+    }
+    // The bank's turn, record by record, until it ends.
+    static std::vector<std::string> receive(int length = 80) {
+        std::vector<std::string> records;
+        for (;;) {
+            std::string record(length, '\0');
+            const int got = line_receive_record(reinterpret_cast<uint8_t*>(record.data()), length);
+            if (got <= 0) break;
+            records.push_back(record.substr(0, got));
+            if (got < length) break;
+        }
+        return records;
+    }
+};
+
+TEST_F(BanksimInterop, MailboxCallWithManualDialling) {
+    ModemOptions modem;
+    modem.manual = true;
+    start(modem);
+    std::filesystem::create_directories(dir.file("mailbox/C1"));
+    dir.write("mailbox/C1/1.brev", "Hej!\n");
+    ASSERT_EQ(dial_connect("COM1", "manuell_uppringning", "9600", "08-7654321"), DIAL_MANUAL);
+    ASSERT_EQ(line_open("COM1"), 0) << iccuser.line_error;
+    ASSERT_EQ(send(logon_record("C1", "PW", '1', "DIS")), 0);
+    ASSERT_EQ(line_end_send(), 0) << iccuser.line_error;
+    EXPECT_EQ(receive(), (std::vector<std::string>{record_letter("Hej!"), counted_record(22, 1, 80),
+                                                   counted_record(2, 1, 80)}));
+    ASSERT_EQ(send(record_logoff()), 0);
+    ASSERT_EQ(line_end_send(), 0) << iccuser.line_error;
+    line_close();
+    release_line("COM1");
+    finish();
+    EXPECT_EQ(sim.calls_ended, 1);
+    EXPECT_TRUE(dir.exists("mailbox/C1/delivered/1.brev"));
+}
+
+TEST_F(BanksimInterop, SendOverTheHayesModemThroughLineFaults) {
+    LinkOptions link;
+    link.ack_timeout_us = 1000000;
+    for (const char* text : {"crc:1", "lose-ack:2", "repeat:2", "nak:3"}) {
+        Fault fault{};
+        ASSERT_EQ(fault_parse(text, &fault), 0);
+        link.faults.push_back(fault);
+    }
+    start(ModemOptions{}, link);
+    ASSERT_EQ(dial_connect("COM1", "Hayes_standard_AT", "9600", "08-7654321"), DIAL_CONNECTED);
+    ASSERT_EQ(line_open("COM1"), 0) << iccuser.line_error;
+    // Logon, address, 5 records with bytes that travel escaped, file end, end.
+    std::string data;
+    for (int i = 0; i < 5; ++i) data += std::string(78, static_cast<char>('a' + i)) + "\x03\x10";
+    ASSERT_EQ(send(logon_record("C1", "PW", '0', "BET")), 0);
+    ASSERT_EQ(send(counted_record(20, 5, 80)), 0);
+    ASSERT_EQ(send(data), 0);
+    ASSERT_EQ(send(counted_record(22, 5, 80)), 0);
+    ASSERT_EQ(send(counted_record(2, 5, 80)), 0);
+    ASSERT_EQ(send(logon_record("C1", "PW", '1', "DIS")), 0);
+    ASSERT_EQ(line_end_send(), 0) << iccuser.line_error;
+    const std::vector<std::string> answer = receive();
+    ASSERT_EQ(answer.size(), 4u);
+    EXPECT_EQ(answer[0], record_letter("Betalverk har tagit emot 5 poster f|r tj{nst BET."));
+    EXPECT_EQ(answer[2], counted_record(22, 2, 80));
+    ASSERT_EQ(send(record_logoff()), 0);
+    ASSERT_EQ(line_end_send(), 0) << iccuser.line_error;
+    line_close();
+    release_line("COM1");
+    finish();
+    EXPECT_EQ(sim.calls_ended, 1);
+    std::vector<std::string> received;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.file("received/C1"))) {
+        received.push_back(dir.read("received/C1/" + entry.path().filename().string()));
+    }
+    EXPECT_EQ(received, std::vector<std::string>{data});
+}
+
+}  // namespace

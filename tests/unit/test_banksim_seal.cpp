@@ -1,0 +1,142 @@
+// The bank's seal check against files sealed by the program's own scanner: the two are
+// written apart, so agreement here means the bank can vouch for the program's seals.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "../../tools/banksim/banksim_seal.h"
+#include "data_test_support.h"
+#include "procinfo.h"
+#include "scanner.h"
+#include "seal.h"
+#include "settings.h"
+
+namespace {
+
+constexpr int L = 40;
+const std::string KEY = "0123456789ABCDEF0123456789ABCDEF012";  // 35 characters
+
+std::string rec(const std::string& text) {
+    return text + std::string(L - text.size(), ' ');
+}
+
+class BanksimSeal : public data_test::HomeDirectory {
+protected:
+    void SetUp() override {
+        HomeDirectory::SetUp();
+        settings_init_blank(&settings);
+        std::memcpy(settings.modemtyp, "Hayes_standard_AT", 17);
+        std::memcpy(settings.sigillnyckel, KEY.data(), 30);
+        std::memcpy(settings.seal_key_completion, KEY.data() + 30, 5);
+        processing_info = ProcessingInfo{};
+        std::strcpy(processing_info.kindLetter, "X");
+        SealParameters& p = processing_info.sealParameters;
+        // Opening record 10, payments 20, total 90 (its own block after a 20).
+        p.recordTypes[0] = {1, 1, 2, {"10", "20", "20", "20"}};
+        p.recordTypes[1] = {2, 1, 2, {"20", "90", "", ""}};
+        p.fieldBlocks[0][0] = {"20", 3, 8, '0', 0, '0', 'S'};     // payee
+        p.fieldBlocks[0][1] = {"20", 11, 10, 'C', 21, '0', 'X'};  // amount unless "C"
+        p.fieldBlocks[0][2] = {"20", 22, 6, '0', 0, '0', 'T'};    // text, not sealed
+        p.fieldBlocks[1][0] = {"90", 3, 10, '0', 0, '0', 'B'};
+        std::memset(p.sealTemplate, ' ', SEAL_TEMPLATE_LENGTH);
+        std::memcpy(p.sealTemplate, "SIGILLPOST", 10);
+        std::strcpy(p.firstText, "SIGILLPOST");
+        p.firstTextPosition = 1;
+        p.firstTextLength = 10;
+        p.sealPosition = 10;
+        p.sealLength = 18;
+        p.sealCodePosition = 28;
+        p.sealCodeLength = 2;
+        char mask[SEAL_TEXT_LENGTH + 1] = "-------";
+        seal_module(SEAL_CLOSE, 0, mask);
+    }
+
+    // The file as the program sends it: scanned, sealed and in the 7-bit set.
+    std::string scanned(const std::string& data) {
+        write_file("data.dat", data);
+        EXPECT_EQ(scan_outgoing_file(path("data.dat").c_str(), path("sandr1.tmp").c_str(), L), 0);
+        return read_file("sandr1.tmp");
+    }
+
+    SealVerdict check(const std::string& sent, std::string* detail = nullptr) {
+        std::string ignored;
+        return seal_check(processing_info.sealParameters, KEY, sent, L, detail ? detail : &ignored);
+    }
+};
+
+// Payee at 3..10, amount at 11..20, its condition at 21, text at 22..27.
+const std::string DATA = rec("10OPENING") + "\r\n" + rec("20\x8Fkesson 0000001000 Hyra") + "\r\n" +
+                         rec("20payee2  0000000250Ctext") + "\r\n" + rec("9000000012") + "\r\n";
+
+// The text with the byte at `at` changed to `to`, or to the next byte if it is `to`.
+std::string changed_at(std::string text, size_t at, char to) {
+    text[at] = text[at] == to ? static_cast<char>(to + 1) : to;
+    return text;
+}
+
+TEST_F(BanksimSeal, AgreesWithTheProgramsSealAndFindsChangedSealedFields) {
+    const std::string sent = scanned(DATA);
+    ASSERT_EQ(sent.size(), 5u * L);
+    EXPECT_EQ(sent.substr(L + 2, 1), "]");  // Å in the 7-bit set: sealed as a blank, as Å was
+    std::string detail;
+    EXPECT_EQ(check(sent, &detail), SEAL_VERDICT_RIGHT);
+    EXPECT_NE(detail.find("seal 00"), std::string::npos);
+    EXPECT_EQ(detail.find(KEY.substr(0, 8)), std::string::npos);
+
+    struct Change {
+        size_t at;
+        char to;
+        SealVerdict verdict;
+    };
+    const Change changes[] = {
+        {L + 3, 'K', SEAL_VERDICT_RIGHT},       // a letter's case does not count
+        {L + 4, 'x', SEAL_VERDICT_WRONG},       // payee
+        {L + 15, '9', SEAL_VERDICT_WRONG},      // amount
+        {L + 24, 'x', SEAL_VERDICT_RIGHT},      // text, not sealed
+        {2 * L + 15, '9', SEAL_VERDICT_RIGHT},  // amount of a "C" payment, not sealed
+        {2 * L + 20, 'D', SEAL_VERDICT_WRONG},  // its amount is sealed after all
+        {4 * L + 12, '7', SEAL_VERDICT_WRONG},  // the seal itself
+    };
+    for (const Change& c : changes)
+        EXPECT_EQ(check(changed_at(sent, c.at, c.to)), c.verdict) << c.at;
+    EXPECT_EQ(check(sent.substr(0, 4 * L)), SEAL_VERDICT_MISSING);
+    std::string key_changed = KEY;
+    key_changed[3] = '4';
+    EXPECT_EQ(seal_check(processing_info.sealParameters, key_changed, sent, L, &detail),
+              SEAL_VERDICT_WRONG);
+    EXPECT_EQ(seal_check(processing_info.sealParameters, "short", sent, L, &detail),
+              SEAL_VERDICT_FAILED);
+    EXPECT_EQ(check(sent), SEAL_VERDICT_RIGHT);  // the seal module was left closed
+}
+
+TEST_F(BanksimSeal, SealInTheDataRecordOfItsType) {
+    SealParameters& p = processing_info.sealParameters;
+    p.idKind = '1';
+    std::strcpy(p.idRecordType, "90");
+    p.idOffset = 15;
+    p.idLength = 6;
+    const std::string sent = scanned(DATA);
+    ASSERT_EQ(sent.size(), 4u * L);
+    EXPECT_EQ(check(sent), SEAL_VERDICT_RIGHT);
+    EXPECT_EQ(check(changed_at(sent, 3 * L + 16, '1')), SEAL_VERDICT_WRONG);
+    EXPECT_EQ(check(sent.substr(0, 3 * L)), SEAL_VERDICT_MISSING);
+}
+
+TEST_F(BanksimSeal, ParametersComeFromTheDataFolder) {
+    write_file("sandrova.sig",
+               "APPL BET\r\n"
+               "\"SIGILLPOST\"[SIGILL 18][SIGKOD 2]\r\n"
+               "TYP 1 1 2 10 20 20 20\r\n"
+               "20 3 8 0 0 0 S\r\n");
+    SealParameters params{};
+    ASSERT_EQ(seal_parameters_load(dir_, "BET", &params), 0);
+    EXPECT_EQ(params.sealLength, 18);
+    EXPECT_EQ(params.fieldBlocks[0][0].kind, 'S');
+    EXPECT_STREQ(home_directory, dir_.c_str());  // lent, and given back
+    ASSERT_EQ(seal_parameters_load(dir_, "LON", &params), 0);
+    EXPECT_EQ(params.sealLength, 0);  // no section: nothing sealed
+    EXPECT_EQ(seal_parameters_load(dir_ + "missing/", "BET", &params), -1);
+}
+
+}  // namespace

@@ -1,0 +1,110 @@
+// The simulated bank as a whole, on exact times: the modem's dialogue, a call with its
+// turns, the hang-up, and the bank giving up a call.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "../../tools/banksim/banksim_records.h"
+#include "../../tools/banksim/banksim_sim.h"
+#include "scratch_dir.h"
+#include "test_banksim_support.h"
+
+namespace {
+
+constexpr int64_t MS = 1000;
+
+struct SimRig {
+    ScratchDir dir;
+    BankConfig config;
+    Banksim sim;
+    int64_t now = 1000 * MS;
+    LogCatcher log;
+
+    explicit SimRig(ModemOptions modem = {}, LinkOptions link = {}) {
+        std::string error;
+        EXPECT_EQ(config_parse("[customer C1]\npassword = PW\n", &config, &error), 0);
+        modem.dial_delay_us = 100 * MS;
+        sim_init(&sim, &config, dir.path, modem, link);
+        sim_set_port_speed(&sim, 9600);
+        sim_port_opened(&sim, now);
+    }
+    std::string say(const std::string& bytes, int64_t after_ms = 0) {
+        sim_from_dte(&sim, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), now);
+        return wait(after_ms);
+    }
+    std::string wait(int64_t ms) {
+        now += ms * MS;
+        sim_tick(&sim, now);
+        std::string out;
+        sim_take_output(&sim, &out);
+        return out;
+    }
+};
+
+TEST(BanksimSim, WholeCallFromDialToHangUp) {
+    SimRig rig;
+    EXPECT_EQ(rig.say("ATE0 V1 L1\r"), "ATE0 V1 L1\r\r\nOK\r\n");
+    EXPECT_EQ(rig.say("ATD08-7654321\r", 100), "\r\nCONNECT 9600\r\n");
+    EXPECT_EQ(rig.say(data_frame(0x20, "", false)), control_frame(LINE_ACK, 0x20));
+    // The mailbox logon in one frame; the answer: its ACK, then the bank's turn.
+    const std::string logon = logon_record("C1", "PW", '1', "DIS");
+    std::vector<SeenFrame> frames = frames_in(rig.say(data_frame(0x21, logon, true)));
+    ASSERT_EQ(frames.size(), 2u);
+    EXPECT_TRUE(frames[0].is_ack());
+    EXPECT_EQ(frames[1].seq, 0x22);
+    EXPECT_FALSE(frames[1].has_eot());
+    const std::vector<SeenFrame> last = frames_in(rig.say(control_frame(LINE_ACK, 0x22)));
+    ASSERT_EQ(last.size(), 1u);
+    EXPECT_EQ(last[0].seq, 0x23);
+    EXPECT_TRUE(last[0].has_eot());
+    EXPECT_EQ(frames[1].plain() + last[0].plain(),
+              counted_record(22, 0, 80) + counted_record(2, 0, 80));
+    EXPECT_EQ(rig.say(control_frame(LINE_ACK, 0x23)), "");
+    EXPECT_EQ(rig.say(data_frame(0x24, record_logoff(), true)), control_frame(LINE_ACK, 0x24));
+    // The program's hang-up: guard time, "+++", guard time, ATH.
+    rig.wait(1100);
+    EXPECT_EQ(rig.say("+++", 1000), "\r\nOK\r\n");
+    EXPECT_EQ(rig.sim.calls_ended, 0);
+    EXPECT_EQ(rig.say("ATH0\r"), "\r\nOK\r\n");
+    EXPECT_EQ(rig.sim.calls_ended, 1);
+    EXPECT_TRUE(rig.log.has("bank logoff"));
+    EXPECT_TRUE(rig.log.has("bank call ended"));
+}
+
+TEST(BanksimSim, ClosingThePortEndsTheCallAndTheNextCallStartsAfresh) {
+    SimRig rig;
+    rig.say("ATD1\r", 100);
+    rig.say(data_frame(0x20, "", false));
+    rig.say(data_frame(0x21, "part", false));
+    sim_port_closed(&rig.sim, rig.now);
+    EXPECT_EQ(rig.sim.calls_ended, 1);
+    sim_port_opened(&rig.sim, rig.now);
+    EXPECT_EQ(rig.say("ATD1\r", 100), "ATD1\r\r\nCONNECT 9600\r\n");
+    EXPECT_EQ(rig.say(data_frame(0x20, "", false)), control_frame(LINE_ACK, 0x20));
+}
+
+TEST(BanksimSim, BankThatGivesUpHangsUpWithNoCarrier) {
+    LinkOptions link;
+    link.attempts = 2;
+    link.ack_timeout_us = 3000 * MS;
+    SimRig rig({}, link);
+    rig.say("ATE0\r");
+    rig.say("ATD1\r", 100);
+    rig.say(data_frame(0x20, "", false));
+    rig.say(data_frame(0x21, logon_record("C1", "PW", '1', "DIS"), true));
+    EXPECT_NE(rig.wait(3000), "");  // the answer again
+    EXPECT_EQ(rig.wait(3000), "\r\nNO CARRIER\r\n");
+    EXPECT_EQ(rig.sim.calls_ended, 1);
+    EXPECT_EQ(rig.say("AT\r"), "\r\nOK\r\n");  // the modem is back in command mode
+}
+
+TEST(BanksimSim, ManualLineIsUpWhileThePortIsOpen) {
+    ModemOptions modem;
+    modem.manual = true;
+    SimRig rig(modem);
+    EXPECT_EQ(rig.say(data_frame(0x20, "", false)), control_frame(LINE_ACK, 0x20));
+    sim_port_closed(&rig.sim, rig.now);
+    EXPECT_EQ(rig.sim.calls_ended, 1);
+}
+
+}  // namespace

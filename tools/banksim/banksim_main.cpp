@@ -1,0 +1,79 @@
+// banksim: the simulated bank on a pty, until stopped or the number of calls asked for.
+#include <cstdio>
+#include <ctime>
+#include <string>
+
+#include "banksim_config.h"
+#include "banksim_log.h"
+#include "banksim_options.h"
+#include "banksim_os.h"
+#include "banksim_serve.h"
+#include "banksim_sim.h"
+#include "platform/bios.h"
+
+namespace {
+
+struct LogFiles {
+    std::FILE* file;
+    bool verbose;
+};
+
+void write_log_line(void* context, const char* who, const std::string& text) {
+    const auto* files = static_cast<const LogFiles*>(context);
+    const int64_t us = bios_now_us();
+    const std::time_t seconds = static_cast<std::time_t>(us / 1000000);
+    char stamp[32];
+    std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", std::localtime(&seconds));
+    const int ms = static_cast<int>(us % 1000000 / 1000);
+    std::fprintf(files->file, "%s.%03d %-5s %s\n", stamp, ms, who, text.c_str());
+    std::fflush(files->file);
+    if (files->verbose) std::fprintf(stderr, "%s.%03d %-5s %s\n", stamp, ms, who, text.c_str());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    BanksimOptions options;
+    std::string error;
+    if (options_parse(argc, argv, &options, &error) != 0) {
+        std::fprintf(stderr, "banksim: %s (banksim --help tells more)\n", error.c_str());
+        return 1;
+    }
+    if (options.help) {
+        std::fputs(BANKSIM_HELP, stdout);
+        return 0;
+    }
+    BankConfig config;
+    if (config_load(options.config, &config, &error) != 0) {
+        std::fprintf(stderr, "banksim: %s\n", error.c_str());
+        return 1;
+    }
+    options.modem.number = config.telephone;
+    LogFiles log{std::fopen(options.log.c_str(), "a"), options.verbose};
+    if (!log.file) {
+        std::fprintf(stderr, "banksim: cannot write the log %s\n", options.log.c_str());
+        return 1;
+    }
+    bank_log_set_sink(write_log_line, &log);
+    PtyLine line;
+    if (pty_open(&line, &error) != 0 ||
+        (!options.link_path.empty() && pty_make_link(&line, options.link_path, &error) != 0)) {
+        std::fprintf(stderr, "banksim: %s\n", error.c_str());
+        pty_close(&line);
+        return 2;
+    }
+    std::printf("banksim: line %s%s%s\n", line.device.c_str(), line.link.empty() ? "" : ", link ",
+                line.link.c_str());
+    std::fflush(stdout);
+    bank_log("bank", "started on %s%s%s, %s", line.device.c_str(), line.link.empty() ? "" : " as ",
+             line.link.c_str(), options.modem.manual ? "manual dialling" : "Hayes modem");
+    os_catch_stop_signals();
+    static Banksim sim;
+    sim_init(&sim, &config, options.data, options.modem, options.link);
+    banksim_serve(line, &sim, options.calls);
+    bank_log("bank", "stopped after %d calls", sim.calls_ended);
+    bank_log_set_sink(nullptr, nullptr);
+    pty_close(&line);
+    std::fclose(log.file);
+    return 0;
+}

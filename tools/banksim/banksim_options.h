@@ -1,0 +1,25 @@
+// The command line of banksim.
+#pragma once
+
+#include <string>
+
+#include "banksim_link.h"
+#include "banksim_modem.h"
+
+struct BanksimOptions {
+    std::string data;       // the data folder
+    std::string config;     // the configuration file (default data/banksim.cfg)
+    std::string log;        // the session log (default data/banksim.log)
+    std::string link_path;  // symbolic link to make to the line, or empty
+    ModemOptions modem;
+    LinkOptions link;
+    int calls = 0;  // end after this many calls; 0: run until stopped
+    bool verbose = false;
+    bool help = false;
+};
+
+// The text of --help.
+extern const char BANKSIM_HELP[];
+
+// Reads the command line (argv[0] is the program). Returns 0, or -1 with *error set.
+int options_parse(int argc, const char* const* argv, BanksimOptions* options, std::string* error);
