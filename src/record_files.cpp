@@ -11,12 +11,11 @@
 #include "procinfo.h"
 #include "settings.h"
 
-uint16_t received_record_count = 0;
+uint32_t received_record_count = 0;
 
 namespace {
 
 constexpr int CTRL_Z = 0x1A;
-constexpr int RECORD_LENGTH_MAX = 255;
 constexpr int FILE_END_KIND = 22;
 
 bool is_line_end_byte(int c) {
@@ -104,7 +103,7 @@ int read_record_line(DosFile* file, char* buffer, int size) {
 int copy_received_file(const char* received_path, const char* destination) {
     received_record_count = 0;
     const int length = processing_info.recordLength;
-    if (length < 1 || length > RECORD_LENGTH_MAX) return -2;
+    if (length < 1 || length > RECEIVED_RECORD_MAX) return -2;
     DosFile* source = dos_fopen(received_path, "rb");
     if (!source) return -3;
     DosFile* target = dos_fopen(destination, "wb");
@@ -117,7 +116,7 @@ int copy_received_file(const char* received_path, const char* destination) {
     bool count_announced = false;
     unsigned announced = 0;
     bool after_control_record = false;
-    char piece[RECORD_LENGTH_MAX];
+    char piece[RECEIVED_RECORD_MAX];
     for (int count; result == 0 && (count = read_piece(source, piece, length)) > 0;) {
         if (is_control_record(piece, count)) {
             unsigned kind = 0;

@@ -7,8 +7,13 @@
 
 struct DosFile;
 
-// The number of data records copied by the last fetch.
-extern uint16_t received_record_count;
+// The longest record of a received file (a record length of the processing information
+// beyond it is refused).
+constexpr int RECEIVED_RECORD_MAX = 255;
+
+// The number of data records copied by the last fetch. 32 bits: the bank announces up to
+// seven digits.
+extern uint32_t received_record_count;
 
 // Opens directory + file_name with `mode` ("wb" to create the file anew, "ab" to add to
 // it), writes text up to its first zero byte and, when synkron_postseparator begins with
@@ -39,5 +44,6 @@ int read_record_line(DosFile* file, char* buffer, int size);
 // other piece is a data record, copied and counted in received_record_count. When no
 // "%022" record announced a count, or the count it announced differs, the reconciliation
 // warning goes to the output window. Returns 0; -3 when a file cannot be opened; -2 when
-// reading failed; -1 when a write fell short (the copy stops).
+// reading failed or the record length is outside 1..RECEIVED_RECORD_MAX (nothing opened);
+// -1 when a write fell short (the copy stops).
 int copy_received_file(const char* received_path, const char* destination);

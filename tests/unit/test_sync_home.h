@@ -1,0 +1,128 @@
+// A private home directory for the tests of the synchronous link, with the headless
+// screen running so that the output window and the message line can be read.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <deque>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "core.h"
+#include "messages.h"
+#include "platform/dos.h"
+#include "platform/screen.h"
+#include "scratch_dir.h"
+#include "settings.h"
+#include "usr_data.h"
+
+namespace sync_test {
+
+// A record of exactly 80 characters: the text, padded with blanks.
+inline std::string record80(const std::string& text) {
+    return text + std::string(80 - text.size(), ' ');
+}
+
+// fake3780 of the build tree, beside the directory of the test program; "" when it is not
+// built.
+inline std::string fake3780_path() {
+    std::string own;
+    if (dos_program_path(&own) != 0) return "";
+    const auto path = std::filesystem::path(own).parent_path().parent_path() / "fake3780";
+    return std::filesystem::exists(path) ? path.string() : "";
+}
+
+class SyncHome : public ::testing::Test {
+protected:
+    void SetUp() override {
+        saved_home_ = home_directory;
+        std::strcpy(home_directory, home_.path.c_str());
+        settings_init_blank(&settings);
+        temp_cleanup_enabled = true;
+        error_code = 0;
+        headless_reset();
+        ASSERT_EQ(screen_start(&headless_backend), 0);
+        clear_output_window();
+        prompt_keys().clear();
+        headless_set_exhausted_handler(press_prompt_key);
+    }
+    void TearDown() override {
+        if (!program_dir_.empty()) std::filesystem::remove_all(program_dir_);
+        EXPECT_TRUE(prompt_keys().empty()) << "keys left unread";
+        headless_set_exhausted_handler(nullptr);
+        screen_stop();
+        std::strcpy(home_directory, saved_home_.c_str());
+    }
+
+    // Makes a directory short enough for the 33-character program field and fills in the
+    // synchronous settings for the program `name` in it: command file CMDP.IN, commands
+    // T, R and X, redirection, and CR LF after each record. Returns the program's path.
+    std::string set_sync_settings(const char* name) {
+        char pattern[] = "/tmp/s3780-XXXXXX";
+        EXPECT_NE(mkdtemp(pattern), nullptr);
+        program_dir_ = pattern;
+        const std::string program = program_dir_ + "/" + name;
+        set_field(settings.synkron_programvara, program.c_str());
+        set_field(settings.synkron_kommandofil, "CMDP.IN");
+        set_field(settings.synkron_kom_sanda, "T");
+        set_field(settings.synkron_kom_hamta, "R");
+        set_field(settings.synkron_kom_avsluta, "X");
+        set_field(settings.synkron_omdirigering, "<>");
+        set_field(settings.synkron_postseparator, "JA ");
+        return program;
+    }
+
+    // The keys the user presses, in turn, when the program waits for one. The prompts
+    // throw typed-ahead keys away, so these are given only once the program waits.
+    static std::deque<int>& prompt_keys() {
+        static std::deque<int> keys;
+        return keys;
+    }
+    static void press_prompt_key() {
+        if (prompt_keys().empty()) {
+            ADD_FAILURE() << "the program waits for a key that the test did not plan";
+            headless_push_key(INPUT_ESC);
+            return;
+        }
+        headless_push_key(prompt_keys().front());
+        prompt_keys().pop_front();
+    }
+
+    // Copies text into a fixed-width settings field, padded with blanks to its width.
+    template <std::size_t N>
+    static void set_field(char (&field)[N], const char* text) {
+        std::memset(field, ' ', N - 1);
+        field[N - 1] = '\0';
+        std::memcpy(field, text, std::min(std::strlen(text), N - 1));
+    }
+
+    // The output window's lines up to the last one written, trailing blanks removed.
+    static std::vector<std::string> output_lines() {
+        std::vector<std::string> rows;
+        for (int r = TTY_ROW; r < TTY_ROW + TTY_HEIGHT; ++r) {
+            char text[SCREEN_COLUMNS + 1];
+            headless_row_text(r, text);
+            std::string row(text + TTY_COLUMN, TTY_WIDTH);
+            row.erase(row.find_last_not_of(' ') + 1);
+            rows.push_back(row);
+        }
+        while (!rows.empty() && rows.back().empty()) rows.pop_back();
+        return rows;
+    }
+
+    static std::string message_line() {
+        char text[SCREEN_COLUMNS + 1];
+        headless_row_text(MESSLINE_ROW, text);
+        std::string row(text + MESSLINE_COLUMN, MESSLINE_WIDTH);
+        row.erase(row.find_last_not_of(' ') + 1);
+        return row;
+    }
+
+    ScratchDir home_;
+    std::string program_dir_;  // made by set_sync_settings, removed afterwards
+    std::string saved_home_;
+};
+
+}  // namespace sync_test
