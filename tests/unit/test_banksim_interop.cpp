@@ -1,8 +1,11 @@
 // The simulated bank on a real pty against the program's own port layer, dialler and line
 // protocol: the bank serves in a thread of its own, the program's side opens the pty's
 // symbolic link as COM1.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
@@ -151,6 +154,38 @@ TEST_F(BanksimInterop, SendOverTheHayesModemThroughLineFaults) {
         received.push_back(dir.read("received/C1/" + entry.path().filename().string()));
     }
     EXPECT_EQ(received, std::vector<std::string>{data});
+}
+
+TEST(BanksimDevice, ServesATerminalOfAnotherProgramUntilItHangsUp) {
+    // The other program here is the test, on the master side of a pty of its own.
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    PtyLine line;
+    std::string error;
+    ASSERT_EQ(pty_open_device(&line, ptsname(master), &error), 0) << error;
+    EXPECT_FALSE(line.own_pty);
+    EXPECT_EQ(pty_speed(&line), 0);
+    ScratchDir dir;
+    BankConfig config;
+    Banksim sim;
+    sim_init(&sim, &config, dir.path, ModemOptions{}, LinkOptions{});
+    std::thread bank([&] { banksim_serve(line, &sim, 0, [] { return false; }); });
+    ASSERT_EQ(write(master, "AT\r", 3), 3);
+    std::string reply;
+    for (int i = 0; i < 100 && reply.size() < 9; ++i) {
+        pollfd fd{master, POLLIN, 0};
+        if (poll(&fd, 1, 50) == 1) {
+            char buffer[64];
+            const ssize_t n = read(master, buffer, sizeof buffer);
+            if (n > 0) reply.append(buffer, static_cast<size_t>(n));
+        }
+    }
+    EXPECT_EQ(reply, "AT\r\r\nOK\r\n");
+    close(master);  // the device hangs up: the serving ends
+    bank.join();
+    pty_close(&line);
 }
 
 }  // namespace
