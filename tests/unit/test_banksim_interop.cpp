@@ -83,6 +83,15 @@ protected:
         return line_send_record(reinterpret_cast<const uint8_t*>(record.data()),
                                 static_cast<int>(record.size()));
     }
+    // The program's last turn, the logoff, and its clean-up; then the bank's end of the call.
+    void log_off_and_hang_up() {
+        ASSERT_EQ(send(record_logoff()), 0);
+        ASSERT_EQ(line_end_send(), 0) << iccuser.line_error;
+        line_close();
+        release_line("COM1");
+        finish();
+        EXPECT_EQ(sim.calls_ended, 1);
+    }
     // The bank's turn, record by record, until it ends.
     static std::vector<std::string> receive(int length = 80) {
         std::vector<std::string> records;
@@ -109,12 +118,7 @@ TEST_F(BanksimInterop, MailboxCallWithManualDialling) {
     ASSERT_EQ(line_end_send(), 0) << iccuser.line_error;
     EXPECT_EQ(receive(), (std::vector<std::string>{record_letter("Hej!"), counted_record(22, 1, 80),
                                                    counted_record(2, 1, 80)}));
-    ASSERT_EQ(send(record_logoff()), 0);
-    ASSERT_EQ(line_end_send(), 0) << iccuser.line_error;
-    line_close();
-    release_line("COM1");
-    finish();
-    EXPECT_EQ(sim.calls_ended, 1);
+    log_off_and_hang_up();
     EXPECT_TRUE(dir.exists("mailbox/C1/delivered/1.brev"));
 }
 
@@ -143,12 +147,7 @@ TEST_F(BanksimInterop, SendOverTheHayesModemThroughLineFaults) {
     ASSERT_EQ(answer.size(), 4u);
     EXPECT_EQ(answer[0], record_letter("Betalverk har tagit emot 5 poster f|r tj{nst BET."));
     EXPECT_EQ(answer[2], counted_record(22, 2, 80));
-    ASSERT_EQ(send(record_logoff()), 0);
-    ASSERT_EQ(line_end_send(), 0) << iccuser.line_error;
-    line_close();
-    release_line("COM1");
-    finish();
-    EXPECT_EQ(sim.calls_ended, 1);
+    log_off_and_hang_up();
     std::vector<std::string> received;
     for (const auto& entry : std::filesystem::directory_iterator(dir.file("received/C1"))) {
         received.push_back(dir.read("received/C1/" + entry.path().filename().string()));
