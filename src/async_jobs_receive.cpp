@@ -40,7 +40,7 @@ int receive_data_file(const char* path, int record_length, uint8_t* status) {
     // The file is whole only once it has been closed without a write error.
     if (dos_fclose(file) != 0 && records >= 0) return job_fail(ERROR_WRITE_DATA);
     if (records < 0) return -1;
-    received_record_count = static_cast<uint16_t>(records);
+    received_record_count = static_cast<uint32_t>(records);
     return 0;
 }
 

@@ -20,8 +20,6 @@ using jobs_test::read_whole;
 using jobs_test::set_field;
 using jobs_test::typed_keys;
 
-constexpr const char* CUSTOMER = "DEMO000001";
-
 std::string padded(std::string text, size_t width = 80) {
     text.resize(width, ' ');
     return text;
@@ -56,33 +54,11 @@ protected:
         ASSERT_GT(bank.pid, 0);
     }
 
-    // A file of the customer's folder `folder` at the bank (outbox, mailbox, received).
-    std::string bank_file(const std::string& folder, const std::string& name) const {
-        return bank_folder.file(folder + "/" + CUSTOMER + "/" + name);
-    }
-    void put_bank_file(const std::string& folder, const std::string& name,
+    void put_bank_file(const std::string& where, const std::string& name,
                        const std::string& text) const {
-        std::filesystem::create_directories(bank_folder.file(folder + "/" + CUSTOMER));
-        std::ofstream(bank_file(folder, name), std::ios::binary) << text;
+        jobs_test::put_bank_file(bank_folder.path, where, name, text);
     }
-
-    // What the bank has received: the one file of the received folder.
-    std::string received_by_bank() const {
-        std::string text;
-        for (const auto& entry :
-             std::filesystem::directory_iterator(bank_folder.file("received/") + CUSTOMER)) {
-            text += read_whole(entry.path().string());
-        }
-        return text;
-    }
-
-    // Nothing of the job is left open or behind.
-    void expect_cleaned_up() const {
-        EXPECT_EQ(port_buffers(COM1), nullptr);
-        for (const auto& entry : std::filesystem::directory_iterator(home.path)) {
-            EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
-        }
-    }
+    void expect_cleaned_up() const { jobs_test::expect_cleaned_up(home); }
 
     const std::string dial_line = "Slå telefonnummer 08-7654321"_cp;
 };
@@ -107,7 +83,7 @@ TEST_F(JobsWithBank, SendOverAHayesModemReportsCountsAndAmountAndStoresTheAnswer
     std::string sent;
     for (size_t at = 0; at < data.size(); at += 82) sent += data.substr(at, 80);
     to_7bit_bytes(sent.data(), static_cast<int>(sent.size()));
-    EXPECT_EQ(received_by_bank(), sent);
+    EXPECT_EQ(jobs_test::received_by_bank(bank_folder.path), sent);
     // Its receipt came back as a letter and a reconciliation line.
     EXPECT_EQ(home.read("brev.001"),
               mailbox_file("brev.001",

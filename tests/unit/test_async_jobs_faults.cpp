@@ -21,8 +21,6 @@ namespace {
 using jobs_test::read_whole;
 using jobs_test::typed_keys;
 
-constexpr const char* CUSTOMER = "DEMO000001";
-
 // The codes a job may end with on a bad line: the line's, and those of records that came
 // damaged past the CRC or out of place.
 const std::set<int> LINE_FAILURES = {102, 105, 107, 108, 109, 111, 501, 502, 503};
@@ -107,18 +105,7 @@ protected:
 
     void put_bank_file(const std::string& where, const std::string& name,
                        const std::string& text) const {
-        std::filesystem::create_directories(folder->file(where + "/" + CUSTOMER));
-        std::ofstream(folder->file(where + "/" + CUSTOMER + "/" + name), std::ios::binary) << text;
-    }
-
-    std::string received_by_bank() const {
-        std::string text;
-        const std::string dir = folder->file("received/") + CUSTOMER;
-        if (!std::filesystem::exists(dir)) return text;
-        for (const auto& entry : std::filesystem::directory_iterator(dir)) {
-            text += read_whole(entry.path().string());
-        }
-        return text;
+        jobs_test::put_bank_file(folder->path, where, name, text);
     }
 
     // Checks what every job leaves, whatever its result.
@@ -132,10 +119,7 @@ protected:
             EXPECT_EQ(result, -1);
             EXPECT_TRUE(LINE_FAILURES.count(error_code)) << error_code;
         }
-        EXPECT_EQ(port_buffers(COM1), nullptr);
-        for (const auto& entry : std::filesystem::directory_iterator(home.path)) {
-            EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
-        }
+        jobs_test::expect_cleaned_up(home);
     }
 };
 
@@ -174,7 +158,7 @@ TEST_F(JobsOverAFaultyLine, EveryJobEndsWhole) {
             case SEND:
                 prepare(home.file("FAKTURA.DAT"));
                 result = async_send(settings.transfer_file_name);
-                intact = received_by_bank() == sent;
+                intact = jobs_test::received_by_bank(folder->path) == sent;
                 break;
             case FETCH:
                 put_bank_file("outbox", "LBR-260301a.txt", prepared);

@@ -1,7 +1,7 @@
 // The real peers of the jobs, as programs of their own: banksim on its pty, linesim between
 // two ptys, and a relay that joins two terminal devices byte for byte (linesim's far end
-// to banksim's pty). Used by the whole-job tests and by the transfer benchmark; it knows
-// nothing of the test framework.
+// to banksim's pty), and the Settings of banksim's test customer. Used by the whole-job
+// tests and by the transfer benchmark; it knows nothing of the test framework.
 #pragma once
 
 #include <fcntl.h>

@@ -8,16 +8,14 @@
 #include <vector>
 
 #include "async_jobs_steps.h"
-#include "data_test_support.h"
-#include "messages.h"
 #include "platform/cp437.h"
-#include "platform/screen.h"
-#include "procinfo.h"
 #include "record_files.h"
 #include "scanner.h"
-#include "usr_data.h"
+#include "test_async_jobs_support.h"
 
 namespace {
+
+using jobs_test::mailbox_file;
 
 // An 80-byte record: `head` followed by blanks.
 std::string record80(const std::string& head) {
@@ -28,14 +26,6 @@ std::string record80(const std::string& head) {
 
 const uint8_t* bytes_of(const std::string& s) {
     return reinterpret_cast<const uint8_t*>(s.data());
-}
-
-std::string cp(const char* text) {
-    return std::string(text);
-}
-
-std::string header(const std::string& name) {
-    return std::string(26, ' ') + "* * *   " + name + "   * * * \r\n";
 }
 
 TEST(JobRecords, KindNumbers) {
@@ -65,35 +55,8 @@ TEST(JobRecords, Counts) {
 }
 
 // A private home directory with the main screen's output window on the headless screen.
-class JobRecordsHome : public data_test::HomeDirectory {
+class JobRecordsHome : public jobs_test::JobHome {
 protected:
-    void SetUp() override {
-        HomeDirectory::SetUp();
-        headless_reset();
-        ASSERT_EQ(screen_start(&headless_backend), 0);
-        clear_output_window();
-        error_code = 0;
-        processing_info_clear(&processing_info);
-    }
-    void TearDown() override {
-        screen_stop();
-        HomeDirectory::TearDown();
-    }
-
-    // The lines of the output window so far, without their trailing blanks.
-    static std::vector<std::string> output() {
-        std::vector<std::string> lines;
-        for (int r = TTY_ROW; r < TTY_ROW + TTY_HEIGHT; ++r) {
-            char row[SCREEN_COLUMNS + 1];
-            headless_row_text(r, row);
-            std::string text(row + TTY_COLUMN, TTY_WIDTH);
-            text.erase(text.find_last_not_of(' ') + 1);
-            lines.push_back(text);
-        }
-        while (!lines.empty() && lines.back().empty()) lines.pop_back();
-        return lines;
-    }
-
     int store(const std::string& record) {
         std::string copy = record80(record);
         return store_mailbox_record(reinterpret_cast<uint8_t*>(copy.data()),
@@ -104,20 +67,19 @@ protected:
 TEST_F(JobRecordsHome, LetterLinesAreStoredInTheNationalLetters) {
     const std::string text = "Betalverk h{lsar: [ { | \\ ] } @ ` ^ ~ ABC abc 123";
     ASSERT_EQ(store("%004" + text), 0);
-    std::string stored = cp("Betalverk hälsar: Ä ä ö Ö Å å É é Ü ü ABC abc 123"_cp);
+    std::string stored = std::string("Betalverk hälsar: Ä ä ö Ö Å å É é Ü ü ABC abc 123"_cp);
     stored.resize(76, ' ');
-    EXPECT_EQ(read_file("brev.001"), header("brev.001") + stored + "\r\n");
-    EXPECT_TRUE(output().empty());
+    EXPECT_EQ(home.read("brev.001"), mailbox_file("brev.001", {stored}));
+    EXPECT_TRUE(jobs_test::output_lines().empty());
 }
 
 TEST_F(JobRecordsHome, ReconciliationLineIsComposedFromTheRecord) {
     // Service at offset 4, date at 7, sent count at 14, received count at 21; offset 13
     // is no part of the line.
     ASSERT_EQ(store("%005LB[260302 0000012000001x"), 0);
-    EXPECT_EQ(
-        read_file("avst.001"),
-        header("avst.001") +
-            cp("Datum: 260302   Tjänst: LBÄ   Sänt ant: 0000012   Mottaget ant: 000001x\r\n"_cp));
+    EXPECT_EQ(home.read("avst.001"),
+              mailbox_file("avst.001", {"Datum: 260302   Tjänst: LBÄ   Sänt ant: 0000012   "
+                                        "Mottaget ant: 000001x"_cp}));
 }
 
 TEST_F(JobRecordsHome, FileEndReportsItsCountAndAfterAnAmountSendTheTotal) {
@@ -134,16 +96,17 @@ TEST_F(JobRecordsHome, FileEndReportsItsCountAndAfterAnAmountSendTheTotal) {
         std::strcpy(processing_info.directionLetter, c.direction);
         amount_total = 1234.5;
         clear_output_window();
-        std::filesystem::remove(path("avst.001"));
+        std::filesystem::remove(home.file("avst.001"));
         ASSERT_EQ(store("%0220000012"), 0);
         const std::string total =
-            cp("Totalt belopp i SEK som är överfört till Betalverk: 1234.50"_cp);
-        std::vector<std::string> expected = {cp("12 post(er) har överförts till Brevlådan !"_cp)};
+            std::string("Totalt belopp i SEK som är överfört till Betalverk: 1234.50"_cp);
+        std::vector<std::string> expected = {
+            std::string("12 post(er) har överförts till Brevlådan !"_cp)};
         if (c.amount) expected.push_back(total);  // and an empty line
-        EXPECT_EQ(output(), expected) << c.kind << c.direction;
-        EXPECT_EQ(exists("avst.001"), c.amount);
+        EXPECT_EQ(jobs_test::output_lines(), expected) << c.kind << c.direction;
+        EXPECT_EQ(home.exists("avst.001"), c.amount);
         if (c.amount) {
-            EXPECT_EQ(read_file("avst.001"), header("avst.001") + total + "\r\n");
+            EXPECT_EQ(home.read("avst.001"), mailbox_file("avst.001", {total}));
         }
     }
 }
@@ -163,14 +126,14 @@ TEST_F(JobRecordsHome, OtherKindsArePassedOverOrRefused) {
         EXPECT_EQ(store(c.record), c.result) << c.record;
         EXPECT_EQ(error_code, c.code) << c.record;
     }
-    EXPECT_TRUE(output().empty());
-    EXPECT_FALSE(exists("brev.001"));
-    EXPECT_FALSE(exists("avst.001"));
+    EXPECT_TRUE(jobs_test::output_lines().empty());
+    EXPECT_FALSE(home.exists("brev.001"));
+    EXPECT_FALSE(home.exists("avst.001"));
 }
 
 TEST_F(JobRecordsHome, MailboxThatCannotStoreGivesItsDiskCode) {
-    write_file("brev.001", header("brev.001"));
-    chmod(path("brev.001").c_str(), 0444);
+    home.write("brev.001", mailbox_file("brev.001", {}));
+    chmod(home.file("brev.001").c_str(), 0444);
     EXPECT_EQ(store("%004Hej"), -1);
     EXPECT_EQ(error_code, 303);
 }
@@ -196,9 +159,10 @@ TEST_F(JobRecordsHome, ClosingRecordOfAFetchedFile) {
         EXPECT_EQ(check_closing(bytes_of(status)), c.result) << c.status;
         EXPECT_EQ(error_code, c.code) << c.status;
         const std::string count = c.status.substr(4, 7) == "0000007" ? "7" : "8";
-        const std::vector<std::string> expected = {count +
-                                                   cp(" poster har överförts från Betalverk !"_cp)};
-        EXPECT_EQ(output(), c.count_line ? expected : std::vector<std::string>{}) << c.status;
+        const std::vector<std::string> expected = {
+            count + std::string(" poster har överförts från Betalverk !"_cp)};
+        EXPECT_EQ(jobs_test::output_lines(), c.count_line ? expected : std::vector<std::string>{})
+            << c.status;
     }
 }
 

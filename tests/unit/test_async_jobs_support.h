@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -15,6 +16,7 @@
 #include "core.h"
 #include "messages.h"
 #include "platform/screen.h"
+#include "port.h"
 #include "procinfo.h"
 #include "scratch_dir.h"
 #include "sealparams.h"
@@ -79,6 +81,35 @@ inline std::string mailbox_file(const std::string& name, const std::vector<std::
     std::string text = std::string(26, ' ') + "* * *   " + name + "   * * * \r\n";
     for (const std::string& line : lines) text += line + "\r\n";
     return text;
+}
+
+constexpr const char* CUSTOMER = "DEMO000001";  // of banksim's configuration
+
+// Writes a file of the test customer at the bank: `where` is outbox or mailbox.
+inline void put_bank_file(const std::string& bank_folder, const std::string& where,
+                          const std::string& name, const std::string& text) {
+    const std::string dir = bank_folder + where + "/" + CUSTOMER;
+    std::filesystem::create_directories(dir);
+    std::ofstream(dir + "/" + name, std::ios::binary) << text;
+}
+
+// What the bank has received from the test customer, all files joined.
+inline std::string received_by_bank(const std::string& bank_folder) {
+    std::string text;
+    const std::string dir = bank_folder + "received/" + CUSTOMER;
+    if (!std::filesystem::exists(dir)) return text;
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+        text += read_whole(entry.path().string());
+    }
+    return text;
+}
+
+// Nothing of a job is left open or behind: the port is closed, no temporary file stays.
+inline void expect_cleaned_up(const ScratchDir& home) {
+    EXPECT_EQ(port_buffers(COM1), nullptr);
+    for (const auto& entry : std::filesystem::directory_iterator(home.path)) {
+        EXPECT_NE(entry.path().extension(), ".tmp") << entry.path();
+    }
 }
 
 // A private home directory for one job, with the customer's settings and the headless

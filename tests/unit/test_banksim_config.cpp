@@ -146,8 +146,13 @@ TEST(BanksimOptions, ReadsTheCommandLine) {
     EXPECT_EQ(options.calls, 2);
     EXPECT_TRUE(options.verbose);
     EXPECT_FALSE(options.modem.manual);
-    ASSERT_EQ(parse({"--manual", "--config", "x.cfg", "--log", "x.log", "d"}, &options, &error), 0);
+    ASSERT_EQ(parse({"--manual", "--config", "x.cfg", "--log", "x.log", "--device", "/tmp/b",
+                     "--hangup-delay", "0", "d"},
+                    &options, &error),
+              0);
     EXPECT_TRUE(options.modem.manual);
+    EXPECT_EQ(options.device, "/tmp/b");
+    EXPECT_EQ(options.hangup_delay_us, 0);
     EXPECT_EQ(options.config, "x.cfg");
     EXPECT_EQ(options.log, "x.log");
     ASSERT_EQ(parse({"--help"}, &options, &error), 0);
@@ -169,6 +174,7 @@ TEST(BanksimOptions, RefusesWhatItCannotUse) {
         {{"--calls", "-1", "d"}, "--calls: not a number of 0..1000000: -1"},
         {{"--dial-delay", "1s", "d"}, "--dial-delay: not a number of 0..3600000: 1s"},
         {{"--attempts", "0", "d"}, "--attempts must be at least 1"},
+        {{"--device", "/tmp/b", "--link", "/tmp/a", "d"}, "--device and --link exclude each other"},
     };
     for (const Case& c : cases) {
         BanksimOptions options;

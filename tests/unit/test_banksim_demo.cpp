@@ -107,13 +107,8 @@ TEST_F(BanksimDemoSend, SealedSendOfTheDemoCustomerIsFoundRight) {
     }
     const BankConfig config = demo_config();
     const CustomerConfig& customer = config.customers[0];
-    settings_init_blank(&settings);
-    std::memcpy(settings.modemtyp, "Hayes_standard_AT", 17);
-    std::memcpy(settings.sigilldatum, "99-12-31", 8);
-    customer.seal_key.copy(settings.sigillnyckel, 30);
-    std::memcpy(settings.seal_key_completion, "24680", 5);
-    char mask[SEAL_TEXT_LENGTH + 1] = "-------";
-    seal_module(SEAL_CLOSE, 0, mask);
+    ASSERT_EQ(customer.seal_key.substr(30), "24680");  // the completion the user types
+    set_scan_settings(customer.seal_key);
     processing_info_clear(&processing_info);
     char file_name[] = "BETAL.DAT";
     ASSERT_EQ(load_processing_info(path("sandrova.par").c_str(), file_name, &processing_info), 0);

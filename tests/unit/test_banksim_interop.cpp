@@ -1,8 +1,11 @@
 // The simulated bank on a real pty against the program's own port layer, dialler and line
 // protocol: the bank serves in a thread of its own, the program's side opens the pty's
 // symbolic link as COM1.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
@@ -80,6 +83,15 @@ protected:
         return line_send_record(reinterpret_cast<const uint8_t*>(record.data()),
                                 static_cast<int>(record.size()));
     }
+    // The program's last turn, the logoff, and its clean-up; then the bank's end of the call.
+    void log_off_and_hang_up() {
+        ASSERT_EQ(send(record_logoff()), 0);
+        ASSERT_EQ(line_end_send(), 0) << iccuser.line_error;
+        line_close();
+        release_line("COM1");
+        finish();
+        EXPECT_EQ(sim.calls_ended, 1);
+    }
     // The bank's turn, record by record, until it ends.
     static std::vector<std::string> receive(int length = 80) {
         std::vector<std::string> records;
@@ -106,12 +118,7 @@ TEST_F(BanksimInterop, MailboxCallWithManualDialling) {
     ASSERT_EQ(line_end_send(), 0) << iccuser.line_error;
     EXPECT_EQ(receive(), (std::vector<std::string>{record_letter("Hej!"), counted_record(22, 1, 80),
                                                    counted_record(2, 1, 80)}));
-    ASSERT_EQ(send(record_logoff()), 0);
-    ASSERT_EQ(line_end_send(), 0) << iccuser.line_error;
-    line_close();
-    release_line("COM1");
-    finish();
-    EXPECT_EQ(sim.calls_ended, 1);
+    log_off_and_hang_up();
     EXPECT_TRUE(dir.exists("mailbox/C1/delivered/1.brev"));
 }
 
@@ -140,17 +147,44 @@ TEST_F(BanksimInterop, SendOverTheHayesModemThroughLineFaults) {
     ASSERT_EQ(answer.size(), 4u);
     EXPECT_EQ(answer[0], record_letter("Betalverk har tagit emot 5 poster f|r tj{nst BET."));
     EXPECT_EQ(answer[2], counted_record(22, 2, 80));
-    ASSERT_EQ(send(record_logoff()), 0);
-    ASSERT_EQ(line_end_send(), 0) << iccuser.line_error;
-    line_close();
-    release_line("COM1");
-    finish();
-    EXPECT_EQ(sim.calls_ended, 1);
+    log_off_and_hang_up();
     std::vector<std::string> received;
     for (const auto& entry : std::filesystem::directory_iterator(dir.file("received/C1"))) {
         received.push_back(dir.read("received/C1/" + entry.path().filename().string()));
     }
     EXPECT_EQ(received, std::vector<std::string>{data});
+}
+
+TEST(BanksimDevice, ServesATerminalOfAnotherProgramUntilItHangsUp) {
+    // The other program here is the test, on the master side of a pty of its own.
+    const int master = posix_openpt(O_RDWR | O_NOCTTY);
+    ASSERT_GE(master, 0);
+    ASSERT_EQ(grantpt(master), 0);
+    ASSERT_EQ(unlockpt(master), 0);
+    PtyLine line;
+    std::string error;
+    ASSERT_EQ(pty_open_device(&line, ptsname(master), &error), 0) << error;
+    EXPECT_FALSE(line.own_pty);
+    EXPECT_EQ(pty_speed(&line), 0);
+    ScratchDir dir;
+    BankConfig config;
+    Banksim sim;
+    sim_init(&sim, &config, dir.path, ModemOptions{}, LinkOptions{});
+    std::thread bank([&] { banksim_serve(line, &sim, 0, [] { return false; }); });
+    ASSERT_EQ(write(master, "AT\r", 3), 3);
+    std::string reply;
+    for (int i = 0; i < 100 && reply.size() < 9; ++i) {
+        pollfd fd{master, POLLIN, 0};
+        if (poll(&fd, 1, 50) == 1) {
+            char buffer[64];
+            const ssize_t n = read(master, buffer, sizeof buffer);
+            if (n > 0) reply.append(buffer, static_cast<size_t>(n));
+        }
+    }
+    EXPECT_EQ(reply, "AT\r\r\nOK\r\n");
+    close(master);  // the device hangs up: the serving ends
+    bank.join();
+    pty_close(&line);
 }
 
 }  // namespace

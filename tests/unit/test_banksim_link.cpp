@@ -243,6 +243,19 @@ TEST(BanksimLink, SilentProgramMakesTheBankGiveUpButTheConnectFrameMayTakeItsTim
     EXPECT_EQ(events[0].kind, LINK_EVENT_GAVE_UP);
 }
 
+TEST(BanksimLink, TurnLongerThanTheBankTakesEndsTheCall) {
+    LinkOptions options;
+    options.turn_max_bytes = 200;
+    LinkRig rig(options);
+    rig.send(CONNECT_20);
+    EXPECT_EQ(rig.send(data_frame(0x21, std::string(128, 'a'), false)), ack(0x21));
+    EXPECT_EQ(rig.send(data_frame(0x22, std::string(73, 'a'), false)), "");
+    const std::vector<LinkEvent> events = rig.events();
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].kind, LINK_EVENT_GAVE_UP);
+    EXPECT_TRUE(rig.link.turn.size() <= 200);
+}
+
 TEST(BanksimLink, CarrierLossForgetsTheCall) {
     LinkRig rig;
     rig.answer("mailbox");

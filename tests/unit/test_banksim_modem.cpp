@@ -200,10 +200,10 @@ TEST(BanksimModem, CallEndsWhenThePortClosesOrTheBankHangsUp) {
     EXPECT_EQ(rig.modem.mode, MODEM_COMMAND);
     modem_port_opened(&rig.modem, rig.now);
     rig.connect();
-    modem_remote_hangup(&rig.modem);
+    modem_remote_hangup(&rig.modem, rig.now);
     EXPECT_EQ(rig.take(), "\r\nNO CARRIER\r\n");
     EXPECT_EQ(rig.events(), std::vector<ModemEventKind>{MODEM_EVENT_HANGUP});
-    modem_remote_hangup(&rig.modem);  // no call, nothing more
+    modem_remote_hangup(&rig.modem, rig.now);  // no call, nothing more
     EXPECT_EQ(rig.take(), "");
 }
 

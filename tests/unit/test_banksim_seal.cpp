@@ -11,6 +11,7 @@
 #include "scanner.h"
 #include "seal.h"
 #include "settings.h"
+#include "test_banksim_support.h"
 
 namespace {
 
@@ -25,10 +26,7 @@ class BanksimSeal : public data_test::HomeDirectory {
 protected:
     void SetUp() override {
         HomeDirectory::SetUp();
-        settings_init_blank(&settings);
-        std::memcpy(settings.modemtyp, "Hayes_standard_AT", 17);
-        std::memcpy(settings.sigillnyckel, KEY.data(), 30);
-        std::memcpy(settings.seal_key_completion, KEY.data() + 30, 5);
+        set_scan_settings(KEY);
         processing_info = ProcessingInfo{};
         std::strcpy(processing_info.kindLetter, "X");
         SealParameters& p = processing_info.sealParameters;
@@ -48,8 +46,6 @@ protected:
         p.sealLength = 18;
         p.sealCodePosition = 28;
         p.sealCodeLength = 2;
-        char mask[SEAL_TEXT_LENGTH + 1] = "-------";
-        seal_module(SEAL_CLOSE, 0, mask);
     }
 
     // The file as the program sends it: scanned, sealed and in the 7-bit set.

@@ -20,11 +20,15 @@ struct SimRig {
     int64_t now = 1000 * MS;
     LogCatcher log;
 
-    explicit SimRig(ModemOptions modem = {}, LinkOptions link = {}) {
+    explicit SimRig(ModemOptions modem = {}, LinkOptions link = {},
+                    int64_t hangup_delay_ms = 2000) {
         std::string error;
-        EXPECT_EQ(config_parse("[customer C1]\npassword = PW\n", &config, &error), 0);
+        EXPECT_EQ(config_parse("[service LON]\nrecord_length = 40\n"
+                               "[customer C1]\npassword = PW\nservices = LON\n",
+                               &config, &error),
+                  0);
         modem.dial_delay_us = 100 * MS;
-        sim_init(&sim, &config, dir.path, modem, link);
+        sim_init(&sim, &config, dir.path, modem, link, hangup_delay_ms * MS);
         sim_set_port_speed(&sim, 9600);
         sim_port_opened(&sim, now);
     }
@@ -41,8 +45,16 @@ struct SimRig {
     }
 };
 
+// Dials and connects, then runs the program's one-frame turn; returns the bank's answer.
+std::string call_with_turn(SimRig* rig, const std::string& turn) {
+    rig->say("ATE0\r");
+    rig->say("ATD1\r", 100);
+    rig->say(data_frame(0x20, "", false));
+    return rig->say(data_frame(0x21, turn, true));
+}
+
 TEST(BanksimSim, WholeCallFromDialToHangUp) {
-    SimRig rig;
+    SimRig rig({}, {}, 60000);
     EXPECT_EQ(rig.say("ATE0 V1 L1\r"), "ATE0 V1 L1\r\r\nOK\r\n");
     EXPECT_EQ(rig.say("ATD08-7654321\r", 100), "\r\nCONNECT 9600\r\n");
     EXPECT_EQ(rig.say(data_frame(0x20, "", false)), control_frame(LINE_ACK, 0x20));
@@ -98,13 +110,52 @@ TEST(BanksimSim, BankThatGivesUpHangsUpWithNoCarrier) {
     EXPECT_EQ(rig.say("AT\r"), "\r\nOK\r\n");  // the modem is back in command mode
 }
 
+TEST(BanksimSim, BankHangsUpOnceItExpectsNothingMore) {
+    struct Case {
+        const char* what;
+        std::string turn;
+        bool answered;
+    };
+    const Case cases[] = {
+        {"logoff", record_logoff(), false},
+        {"fetch", logon_record("C1", "PW", '1', "LON"), true},
+        {"refusal", logon_record("C1", "XX", '1', "DIS"), true},
+    };
+    for (const Case& c : cases) {
+        SimRig rig;
+        const std::vector<SeenFrame> frames = frames_in(call_with_turn(&rig, c.turn));
+        uint8_t last = 0x21;
+        for (size_t i = 1; i < frames.size(); ++i) last = frames[i].seq;
+        // The bank's whole answer acknowledged, frame by frame.
+        while (c.answered) {
+            const std::vector<SeenFrame> more = frames_in(rig.say(control_frame(LINE_ACK, last)));
+            if (more.empty()) break;
+            last = more.back().seq;
+        }
+        EXPECT_EQ(rig.wait(1999), "") << c.what;
+        EXPECT_EQ(rig.wait(1), "\r\nNO CARRIER\r\n") << c.what;
+        EXPECT_EQ(rig.sim.calls_ended, 1) << c.what;
+    }
+    SimRig mailbox;  // after the mailbox the program still has its logoff to send
+    call_with_turn(&mailbox, logon_record("C1", "PW", '1', "DIS"));
+    mailbox.say(control_frame(LINE_ACK, 0x22));
+    mailbox.say(control_frame(LINE_ACK, 0x23));
+    EXPECT_EQ(mailbox.wait(59000), "");  // until the program falls silent too long
+    EXPECT_EQ(mailbox.sim.calls_ended, 0);
+}
+
 TEST(BanksimSim, ManualLineIsUpWhileThePortIsOpen) {
     ModemOptions modem;
     modem.manual = true;
     SimRig rig(modem);
     EXPECT_EQ(rig.say(data_frame(0x20, "", false)), control_frame(LINE_ACK, 0x20));
-    sim_port_closed(&rig.sim, rig.now);
+    // After the bank hangs up the next call begins on the same line.
+    EXPECT_EQ(rig.say(data_frame(0x21, record_logoff(), true), 2000),
+              control_frame(LINE_ACK, 0x21));
     EXPECT_EQ(rig.sim.calls_ended, 1);
+    EXPECT_EQ(rig.say(data_frame(0x20, "", false)), control_frame(LINE_ACK, 0x20));
+    sim_port_closed(&rig.sim, rig.now);
+    EXPECT_EQ(rig.sim.calls_ended, 2);
 }
 
 }  // namespace

@@ -2,11 +2,14 @@
 // program would send and see them, and records laid out by hand.
 #pragma once
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "../../tools/banksim/banksim_log.h"
 #include "iccuser.h"
+#include "seal.h"
+#include "settings.h"
 
 // Catches the log lines for as long as it lives.
 struct LogCatcher {
@@ -29,6 +32,18 @@ struct LogCatcher {
         return false;
     }
 };
+
+// The Settings a sealed scan of the program reads, with the 35-character seal key, and the
+// seal module closed whatever an earlier test left.
+inline void set_scan_settings(const std::string& key) {
+    settings_init_blank(&settings);
+    std::memcpy(settings.modemtyp, "Hayes_standard_AT", 17);
+    std::memcpy(settings.sigilldatum, "99-12-31", 8);
+    key.copy(settings.sigillnyckel, 30);
+    key.copy(settings.seal_key_completion, 5, 30);
+    char mask[SEAL_TEXT_LENGTH + 1] = "-------";
+    seal_module(SEAL_CLOSE, 0, mask);
+}
 
 inline std::string bytes_text(std::initializer_list<int> bytes) {
     std::string text;

@@ -144,6 +144,10 @@ void take_frame(BankLink* link, const uint8_t* data, int length, int64_t now) {
                  static_cast<long long>(late->delay_us / 1000));
         link->hold_until = now + late->delay_us;
     }
+    if (link->turn.size() + count > link->options.turn_max_bytes) {
+        give_up(link, "the program's turn is longer than the bank takes");
+        return;
+    }
     link->turn.append(reinterpret_cast<const char*>(plain), count);
     link->idle_due = now + link->options.idle_timeout_us;
     const bool lose_ack = fault_fire(&link->plan, FAULT_LOSE_ACK, number) != nullptr;

@@ -15,8 +15,9 @@
 // number counts as an ACK, the program's first frame of a turn counts as the ACK of the
 // bank's last frame, and the program repeating the last frame of its turn (the bank's
 // ACK was lost) is acknowledged again and answered with the bank's first frame once more.
-// When its frames go unacknowledged too often, or the program stays silent too long in
-// its turn, the bank gives up the call.
+// When its frames go unacknowledged too often, the program stays silent too long in its
+// turn, or the program's turn grows beyond any file the bank takes, the bank gives up the
+// call.
 //
 // Everything runs on the times handed in; nothing here waits or reads a clock.
 #pragma once
@@ -33,6 +34,7 @@ struct LinkOptions {
     int64_t ack_timeout_us = 3000000;    // waiting for the ACK of a frame of the bank's
     int attempts = 3;                    // sends of one frame before the bank gives up
     int64_t idle_timeout_us = 60000000;  // the program silent in its turn
+    size_t turn_max_bytes = 64 << 20;    // the longest turn of the program the bank takes
     std::vector<Fault> faults;
 };
 

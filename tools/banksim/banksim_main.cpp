@@ -56,7 +56,9 @@ int main(int argc, char** argv) {
     }
     bank_log_set_sink(write_log_line, &log);
     PtyLine line;
-    if (pty_open(&line, &error) != 0 ||
+    const int opened = options.device.empty() ? pty_open(&line, &error)
+                                              : pty_open_device(&line, options.device, &error);
+    if (opened != 0 ||
         (!options.link_path.empty() && pty_make_link(&line, options.link_path, &error) != 0)) {
         std::fprintf(stderr, "banksim: %s\n", error.c_str());
         pty_close(&line);
@@ -69,7 +71,7 @@ int main(int argc, char** argv) {
              line.link.c_str(), options.modem.manual ? "manual dialling" : "Hayes modem");
     os_catch_stop_signals();
     static Banksim sim;
-    sim_init(&sim, &config, options.data, options.modem, options.link);
+    sim_init(&sim, &config, options.data, options.modem, options.link, options.hangup_delay_us);
     banksim_serve(line, &sim, options.calls);
     bank_log("bank", "stopped after %d calls", sim.calls_ended);
     bank_log_set_sink(nullptr, nullptr);

@@ -453,8 +453,7 @@ void modem_from_dte(Modem* m, const uint8_t* bytes, size_t count, int64_t now) {
                 break;
             case MODEM_COMMAND:
             case MODEM_ONLINE_COMMAND:
-                if (m->options.manual) break;  // the bank has hung up: nothing answers
-                command_byte(m, bytes[i], now);
+                if (!m->options.manual) command_byte(m, bytes[i], now);  // no modem, no commands
                 break;
         }
     }
@@ -464,10 +463,16 @@ void modem_to_dte(Modem* m, const uint8_t* bytes, size_t count) {
     if (m->mode == MODEM_ONLINE) m->to_dte.append(reinterpret_cast<const char*>(bytes), count);
 }
 
-void modem_remote_hangup(Modem* m) {
+void modem_remote_hangup(Modem* m, int64_t now) {
     if (!modem_connected(m)) return;
     end_call(m, "the bank hung up");
-    if (!m->options.manual) send_result(m, RESULT_NO_CARRIER);
+    if (!m->options.manual) {
+        send_result(m, RESULT_NO_CARRIER);
+    } else if (m->port_open) {
+        // The line itself stays: the next call can begin at once.
+        go_online(m, now);
+        add_event(m, MODEM_EVENT_CONNECT);
+    }
 }
 
 void modem_tick(Modem* m, int64_t now) {

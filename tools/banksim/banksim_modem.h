@@ -14,7 +14,7 @@
 // A byte typed while a dial is under way aborts it with NO CARRIER, as on a real modem.
 //
 // Without a modem (manual dialling) the line is up for as long as the port is open, and
-// every byte passes.
+// every byte passes; when the bank hangs up, the next call begins on the same line.
 //
 // Everything runs on the times handed in (microseconds of a monotonic clock); nothing here
 // waits or reads a clock.
@@ -117,9 +117,9 @@ void modem_from_dte(Modem* modem, const uint8_t* bytes, size_t count, int64_t no
 // Bytes from the bank: passed to the program while on line, dropped otherwise.
 void modem_to_dte(Modem* modem, const uint8_t* bytes, size_t count);
 
-// The bank has hung up: "NO CARRIER" (with a modem) and the call ends. Nothing happens
-// without a call.
-void modem_remote_hangup(Modem* modem);
+// The bank has hung up: the call ends with "NO CARRIER" (with a modem), or the next call
+// begins (without one, while the port is open). Nothing happens without a call.
+void modem_remote_hangup(Modem* modem, int64_t now);
 
 // Lets time pass: ends a dial whose time has come, completes an escape.
 void modem_tick(Modem* modem, int64_t now);

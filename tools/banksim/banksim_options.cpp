@@ -21,6 +21,10 @@ const char BANKSIM_HELP[] =
     "\n"
     "Options:\n"
     "  --link PATH          make PATH a symbolic link to the pty\n"
+    "  --device PATH        serve the terminal device PATH (such as an end of linesim)\n"
+    "                       in place of a pty of its own; the program's opening and\n"
+    "                       closing of its port cannot be seen there, so calls end by\n"
+    "                       the escape and ATH, or when the bank hangs up\n"
     "  --config FILE        the configuration (default DATA-FOLDER/banksim.cfg)\n"
     "  --log FILE           the session log (default DATA-FOLDER/banksim.log)\n"
     "  --manual             no modem (manual dialling): the line is up while the port\n"
@@ -35,6 +39,9 @@ const char BANKSIM_HELP[] =
     "  --attempts N         sends of one frame before the bank gives up (default 3)\n"
     "  --idle-timeout MS    silence of the program in its turn before the bank gives up\n"
     "                       (default 60000)\n"
+    "  --hangup-delay MS    the bank hangs up this long after it expects nothing more of\n"
+    "                       a call: the logoff, or a fetch or refusal acknowledged\n"
+    "                       (default 2000)\n"
     "  --fault FAULT        make a fault in every call; may be given more than once:\n"
     "                         crc:N         the bank's frame N goes out with a wrong CRC\n"
     "                         repeat:N      the bank sends its frame N twice\n"
@@ -107,6 +114,12 @@ int text_option(OptionReader* r, std::string* out) {
 
 int opt_link(OptionReader* r) {
     return text_option(r, &r->options->link_path);
+}
+int opt_device(OptionReader* r) {
+    return text_option(r, &r->options->device);
+}
+int opt_hangup_delay(OptionReader* r) {
+    return set_ms(r, &r->options->hangup_delay_us);
 }
 int opt_config(OptionReader* r) {
     return text_option(r, &r->options->config);
@@ -182,6 +195,8 @@ struct OptionEntry {
 
 constexpr OptionEntry OPTIONS[] = {
     {"--link", opt_link},
+    {"--device", opt_device},
+    {"--hangup-delay", opt_hangup_delay},
     {"--config", opt_config},
     {"--log", opt_log},
     {"--manual", opt_manual},
@@ -226,6 +241,10 @@ int options_parse(int argc, const char* const* argv, BanksimOptions* options, st
     if (options->help) return 0;
     if (options->data.empty()) {
         *error = "no data folder given";
+        return -1;
+    }
+    if (!options->device.empty() && !options->link_path.empty()) {
+        *error = "--device and --link exclude each other";
         return -1;
     }
     if (options->link.attempts < 1) {

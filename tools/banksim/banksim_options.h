@@ -11,8 +11,10 @@ struct BanksimOptions {
     std::string config;     // the configuration file (default data/banksim.cfg)
     std::string log;        // the session log (default data/banksim.log)
     std::string link_path;  // symbolic link to make to the line, or empty
+    std::string device;     // a terminal device to serve in place of a pty of its own
     ModemOptions modem;
     LinkOptions link;
+    int64_t hangup_delay_us = 2000000;
     int calls = 0;  // end after this many calls; 0: run until stopped
     bool verbose = false;
     bool help = false;

@@ -17,6 +17,12 @@ namespace {
 
 volatile sig_atomic_t stop_signal = 0;
 
+// The settings of the device opened with pty_open_device, given back when it is closed.
+struct {
+    termios saved{};
+    bool saved_valid = false;
+} device_state;
+
 void on_stop_signal(int) {
     stop_signal = 1;
 }
@@ -59,6 +65,28 @@ int pty_open(PtyLine* line, std::string* error) {
     return 0;
 }
 
+int pty_open_device(PtyLine* line, const std::string& path, std::string* error) {
+    int fd = -1;
+    do {
+        fd = ::open(path.c_str(), O_RDWR | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+    } while (fd < 0 && errno == EINTR);
+    termios raw{};
+    if (fd < 0 || tcgetattr(fd, &raw) != 0) {
+        *error = system_error(("cannot open the terminal device " + path).c_str());
+        if (fd >= 0) ::close(fd);
+        return -1;
+    }
+    device_state.saved = raw;
+    device_state.saved_valid = true;
+    cfmakeraw(&raw);
+    raw.c_cflag |= CLOCAL | CREAD;
+    tcsetattr(fd, TCSANOW, &raw);
+    line->master = fd;
+    line->device = path;
+    line->own_pty = false;
+    return 0;
+}
+
 int pty_make_link(PtyLine* line, const std::string& path, std::string* error) {
     struct stat info {};
     if (lstat(path.c_str(), &info) == 0 && !S_ISLNK(info.st_mode)) {
@@ -87,7 +115,13 @@ void pty_close(PtyLine* line) {
         }
         line->link.clear();
     }
-    if (line->master >= 0) ::close(line->master);
+    if (line->master >= 0) {
+        if (!line->own_pty && device_state.saved_valid) {
+            tcsetattr(line->master, TCSANOW, &device_state.saved);
+            device_state.saved_valid = false;
+        }
+        ::close(line->master);
+    }
     line->master = -1;
 }
 
@@ -127,7 +161,7 @@ void pty_flush(const PtyLine* line) {
 
 long pty_speed(const PtyLine* line) {
     termios t{};
-    if (tcgetattr(line->master, &t) != 0) return 0;
+    if (!line->own_pty || tcgetattr(line->master, &t) != 0) return 0;
     const speed_t code = cfgetospeed(&t);
     for (const SpeedName& s : SPEEDS) {
         if (s.code == code) return s.speed;

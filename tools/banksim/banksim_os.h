@@ -1,9 +1,11 @@
-// What the simulated bank needs of the operating system, in one place: the pty that is
-// its line, a symbolic link to it, waiting, the clock and the stop signals.
+// What the simulated bank needs of the operating system, in one place: the line (a pty of
+// its own, or a terminal device that someone else provides, such as an end of linesim), a
+// symbolic link to the pty, waiting, the clock and the stop signals.
 //
-// The program's side of the pty is its serial port. The bank never holds that side open
-// itself, so it can tell when the program opens and closes its port: while nobody has it
-// open, the bank's side reports a hang-up.
+// The program's side of the bank's own pty is its serial port. The bank never holds that
+// side open itself, so it can tell when the program opens and closes its port: while
+// nobody has it open, the bank's side reports a hang-up. On a device the bank cannot tell;
+// a hang-up there means the device itself has gone.
 #pragma once
 
 #include <cstddef>
@@ -11,19 +13,25 @@
 #include <string>
 
 struct PtyLine {
-    int master = -1;
-    std::string device;  // the program's side, /dev/pts/N
-    std::string link;    // the symbolic link made to it, or empty
+    int master = -1;      // the bank's side: the pty's master, or the device
+    std::string device;   // the program's side, /dev/pts/N; or the device opened
+    std::string link;     // the symbolic link made to it, or empty
+    bool own_pty = true;  // false: a device opened with pty_open_device
 };
 
 // Opens a new pty in raw mode. Returns 0, or -1 with *error set.
 int pty_open(PtyLine* line, std::string* error);
 
+// Opens the terminal device at path as the bank's side of the line, in raw mode (its
+// settings come back at pty_close). Returns 0, or -1 with *error set.
+int pty_open_device(PtyLine* line, const std::string& path, std::string* error);
+
 // Makes path a symbolic link to the pty's device, replacing an older symbolic link there
 // (never a file of another kind). Returns 0, or -1 with *error set.
 int pty_make_link(PtyLine* line, const std::string& path, std::string* error);
 
-// Closes the pty and removes the link.
+// Closes the pty and removes the link, or gives the device its settings back and closes
+// it.
 void pty_close(PtyLine* line);
 
 constexpr int PTY_READABLE = 1;
@@ -44,7 +52,8 @@ long pty_write(const PtyLine* line, const uint8_t* bytes, size_t count);
 // Drops what waits in the pty in either direction.
 void pty_flush(const PtyLine* line);
 
-// The speed the program has set on its side, in bit/s, or 0 when unknown.
+// The speed the program has set on its side, in bit/s, or 0 when unknown (always on a
+// device).
 long pty_speed(const PtyLine* line);
 
 // Microseconds of a monotonic clock.

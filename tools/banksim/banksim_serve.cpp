@@ -4,9 +4,16 @@
 #include <algorithm>
 #include <climits>
 
+#include "banksim_log.h"
+
 int banksim_serve(const PtyLine& line, Banksim* sim, int calls, bool (*should_stop)()) {
     bool port_open = false;
     std::string pending;  // bytes for the program not yet written
+    if (!line.own_pty) {
+        // Whoever is on the other side of a device is taken to be there all the time.
+        port_open = true;
+        sim_port_opened(sim, os_monotonic_us());
+    }
     while (!should_stop() && (calls == 0 || sim->calls_ended < calls)) {
         int64_t now = os_monotonic_us();
         const int64_t deadline = sim_deadline(sim);
@@ -24,6 +31,11 @@ int banksim_serve(const PtyLine& line, Banksim* sim, int calls, bool (*should_st
                 sim_set_port_speed(sim, pty_speed(&line));
                 sim_from_dte(sim, buffer, static_cast<size_t>(n), now);
             }
+        }
+        if ((ready & PTY_HANGUP) && !line.own_pty) {
+            bank_log("bank", "the device %s has hung up", line.device.c_str());
+            sim_port_closed(sim, now);
+            return 0;
         }
         if (ready & PTY_HANGUP) {
             if (port_open) {

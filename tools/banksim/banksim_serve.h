@@ -1,6 +1,8 @@
-// The simulated bank serving its pty: bytes from the program go to the bank, the bank's
-// answers back, the opening and closing of the program's side become the port opened and
-// closed, and time passes as the clock says. Waits block; nothing spins.
+// The simulated bank serving its line: bytes from the program go to the bank, the bank's
+// answers back, and time passes as the clock says. On the bank's own pty, the opening and
+// closing of the program's side become the port opened and closed; on a device the port
+// counts as open throughout, and the serving ends when the device hangs up. Waits block;
+// nothing spins.
 #pragma once
 
 #include "banksim_os.h"

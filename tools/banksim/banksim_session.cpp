@@ -22,8 +22,9 @@ std::string text_format(const char* pattern, ...) {
     return text;
 }
 
-// A letter line telling why, then the logoff record.
-std::string refusal(const std::string& why) {
+// A letter line telling why, then the logoff record: the last answer of the call.
+std::string refusal(BankSession* s, const std::string& why) {
+    s->finishing = true;
     bank_log("bank", "refused: %s", why.c_str());
     return record_letter(text_to_7bit(why)) + record_logoff();
 }
@@ -125,16 +126,16 @@ std::string answer_send(BankSession* s, const Logon& logon, const ServiceConfig&
     std::string why;
     if (send_turn_parse(turn, service.record_length, &send, &why) != 0) {
         bank_log("bank", "send out of phase: %s", why.c_str());
-        return refusal("Filen kunde inte tas emot: posterna är ur fas.");
+        return refusal(s, "Filen kunde inte tas emot: posterna är ur fas.");
     }
     if (send.mailbox_logon.customer != logon.customer ||
         send.mailbox_logon.password != logon.password) {
-        return refusal("Felaktig kundidentitet eller lösenord.");
+        return refusal(s, "Felaktig kundidentitet eller lösenord.");
     }
     std::string path;
     if (store_received(s->root, s->customer->id, service.code, when, send.data, &path) != 0) {
         bank_log("bank", "cannot store the received file");
-        return refusal("Filen kunde inte tas emot av Betalverk.");
+        return refusal(s, "Filen kunde inte tas emot av Betalverk.");
     }
     bank_log("bank", "received %ld records of %d bytes: %s", send.data_records,
              service.record_length, path.c_str());
@@ -205,7 +206,7 @@ std::string answer_fetch(BankSession* s, const Logon& logon, const ServiceConfig
     } else if (prepared_records(chosen->path, service.record_length, &records, &count) != 0) {
         bank_log("bank", "%s cannot be read or has a line longer than %zu", chosen->path.c_str(),
                  length);
-        return refusal("Filen kan inte levereras av Betalverk.");
+        return refusal(s, "Filen kan inte levereras av Betalverk.");
     } else {
         bank_log("bank", "serving %s: %ld records", chosen->path.c_str(), count);
         if (!chosen->fetched) s->serving_file = chosen->path;
@@ -242,15 +243,17 @@ int session_turn(BankSession* s, const std::string& turn, const BiosTime& when,
     ++s->turns;
     s->serving_mail.clear();
     s->serving_file.clear();
+    s->finishing = false;
     const std::string first = turn.substr(0, RECORD_BYTES);
     if (first.size() == RECORD_BYTES && record_kind(first) == 3) {
         bank_log("bank", "logoff");
         s->logged_off = true;
+        s->finished = true;
         return 0;
     }
     Logon logon;
     if (logon_parse(first, &logon) != 0) {
-        *answer = refusal("Ur fas: posten är ingen inloggningspost.");
+        *answer = refusal(s, "Ur fas: posten är ingen inloggningspost.");
         return 1;
     }
     const CustomerConfig* customer =
@@ -265,29 +268,23 @@ int session_turn(BankSession* s, const std::string& turn, const BiosTime& when,
              : password_ok ? "accepted"
                            : "WRONG");
     if (!password_ok) {
-        *answer = refusal("Felaktig kundidentitet eller lösenord.");
+        *answer = refusal(s, "Felaktig kundidentitet eller lösenord.");
         return 1;
     }
     s->customer = customer;
-    if (logon.mailbox) {
-        *answer = turn.size() == RECORD_BYTES ? mailbox_answer(s)
-                                              : refusal(
-                                                    "Ur fas: för många poster efter "
-                                                    "inloggningen.");
-        return 1;
-    }
     const ServiceConfig* service = config_service(*s->config, logon.service);
-    if (!service || !config_customer_has(*customer, logon.service)) {
+    if (!logon.mailbox && (!service || !config_customer_has(*customer, logon.service))) {
         *answer =
-            refusal(text_format("Tjänsten %s är inte öppen för kunden.", logon.service.c_str()));
-        return 1;
-    }
-    if (!logon.receiving) {
-        *answer = answer_send(s, logon, *service, turn, when);
-    } else if (turn.size() == RECORD_BYTES) {
+            refusal(s, text_format("Tjänsten %s är inte öppen för kunden.", logon.service.c_str()));
+    } else if ((logon.receiving || logon.mailbox) && turn.size() != RECORD_BYTES) {
+        *answer = refusal(s, "Ur fas: för många poster efter inloggningen.");
+    } else if (logon.mailbox) {
+        *answer = mailbox_answer(s);
+    } else if (logon.receiving) {
         *answer = answer_fetch(s, logon, *service);
+        s->finishing = true;
     } else {
-        *answer = refusal("Ur fas: för många poster efter inloggningen.");
+        *answer = answer_send(s, logon, *service, turn, when);
     }
     return 1;
 }
@@ -304,6 +301,7 @@ void session_delivered(BankSession* s) {
     if (!s->serving_mail.empty() || !s->serving_file.empty()) bank_log("bank", "delivered");
     s->serving_mail.clear();
     s->serving_file.clear();
+    s->finished = s->finished || s->finishing;
 }
 
 void session_end(BankSession* s) {

@@ -19,6 +19,10 @@
 // - The logoff gets no answer.
 // What was served counts as delivered (letters moved aside, the fetched file marked) only
 // once the program has acknowledged the bank's whole turn.
+//
+// The bank expects nothing more of a call once the program has logged off, and once its
+// answer to a fetch or its refusal (which ends with the bank's own logoff) has been
+// acknowledged: the program sends no logoff after those. `finished` then says so.
 #pragma once
 
 #include <string>
@@ -34,6 +38,8 @@ struct BankSession {
     std::vector<std::string> serving_mail;     // mailbox files in the answer on its way
     std::string serving_file;                  // prepared file in the answer on its way
     bool logged_off = false;
+    bool finishing = false;  // the answer on its way is the last of the call
+    bool finished = false;   // the bank expects nothing more of this call
     int turns = 0;
 };
 

@@ -11,6 +11,7 @@ void on_modem_event(Banksim* sim, ModemEvent& event, int64_t now) {
     switch (event.kind) {
         case MODEM_EVENT_CONNECT:
             bank_log("bank", "call begins");
+            sim->hangup_due = 0;
             link_carrier(&sim->link, true, now);
             session_start(&sim->session, sim->config, sim->root);
             break;
@@ -19,6 +20,7 @@ void on_modem_event(Banksim* sim, ModemEvent& event, int64_t now) {
                        event.data.size(), now);
             break;
         case MODEM_EVENT_HANGUP:
+            sim->hangup_due = 0;
             link_carrier(&sim->link, false, now);
             session_end(&sim->session);
             ++sim->calls_ended;
@@ -39,7 +41,7 @@ void on_link_event(Banksim* sim, LinkEvent& event, int64_t now) {
             session_delivered(&sim->session);
             break;
         case LINK_EVENT_GAVE_UP:
-            modem_remote_hangup(&sim->modem);
+            modem_remote_hangup(&sim->modem, now);
             break;
     }
 }
@@ -53,6 +55,9 @@ void pump(Banksim* sim, int64_t now) {
         std::vector<LinkEvent> link_events = std::move(sim->link.events);
         sim->link.events.clear();
         for (LinkEvent& e : link_events) on_link_event(sim, e, now);
+        if (sim->session.finished && sim->hangup_due == 0 && modem_connected(&sim->modem)) {
+            sim->hangup_due = now + sim->hangup_delay_us;
+        }
     }
     std::string bytes;
     link_take_output(&sim->link, now, &bytes);
@@ -62,9 +67,11 @@ void pump(Banksim* sim, int64_t now) {
 }  // namespace
 
 void sim_init(Banksim* sim, const BankConfig* config, const std::string& root,
-              const ModemOptions& modem, const LinkOptions& link) {
+              const ModemOptions& modem, const LinkOptions& link, int64_t hangup_delay_us) {
     sim->config = config;
     sim->root = root;
+    sim->hangup_delay_us = hangup_delay_us;
+    sim->hangup_due = 0;
     sim->calls_ended = 0;
     modem_init(&sim->modem, modem);
     link_init(&sim->link, link);
@@ -93,11 +100,17 @@ void sim_from_dte(Banksim* sim, const uint8_t* bytes, size_t count, int64_t now)
 void sim_tick(Banksim* sim, int64_t now) {
     modem_tick(&sim->modem, now);
     link_tick(&sim->link, now);
+    if (sim->hangup_due != 0 && now >= sim->hangup_due) {
+        bank_log("bank", "the call is over: the bank hangs up");
+        sim->hangup_due = 0;
+        modem_remote_hangup(&sim->modem, now);
+    }
     pump(sim, now);
 }
 
 int64_t sim_deadline(const Banksim* sim) {
-    return std::min(modem_deadline(&sim->modem), link_deadline(&sim->link));
+    const int64_t hangup = sim->hangup_due != 0 ? sim->hangup_due : INT64_MAX;
+    return std::min({modem_deadline(&sim->modem), link_deadline(&sim->link), hangup});
 }
 
 void sim_take_output(Banksim* sim, std::string* out) {
