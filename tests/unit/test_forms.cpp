@@ -78,6 +78,8 @@ struct FetchCase {
     int notices;  // beeps: the invalid-date and mouse-outside notices
 };
 
+void PrintTo(const FetchCase& c, std::ostream* os) { *os << c.name; }
+
 class FetchFormCases : public FetchForm, public ::testing::WithParamInterface<FetchCase> {};
 
 }  // namespace

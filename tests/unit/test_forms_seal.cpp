@@ -125,6 +125,8 @@ struct SealCase {
     int notices;
 };
 
+void PrintTo(const SealCase& c, std::ostream* os) { *os << c.name; }
+
 class SealPromptCases : public SealPrompt, public ::testing::WithParamInterface<SealCase> {};
 
 }  // namespace

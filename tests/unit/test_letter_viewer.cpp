@@ -62,6 +62,8 @@ struct ChoiceCase {
     const char* chosen;
 };
 
+void PrintTo(const ChoiceCase& c, std::ostream* os) { *os << c.name; }
+
 class MailboxChoice : public LetterViewer, public ::testing::WithParamInterface<ChoiceCase> {};
 
 }  // namespace

@@ -115,6 +115,8 @@ struct CommandCase {
     int result;
 };
 
+void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
+
 class ChooseCommand : public MainScreenTest, public ::testing::WithParamInterface<CommandCase> {};
 
 TEST_P(ChooseCommand, ReturnsTheCommandOfTheKeys) {
@@ -143,8 +145,8 @@ const CommandCase COMMAND_CASES[] = {
     {"ClickOutsidePullDown", {ESC, ENTER, click(20, 40), {'a'}}, CMD_QUIT},
     {"EnterOnLastFieldGoesOn", {ENTER, ENTER, f(6)}, CMD_FETCH_MAIL},
     {"ClickOnFieldFromMenuBar", {ESC, click(7, 30)}, CMD_NONE},
-    {"CancelledSettingsForm", {f(8)}, 1},
-    {"CancelledFetchForm", {ESC, ENTER, DOWN, ENTER}, 1},
+    {"CancelledSettingsForm", {f(8), ESC}, 1},
+    {"CancelledFetchForm", {ESC, ENTER, DOWN, ENTER, ESC}, 1},
     {"HelpPageFromF1", {f(1), ENTER, {'x'}}, CMD_NONE},
 };
 
@@ -261,7 +263,7 @@ TEST_F(MainScreen, ReadMailShowsTheWaitText) {
 }
 
 TEST_F(MainScreen, CancelledFormShowsItsMessage) {
-    run_script({{f(7)}});
+    run_script({{f(7), ESC}});
     EXPECT_EQ(choose_command(), 1);
     EXPECT_EQ(error_code, 201);
     EXPECT_EQ(cells(TTY_ROW, TTY_COLUMN, 42), "Skärmhanteringen meddelar: Avbrott begärt!");

@@ -149,6 +149,8 @@ struct EditCase {
     int beeps;
 };
 
+void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
+
 class Editing : public Panels, public ::testing::WithParamInterface<EditCase> {};
 
 const Key LEFT{INPUT_LEFT};
@@ -266,6 +268,8 @@ struct EndCase {
     int last;
 };
 
+void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
+
 class EditorEnds : public Panels, public ::testing::WithParamInterface<EndCase> {};
 
 }  // namespace
@@ -330,6 +334,8 @@ struct MenuCase {
     Keys keys;
     int result;
 };
+
+void PrintTo(const MenuCase& c, std::ostream* os) { *os << c.name; }
 
 class Menus : public Panels, public ::testing::WithParamInterface<MenuCase> {};
 

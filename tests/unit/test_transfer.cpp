@@ -102,6 +102,8 @@ struct TransferCase {
     const char* job;  // the job run, "" for none
 };
 
+void PrintTo(const TransferCase& c, std::ostream* os) { *os << c.name; }
+
 class TransferCommands : public Transfer, public ::testing::WithParamInterface<TransferCase> {};
 
 }  // namespace

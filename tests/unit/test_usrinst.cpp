@@ -180,6 +180,8 @@ struct FormCase {
     const char* value;
 };
 
+void PrintTo(const FormCase& c, std::ostream* os) { *os << c.name; }
+
 class FormCases : public SettingsForm, public ::testing::WithParamInterface<FormCase> {};
 
 }  // namespace
@@ -300,6 +302,8 @@ struct UserCase {
     const char* date;    // settings.sigilldatum afterwards
     const char* notice;  // the notice shown ("" none)
 };
+
+void PrintTo(const UserCase& c, std::ostream* os) { *os << c.name; }
 
 class UserFormCases : public SettingsForm, public ::testing::WithParamInterface<UserCase> {};
 
