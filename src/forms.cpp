@@ -1,11 +1,48 @@
-// The forms are not built yet: each is left at once without confirming, so the menu
-// choice ends without a command and nothing in the Settings changes.
+// The fetch form "Hämta Data".
 #include "forms.h"
 
-int fetch_form() {
-    return 1;
+#include <cstring>
+
+#include "date_check.h"
+#include "forms_loop.h"
+#include "messages.h"
+#include "platform/cp437.h"
+#include "settings.h"
+#include "usr_data.h"
+#include "usr_data_forms.h"
+
+namespace {
+
+// The date check of the form: 0, or -1 after telling the user.
+int check_fetch_date() {
+    if (check_report_date(settings.reporting_date, usr_field(SYSDATE)->buffer) == 0) return 0;
+    show_message_and_wait("Felaktigt datum! Tryck valfri tangent."_cp);
+    return -1;
 }
 
-int settings_form(int) {
-    return 1;
+}  // namespace
+
+int fetch_form() {
+    std::strcpy(settings.reporting_date, "  -  -  ");
+    std::strcpy(settings.refetch_choice, "Nej");
+    PanelSelection previous;
+    int result = FORM_CANCELLED;
+    if (form_open(&usr_data_forms, GROUP_FETCH_WINDOW, GROUP_FETCH_FIELDS, &previous) == 0) {
+        const FormSpec spec{
+            .ok_button = usr_form_field(FETCH_OK),
+            .cancel_button = usr_form_field(FETCH_CANCEL),
+            .button_bar = usr_form_field(HMENU2),
+            .first_field = REDDATE,
+            .bar_click_first = REDDATE,
+            .bar_click_last = REGET,
+            .missed_button_notice = true,
+            .missed_button_opens_bar = false,
+            .function_key_cancels = false,
+            .check = check_fetch_date,
+            .confirm = nullptr,
+        };
+        result = run_form(spec);
+    }
+    form_close(&usr_data_forms, GROUP_FETCH_WINDOW, GROUP_FETCH_BAR, previous);
+    return result;
 }

@@ -1,12 +1,32 @@
-// The forms opened from the main screen before a command: the fetch form and the three
-// settings forms.
+// The forms that come before a transfer: the fetch form "Hämta Data" and the seal key
+// window "Sända Data", with the seal key checks they and the user settings form use. The
+// settings forms themselves are those of usrinst1.h.
 #pragma once
 
-// The fetch form: the reporting date and the refetch choice of the Settings. 0 when the
-// user confirmed a valid date, 1 when the form was left without confirming.
+#include "usrinst1.h"
+
+// The fetch form: sets the reporting date of the Settings to the blank date "  -  -  "
+// and the refetch choice to "Nej", lets the user edit them and confirm. Returns 0 when the
+// user confirmed with a valid (or the blank) date, which the reporting date then holds as
+// "yy-mm-dd"; 1 when the form was left with Esc, the right mouse button or AVBRYT. An
+// invalid date never leaves the form: "Felaktigt datum! Tryck valfri tangent." is shown
+// and editing goes on.
 int fetch_form();
 
-// The settings form of `code` (CMD_SAVE_COMMUNICATION, CMD_SAVE_USER or CMD_SAVE_SYNC):
-// the code when the user confirmed and asked for the settings to be saved, 604 when they
-// were confirmed but not to be saved, 1 when the form was left without confirming.
-int settings_form(int code);
+// Results of seal_prompt besides 0.
+constexpr int SEAL_PROMPT_CANCELLED = 1;
+constexpr int SEAL_DATE_PASSED = 14;
+
+// Before a send: 0 when the file needs no seal (processing_info.kindLetter is neither S
+// nor X, either case); SEAL_DATE_PASSED, before any window, when today's date yy-mm-dd
+// of the title line is later than settings.sigilldatum (a blank seal date always is);
+// otherwise the window "Sända Data" asks for the seal key completion and check character
+// (kept in the Settings from the last send) until the stored key with them passes
+// check_digit_ok (0) or the user cancels (SEAL_PROMPT_CANCELLED). Sets no error_code.
+int seal_prompt();
+
+// The seal key fields of the settings form of `code` on confirming: 0 when they are
+// acceptable (always for the forms other than CMD_SAVE_USER), -1 after showing why with
+// show_message_and_wait. *new_key is set when a complete new key was typed (its check
+// character filled in). A new key that still holds the mask's asterisks is refused.
+int check_seal_key_fields(int code, bool* new_key);

@@ -1,8 +1,59 @@
-// The commands that start a transfer or open the mailbox.
+// The commands that exchange data with the bank or open the local mailbox: send, fetch,
+// fetch mail and read mail. For a send or fetch they check the transfer file name, load
+// the processing information of the file and the seal parameters of its service, ask for
+// the seal key before a sealed send, check the direction of the service, and hand over to
+// the job of the link the modem type selects.
 #pragma once
 
-// Each returns 0, or non-zero after storing error_code.
+#include <cstddef>
+
+// Clears processing_info, keeps only the first word of the transfer file name, and loads
+// the file's entry of home_directory + "sandrova.par" and its service's seal parameters.
+// Returns 0, or -1 with error_code 203 (no file name: no file is opened) or 101 (no
+// entry, no processing information file, no or a malformed seal parameter file). A
+// failure leaves processing_info cleared and perhaps partly loaded.
+int prepare_transfer();
+
+// True when the first five characters of settings.modemtyp are those of
+// "Synkron_Uppringning", letters compared without regard to case; every other value,
+// blank included, selects the asynchronous link.
+bool is_synchronous_link();
+
+// One job: the transfer file name for a send or fetch, ignored by the mailbox jobs.
+// Returns 0, or non-zero with error_code set.
+using TransferJob = int (*)(const char* transfer_file_name);
+
+// The jobs of one command on the two links.
+struct TransferJobRow {
+    int command;  // CMD_SEND, CMD_FETCH or CMD_FETCH_MAIL
+    TransferJob async_job;
+    TransferJob sync_job;
+};
+
+constexpr std::size_t TRANSFER_JOB_ROWS = 3;
+
+// The jobs of the real links.
+extern const TransferJobRow TRANSFER_JOBS[TRANSFER_JOB_ROWS];
+
+// Makes the commands run the jobs of `table` (TRANSFER_JOB_ROWS rows); nullptr puts
+// TRANSFER_JOBS back. For tests that stand in for the links.
+void set_transfer_jobs(const TransferJobRow* table);
+
+// Send (501): prepare_transfer, the seal key prompt (error_code 201 when cancelled, 114
+// when the seal date has passed, 100 + |r| for another result r), the direction "S"
+// (else 101), then the send job with the transfer file name. Returns 0, the job's result
+// unchanged, or -1 with error_code set.
 int run_send();
+
+// Fetch (502): prepare_transfer, the direction "R" (else 101, and no prompt), then the
+// fetch job. Returns 0, the job's result, or -1 with error_code set.
 int run_fetch();
+
+// Fetch mail (507): sets the direction letter to "R" and leaves the rest of
+// processing_info as the last send or fetch left it; neither the transfer file name nor
+// the processing information file is looked at. Returns the mailbox job's result.
 int run_fetch_mail();
+
+// Read mail (508): the mailbox menu, then the chosen file shown and perhaps deleted.
+// Returns 0, or -1 with error_code set by the letter viewer. Never uses the link.
 int run_read_mail();

@@ -1,0 +1,53 @@
+// The way every form of the program is worked: its input fields are edited, and editing
+// and the button bar (OK, AVBRYT) alternate until the user confirms or cancels. The forms
+// differ only in what they check and in a few answers to the mouse and function keys,
+// which their FormSpec gives.
+#pragma once
+
+#include "platform/screen_panel.h"
+
+// Results of run_form besides what `confirm` returns.
+constexpr int FORM_CANCELLED = 1;
+// What `confirm` returns to send the user back to the fields.
+constexpr int FORM_EDIT_AGAIN = -1;
+
+struct FormSpec {
+    PanelField* ok_button;
+    PanelField* cancel_button;
+    PanelField* button_bar;  // a menu of the two buttons, lying over them
+    int first_field;         // the input field the cursor starts in, each time editing starts
+    // The input fields a click from the button bar leads back to: first..last (others give
+    // the mouse-outside notice and the button bar again).
+    int bar_click_first;
+    int bar_click_last;
+    // A click from the fields on neither button: the mouse-outside notice first or not,
+    // then the button bar (after `check`) or editing again.
+    bool missed_button_notice;
+    bool missed_button_opens_bar;
+    // A function key in the button bar cancels the form (else the bar runs again).
+    bool function_key_cancels;
+    // Run when editing ends towards confirming (OK clicked, or a key that leads to the
+    // button bar): 0 to go on, non-zero after it has told the user why (editing goes on).
+    // nullptr: nothing to check.
+    int (*check)();
+    // Run when OK is chosen: the form's result (not FORM_CANCELLED), or FORM_EDIT_AGAIN
+    // after it has told the user why. nullptr: the result is 0.
+    int (*confirm)();
+};
+
+// The prompt of the button bars.
+extern const char* const BUTTON_BAR_PROMPT;
+
+// Selects groups window_group..fields_group of panel, applies the defaults of blank list
+// fields and shows them. Returns panel_show's result (0, or -1 when the window could not
+// be opened); *previous receives the selection to give back to form_close.
+int form_open(Panel* panel, int window_group, int fields_group, PanelSelection* previous);
+
+// Takes groups window_group..bar_group of panel off the screen, the button bar first and
+// the window last, and restores `previous`.
+void form_close(Panel* panel, int window_group, int bar_group, PanelSelection previous);
+
+// Works the form whose fields form_open has shown: Esc, the right mouse button and AVBRYT
+// cancel at once; OK confirms once `check` and `confirm` agree. Returns `confirm`'s result
+// (0 without one) or FORM_CANCELLED. The buffers keep what was typed either way.
+int run_form(const FormSpec& spec);

@@ -1,0 +1,241 @@
+// The transfer commands: what they check before a job, which job of which link they hand
+// over to, and the error codes of their failures.
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "forms.h"
+#include "procinfo.h"
+#include "seal_key_check.h"
+#include "test_forms_support.h"
+#include "transfer.h"
+
+using namespace screen_test;
+using namespace forms_test;
+
+namespace {
+
+// What the stand-in jobs were asked to do.
+struct JobCall {
+    std::string job;
+    std::string file_name;
+};
+
+struct {
+    std::vector<JobCall> calls;
+    int result = 0;
+    int16_t error = 0;
+} jobs;
+
+template <const char* NAME>
+int stand_in(const char* file_name) {
+    jobs.calls.push_back({NAME, file_name});
+    if (jobs.result != 0) error_code = jobs.error;
+    return jobs.result;
+}
+
+constexpr char ASYNC_SEND[] = "async_send", SYNC_SEND[] = "sync_send";
+constexpr char ASYNC_FETCH[] = "async_fetch", SYNC_FETCH[] = "sync_fetch";
+constexpr char ASYNC_MAILBOX[] = "async_mailbox", SYNC_MAILBOX[] = "sync_mailbox";
+
+const TransferJobRow STAND_INS[TRANSFER_JOB_ROWS] = {
+    {CMD_SEND, stand_in<ASYNC_SEND>, stand_in<SYNC_SEND>},
+    {CMD_FETCH, stand_in<ASYNC_FETCH>, stand_in<SYNC_FETCH>},
+    {CMD_FETCH_MAIL, stand_in<ASYNC_MAILBOX>, stand_in<SYNC_MAILBOX>},
+};
+
+constexpr const char* PROCESSING_INFO =
+    "BETAL.DAT LBI 80 S B\r\n"
+    "SIGN.DAT LBI 80 S S 5012345678\r\n"
+    "RETUR.DAT LBR 120 R B\r\n"
+    "RSIGN.DAT LBR 80 R X\r\n"
+    "ODD.DAT LBI 80 Q B\r\n"
+    "BROKEN.DAT BRK 80 S B\r\n";
+constexpr const char* SEAL_PARAMETERS =
+    "APPL=LBI\r\n\"99\"[SIGILL 12]\r\nTYP=1,1,2,__,01,__,01\r\n01,3,10,0,0,0,S\r\n"
+    "APPL=BRK\r\n\"X\"\r\nnot a record type line\r\n";
+
+constexpr const char* STORED_KEY = "123456789012345678901234567890";
+
+class Transfer : public HomeScreenTest {
+protected:
+    void SetUp() override {
+        HomeScreenTest::SetUp();
+        home_.write("sandrova.par", PROCESSING_INFO);
+        home_.write("sandrova.sig", SEAL_PARAMETERS);
+        set_transfer_jobs(STAND_INS);
+        jobs.calls.clear();
+        jobs.result = 0;
+        processing_info_clear(&processing_info);
+        std::strcpy(settings.sigillnyckel, STORED_KEY);
+        std::strcpy(settings.sigilldatum, "93-12-31");  // today is 1990-03-15
+    }
+    void TearDown() override {
+        set_transfer_jobs(nullptr);
+        HomeScreenTest::TearDown();
+    }
+    static void file_name(const char* name) {
+        std::memset(settings.transfer_file_name, ' ', 47);
+        std::memcpy(settings.transfer_file_name, name, std::strlen(name));
+    }
+    // The seal key's completion and check character, typed in the seal key window.
+    static Keys typed_seal_key() {
+        for (char c = '0'; c <= '9'; ++c) {
+            if (check_digit_ok((std::string(STORED_KEY) + "54321" + c).c_str()) == 0) {
+                return text("54321") + Keys{TAB, {static_cast<unsigned char>(c)}, ENTER, ENTER};
+            }
+        }
+        return {};
+    }
+};
+
+}  // namespace
+
+namespace {
+
+struct TransferCase {
+    const char* name;
+    int (*command)();
+    const char* file_name;
+    int result;
+    int error;
+    const char* job;  // the job run, "" for none
+};
+
+class TransferCommands : public Transfer, public ::testing::WithParamInterface<TransferCase> {};
+
+}  // namespace
+
+// No case here may show a window: the tests give no input.
+TEST_P(TransferCommands, ChecksBeforeTheJob) {
+    const TransferCase& c = GetParam();
+    file_name(c.file_name);
+    error_code = 0;
+    EXPECT_EQ(c.command(), c.result);
+    EXPECT_EQ(error_code, c.error);
+    const std::string expected = c.job;
+    ASSERT_EQ(jobs.calls.size(), expected.empty() ? 0u : 1u);
+    for (const JobCall& call : jobs.calls) EXPECT_EQ(call.job, expected);
+}
+
+const TransferCase COMMAND_CASES[] = {
+    {"SendWithoutFileName", run_send, "   ", -1, 203, ""},
+    {"FetchWithoutFileName", run_fetch, "", -1, 203, ""},
+    {"SendOfAnUnknownFile", run_send, "OKAND.DAT", -1, 101, ""},
+    {"SendOfAFileWithAMalformedSealSection", run_send, "BROKEN.DAT", -1, 101, ""},
+    {"SendOfAReceivingFile", run_send, "RETUR.DAT", -1, 101, ""},
+    {"SendOfAFileWithAnotherDirection", run_send, "ODD.DAT", -1, 101, ""},
+    {"FetchOfASendingFileWithoutPrompt", run_fetch, "SIGN.DAT", -1, 101, ""},
+    {"SendWithAnUnsealedKind", run_send, "/data/betal.dat", 0, 0, "async_send"},
+    {"FetchOfAReceivingFile", run_fetch, "retur.dat", 0, 0, "async_fetch"},
+    {"SealedFetchNeverAsksForTheKey", run_fetch, "RSIGN.DAT", 0, 0, "async_fetch"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Cases, TransferCommands, ::testing::ValuesIn(COMMAND_CASES),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Transfer, MissingProcessingInformationOrSealParameterFile) {
+    file_name("BETAL.DAT");
+    std::remove(home_.file("sandrova.sig").c_str());
+    EXPECT_EQ(run_send(), -1);
+    EXPECT_EQ(error_code, 101);
+    std::remove(home_.file("sandrova.par").c_str());
+    error_code = 0;
+    EXPECT_EQ(run_fetch(), -1);
+    EXPECT_EQ(error_code, 101);
+    EXPECT_TRUE(jobs.calls.empty());
+}
+
+TEST_F(Transfer, FileNameCutToItsFirstWordAndHandedToTheJob) {
+    file_name("  /data/BETAL.DAT  old copy");
+    EXPECT_EQ(run_send(), 0);
+    ASSERT_EQ(jobs.calls.size(), 1u);
+    EXPECT_EQ(jobs.calls[0].file_name, "/data/BETAL.DAT");
+    EXPECT_STREQ(processing_info.serviceCode, "LBI");
+}
+
+TEST_F(Transfer, JobFailureIsPassedOnUnchanged) {
+    jobs.result = -1;
+    jobs.error = 402;
+    file_name("RETUR.DAT");
+    EXPECT_EQ(run_fetch(), -1);
+    EXPECT_EQ(error_code, 402);
+}
+
+TEST_F(Transfer, ModemTypeChoosesTheLink) {
+    struct {
+        const char* modemtyp;
+        bool synchronous;
+    } const cases[] = {
+        {"Synkron_Uppringning       ", true},
+        {"SYNKRON_UPPRINGNING", true},
+        {"synkr", true},
+        {"Synk", false},
+        {"", false},
+        {"                          ", false},
+        {"DATEX", false},
+        {"Hayes_standard_AT", false},
+    };
+    for (const auto& c : cases) {
+        std::strcpy(settings.modemtyp, c.modemtyp);
+        EXPECT_EQ(is_synchronous_link(), c.synchronous) << c.modemtyp;
+        jobs.calls.clear();
+        file_name("BETAL.DAT");
+        run_send();
+        file_name("RETUR.DAT");
+        run_fetch();
+        run_fetch_mail();
+        ASSERT_EQ(jobs.calls.size(), 3u);
+        const char* prefix = c.synchronous ? "sync_" : "async_";
+        for (const JobCall& call : jobs.calls) EXPECT_EQ(call.job.rfind(prefix, 0), 0u) << call.job;
+    }
+}
+
+TEST_F(Transfer, FetchMailKeepsWhatTheLastTransferLoaded) {
+    // Right after the start: an all-zero ProcessingInfo but for the direction.
+    file_name("");
+    EXPECT_EQ(run_fetch_mail(), 0);
+    EXPECT_STREQ(processing_info.directionLetter, "R");
+    EXPECT_STREQ(processing_info.serviceCode, "");
+    // After a send the loaded entry stays; only the direction changes.
+    file_name("BETAL.DAT");
+    ASSERT_EQ(run_send(), 0);
+    file_name("");
+    EXPECT_EQ(run_fetch_mail(), 0);
+    EXPECT_STREQ(processing_info.directionLetter, "R");
+    EXPECT_STREQ(processing_info.serviceCode, "LBI");
+    EXPECT_EQ(processing_info.recordLength, 80);
+    ASSERT_EQ(jobs.calls.size(), 3u);
+    EXPECT_EQ(jobs.calls[2].job, "async_mailbox");
+}
+
+TEST_F(Transfer, SealDatePassedGivesErrorBeforeAnyWindow) {
+    file_name("SIGN.DAT");
+    std::strcpy(settings.sigilldatum, "90-03-14");
+    EXPECT_EQ(run_send(), -1);
+    EXPECT_EQ(error_code, 114);
+    EXPECT_TRUE(jobs.calls.empty());
+}
+
+TEST_F(Transfer, SealedSendAsksForTheKey) {
+    file_name("SIGN.DAT");
+    run_script({typed_seal_key()});
+    EXPECT_EQ(run_send(), 0);
+    ASSERT_EQ(jobs.calls.size(), 1u);
+    EXPECT_EQ(jobs.calls[0].job, "async_send");
+    EXPECT_STREQ(settings.seal_key_completion, "54321");
+
+    run_script({{ESC}});
+    EXPECT_EQ(run_send(), -1);
+    EXPECT_EQ(error_code, 201);
+    EXPECT_EQ(jobs.calls.size(), 1u);
+}
+
+TEST_F(Transfer, ReceivingSealedEntryFailsOnlyAfterThePrompt) {
+    file_name("RSIGN.DAT");
+    run_script({typed_seal_key()});
+    EXPECT_EQ(run_send(), -1);
+    EXPECT_EQ(error_code, 101);
+    EXPECT_EQ(waits().size(), 1u);  // the seal key window was shown first
+    EXPECT_TRUE(jobs.calls.empty());
+}
