@@ -25,24 +25,19 @@ int check_fetch_date() {
 int fetch_form() {
     std::strcpy(settings.reporting_date, "  -  -  ");
     std::strcpy(settings.refetch_choice, "Nej");
-    PanelSelection previous;
-    int result = FORM_CANCELLED;
-    if (form_open(&usr_data_forms, GROUP_FETCH_WINDOW, GROUP_FETCH_FIELDS, &previous) == 0) {
-        const FormSpec spec{
-            .ok_button = usr_form_field(FETCH_OK),
-            .cancel_button = usr_form_field(FETCH_CANCEL),
-            .button_bar = usr_form_field(HMENU2),
-            .first_field = REDDATE,
-            .bar_click_first = REDDATE,
-            .bar_click_last = REGET,
-            .missed_button_notice = true,
-            .missed_button_opens_bar = false,
-            .function_key_cancels = false,
-            .check = check_fetch_date,
-            .confirm = nullptr,
-        };
-        result = run_form(spec);
-    }
-    form_close(&usr_data_forms, GROUP_FETCH_WINDOW, GROUP_FETCH_BAR, previous);
-    return result;
+    const FormSpec spec{
+        .ok_button = usr_form_field(FETCH_OK_BUTTON),
+        .cancel_button = usr_form_field(FETCH_CANCEL_BUTTON),
+        .button_bar = usr_form_field(HMENU2),
+        .first_field = REDDATE,
+        .bar_click_first = REDDATE,
+        .bar_click_last = REGET,
+        .missed_button_notice = true,
+        .missed_button_opens_bar = false,
+        .function_key_cancels = false,
+        .check = check_fetch_date,
+        .confirm = nullptr,
+    };
+    const int result = work_form(&usr_data_forms, GROUP_FETCH_WINDOW, spec);
+    return result < 0 ? FORM_CANCELLED : result;
 }

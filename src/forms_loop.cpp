@@ -85,21 +85,16 @@ Step button_bar(FormRun& run) {
 
 }  // namespace
 
-int form_open(Panel* panel, int window_group, int fields_group, PanelSelection* previous) {
-    *previous = panel_select(panel, window_group, fields_group);
+int work_form(Panel* panel, int window_group, const FormSpec& spec) {
+    const PanelSelection previous = panel_select(panel, window_group, window_group + 1);
     panel_prepare();
-    return panel_show();
-}
-
-void form_close(Panel* panel, int window_group, int bar_group, PanelSelection previous) {
-    panel_select(panel, window_group, bar_group);
+    FormRun run{spec, spec.first_field, -1};
+    if (panel_show() == 0) {
+        Step step = Step::EDIT;
+        while (step != Step::DONE) step = step == Step::EDIT ? edit(run) : button_bar(run);
+    }
+    panel_select(panel, window_group, window_group + 2);
     panel_hide();
     panel_restore(previous);
-}
-
-int run_form(const FormSpec& spec) {
-    FormRun run{spec, spec.first_field, FORM_CANCELLED};
-    Step step = Step::EDIT;
-    while (step != Step::DONE) step = step == Step::EDIT ? edit(run) : button_bar(run);
     return run.result;
 }

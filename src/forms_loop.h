@@ -38,16 +38,11 @@ struct FormSpec {
 // The prompt of the button bars.
 extern const char* const BUTTON_BAR_PROMPT;
 
-// Selects groups window_group..fields_group of panel, applies the defaults of blank list
-// fields and shows them. Returns panel_show's result (0, or -1 when the window could not
-// be opened); *previous receives the selection to give back to form_close.
-int form_open(Panel* panel, int window_group, int fields_group, PanelSelection* previous);
-
-// Takes groups window_group..bar_group of panel off the screen, the button bar first and
-// the window last, and restores `previous`.
-void form_close(Panel* panel, int window_group, int bar_group, PanelSelection previous);
-
-// Works the form whose fields form_open has shown: Esc, the right mouse button and AVBRYT
-// cancel at once; OK confirms once `check` and `confirm` agree. Returns `confirm`'s result
-// (0 without one) or FORM_CANCELLED. The buffers keep what was typed either way.
-int run_form(const FormSpec& spec);
+// Shows the form of `panel` whose window (with its fixed texts and buttons) is group
+// window_group, its input fields the next group and its button bar the one after, with the
+// defaults of blank list fields applied; works it; and takes it off the screen again (the
+// button bar first, the window last), giving back the group selection it found. Esc, the
+// right mouse button and AVBRYT cancel at once; OK confirms once `check` and `confirm`
+// agree. Returns `confirm`'s result (0 without one), FORM_CANCELLED, or -1 when the
+// window could not be shown (nothing was edited then). The buffers keep what was typed.
+int work_form(Panel* panel, int window_group, const FormSpec& spec);

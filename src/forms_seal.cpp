@@ -1,6 +1,6 @@
 // The seal key window "Sända Data" and the seal key fields of the user settings form.
+#include <cstdio>
 #include <cstring>
-#include <string>
 
 #include "config_text.h"
 #include "core.h"
@@ -9,6 +9,7 @@
 #include "messages.h"
 #include "platform/cp437.h"
 #include "procinfo.h"
+#include "seal.h"
 #include "seal_key_check.h"
 #include "settings.h"
 #include "usr_data.h"
@@ -31,9 +32,13 @@ const char* today() {
 // The stored part of the key with the completion and check character typed: 0 when its
 // check character is right, else -1 after telling the user.
 int check_typed_key() {
-    const std::string key =
-        std::string(settings.sigillnyckel) + settings.seal_key_completion + settings.seal_key_check;
-    if (check_digit_ok(key.c_str()) == 0) return 0;
+    char key[sizeof settings.sigillnyckel + sizeof settings.seal_key_completion +
+             sizeof settings.seal_key_check];
+    std::snprintf(key, sizeof key, "%s%s%s", settings.sigillnyckel, settings.seal_key_completion,
+                  settings.seal_key_check);
+    const bool right = check_digit_ok(key) == 0;
+    seal_wipe(key, sizeof key);
+    if (right) return 0;
     show_message_and_wait("Felaktig checksiffra angiven för sigillnyckeln!"_cp);
     return -1;
 }
@@ -43,26 +48,21 @@ int check_typed_key() {
 int seal_prompt() {
     if (!seal_needed()) return 0;
     if (std::strncmp(today(), settings.sigilldatum, SEAL_DATE_LENGTH) > 0) return SEAL_DATE_PASSED;
-    PanelSelection previous;
-    int result = SEAL_PROMPT_CANCELLED;
-    if (form_open(&usr_data_forms, GROUP_SEAL_WINDOW, GROUP_SEAL_FIELDS, &previous) == 0) {
-        const FormSpec spec{
-            .ok_button = usr_form_field(SEAL_OK),
-            .cancel_button = usr_form_field(SEAL_CANCEL),
-            .button_bar = usr_form_field(HMENU3),
-            .first_field = SEAL_SIGKEYP2,
-            .bar_click_first = SEAL_SIGKEYP2,
-            .bar_click_last = SEAL_SIGKEYP2,
-            .missed_button_notice = false,
-            .missed_button_opens_bar = false,
-            .function_key_cancels = false,
-            .check = check_typed_key,
-            .confirm = nullptr,
-        };
-        result = run_form(spec);
-    }
-    form_close(&usr_data_forms, GROUP_SEAL_WINDOW, GROUP_SEAL_BAR, previous);
-    return result;
+    const FormSpec spec{
+        .ok_button = usr_form_field(SEAL_OK_BUTTON),
+        .cancel_button = usr_form_field(SEAL_CANCEL_BUTTON),
+        .button_bar = usr_form_field(HMENU3),
+        .first_field = SEAL_SIGKEYP2,
+        .bar_click_first = SEAL_SIGKEYP2,
+        .bar_click_last = SEAL_SIGKEYP2,
+        .missed_button_notice = false,
+        .missed_button_opens_bar = false,
+        .function_key_cancels = false,
+        .check = check_typed_key,
+        .confirm = nullptr,
+    };
+    const int result = work_form(&usr_data_forms, GROUP_SEAL_WINDOW, spec);
+    return result < 0 ? SEAL_PROMPT_CANCELLED : result;
 }
 
 int check_seal_key_fields(int code, bool* new_key) {

@@ -9,6 +9,7 @@
 #include "messages.h"
 #include "platform/cp437.h"
 #include "platform/screen.h"
+#include "seal.h"
 #include "settings.h"
 #include "usr_data.h"
 #include "usr_inst.h"
@@ -31,11 +32,12 @@ struct SettingsFormEntry {
 int check_seal_date();
 
 const SettingsFormEntry SETTINGS_FORMS[] = {
-    {CMD_SAVE_COMMUNICATION, GROUP_COMM_WINDOW, COMM_OK, COMM_CANCEL, IMENU2, COMPORT, MODTYP,
-     nullptr},
-    {CMD_SAVE_USER, GROUP_USER_WINDOW, USER_OK, USER_CANCEL, IMENU1, FILES, SIGDATE,
+    {CMD_SAVE_COMMUNICATION, GROUP_COMM_WINDOW, COMM_OK_BUTTON, COMM_CANCEL_BUTTON, IMENU2, COMPORT,
+     MODTYP, nullptr},
+    {CMD_SAVE_USER, GROUP_USER_WINDOW, USER_OK_BUTTON, USER_CANCEL_BUTTON, IMENU1, FILES, SIGDATE,
      check_seal_date},
-    {CMD_SAVE_SYNC, GROUP_SYNC_WINDOW, SYNC_OK, SYNC_CANCEL, IMENU3, SYN_PRG, SYN_CRLF, nullptr},
+    {CMD_SAVE_SYNC, GROUP_SYNC_WINDOW, SYNC_OK_BUTTON, SYNC_CANCEL_BUTTON, IMENU3, SYN_PRG,
+     SYN_CRLF, nullptr},
 };
 
 constexpr int BACKUP_FIELDS = SIGDATE - FILES + 1;  // the most input fields of a form
@@ -142,9 +144,6 @@ int settings_form(int code) {
         std::memset(settings.sigillnyckel, '*', SEAL_KEY_STORED_LENGTH);
     }
 
-    PanelSelection previous;
-    const int res = form_open(&usr_inst, form->window_group, form->window_group + 1, &previous);
-    if (res != 0) screen_assert_failed("res == 0", "usrinst1");
     const FormSpec spec{
         .ok_button = usr_inst_field(form->ok_button),
         .cancel_button = usr_inst_field(form->cancel_button),
@@ -158,13 +157,18 @@ int settings_form(int code) {
         .check = form->check,
         .confirm = confirm_settings,
     };
-    const int result = run_form(spec);
+    // The form's window is shown or the program cannot go on.
+    const int result = work_form(&usr_inst, form->window_group, spec);
+    if (result < 0) screen_assert_failed("res == 0", "usrinst1");
     // Every way of leaving without confirming puts the fields back, also a function key
     // in the button bar, which the user is told cancelled the form.
     if (result == FORM_CANCELLED) backup_form_fields(code, 2);
-
-    form_close(&usr_inst, form->window_group, form->window_group + 2, previous);
     screen_flush_input();
     if (!usrinst1.new_key) settle_seal_key(kept);
+    // The copies of the key and what was typed after it are not needed any more.
+    seal_wipe(kept, sizeof kept);
+    seal_wipe(usrinst1.backup, sizeof usrinst1.backup);
+    blank(usr_inst_field(SIGKEYP2));
+    blank(usr_inst_field(SIGKEYCD));
     return result;
 }

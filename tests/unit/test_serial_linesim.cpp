@@ -44,7 +44,7 @@ protected:
     int fd_b = -1;
 
     void SetUp() override {
-        if (access(linesim_path().c_str(), X_OK) != 0) GTEST_SKIP() << "linesim not built";
+        if (access(linesim_path().c_str(), X_OK) != 0) FAIL() << "linesim is not built beside the tests";
     }
     void TearDown() override { stop(); }
 

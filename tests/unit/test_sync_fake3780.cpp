@@ -23,7 +23,7 @@ struct FakeCase {
 
 TEST(Fake3780, CarriesOutTheCommandsAndEndsWithTheStatusOfTheFirstFailure) {
     const std::string fake = fake3780_path();
-    if (fake.empty()) GTEST_SKIP() << "fake3780 is not built";
+    if (fake.empty()) FAIL() << "fake3780 is not built beside the tests";
     ScratchDir dir;
     unsetenv("COMSPEC");
     setenv("FAKE3780_SCENARIO", dir.file("scenario").c_str(), 1);

@@ -28,7 +28,7 @@ protected:
     void SetUp() override {
         SyncHome::SetUp();
         const std::string fake = fake3780_path();
-        if (fake.empty()) GTEST_SKIP() << "fake3780 is not built";
+        if (fake.empty()) FAIL() << "fake3780 is not built beside the tests";
         std::filesystem::create_symlink(fake, set_sync_settings("fake3780"));
         set_field(settings.modemtyp, "Synkron_Uppringning");
         set_field(settings.telefonnummer, "08-123 456");
