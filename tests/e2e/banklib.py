@@ -134,7 +134,9 @@ def message_line(lines):
 
 
 def after_last(rows, marker):
-    """The rows after the last row equal to marker (the echo of a file name)."""
+    """The rows after the last row equal to marker (the echo of a file name), or none."""
+    if marker not in rows:
+        return []
     at = len(rows) - 1 - rows[::-1].index(marker)
     return rows[at + 1:]
 
