@@ -5,6 +5,7 @@
 
 #include "platform/cp437.h"
 #include "platform/screen.h"
+#include "platform/screen_window.h"
 #include "usr_data.h"
 
 int16_t error_code = 0;
@@ -62,10 +63,30 @@ void show_error(int code) {
     write_output_line("");
 }
 
+// While a window covers the message line, its text is also shown on the bottom row, which
+// no window covers, so that the prompts and questions of the forms can be read. The bottom
+// row is blank again as soon as the last window closes.
+static void show_on_bottom_row(const char* text) {
+    constexpr int BOTTOM_ROW = SCREEN_ROWS - 1;
+    screen_put_text(BOTTOM_ROW, MESSLINE_COLUMN, text, MESSLINE_WIDTH, ATTR_FRAME);
+    screen_refresh();
+}
+
+static void clear_bottom_row() {
+    show_on_bottom_row("");
+}
+
+static void show_beside_windows(const char* text) {
+    if (window_count() == 0) return;
+    window_set_all_closed_callback(clear_bottom_row);
+    show_on_bottom_row(text);
+}
+
 int show_message_line(const char* text) {
     PanelField* line = usr_field(MESSLINE);
     field_set_text(line, text);
     field_redraw(line);
+    show_beside_windows(text);
     return 0;
 }
 

@@ -15,6 +15,7 @@ struct WindowSlot {
 struct {
     WindowSlot slots[WINDOW_SLOTS];
     int next_layer = 1;
+    void (*all_closed)() = nullptr;
 } windows;
 
 bool covers(const WindowSlot& w, int row, int column) {
@@ -71,8 +72,13 @@ void window_close(int layer) {
             }
         }
         w.layer = 0;
+        if (windows.all_closed && window_count() == 0) windows.all_closed();
         return;
     }
+}
+
+void window_set_all_closed_callback(void (*callback)()) {
+    windows.all_closed = callback;
 }
 
 int window_top() {

@@ -21,6 +21,9 @@ int window_open(int row, int column, int width, int height);
 // windows opened after it where they cover them). Unknown layers are ignored.
 void window_close(int layer);
 
+// The function called when the last open window has been closed, or nullptr for none.
+void window_set_all_closed_callback(void (*callback)());
+
 // The layer of the window opened last and still open, or 0 when none is open.
 int window_top();
 

@@ -8,6 +8,7 @@
 #include "messages.h"
 #include "platform/cp437.h"
 #include "platform/screen.h"
+#include "platform/screen_window.h"
 #include "usr_data.h"
 
 namespace {
@@ -83,6 +84,25 @@ TEST_F(OutputWindow, LongTextsContinueAndTheWindowScrolls) {
     EXPECT_EQ(window_rows()[0], "");
     write_output_line("top");
     EXPECT_EQ(window_rows()[0], "top");
+}
+
+TEST_F(OutputWindow, MessagesUnderAWindowAlsoShowOnTheBottomRow) {
+    auto bottom_row = [] {
+        char text[SCREEN_COLUMNS + 1];
+        headless_row_text(SCREEN_ROWS - 1, text);
+        std::string row(text + MESSLINE_COLUMN, MESSLINE_WIDTH);
+        row.erase(row.find_last_not_of(' ') + 1);
+        return row;
+    };
+    show_message_line("Without a window");
+    EXPECT_EQ(bottom_row(), "");
+    const int layer = window_open(MESSLINE_ROW - 1, 10, 40, 5);
+    ASSERT_GT(layer, 0);
+    show_message_line("Spara?");
+    EXPECT_EQ(bottom_row(), "Spara?");
+    window_close(layer);
+    EXPECT_EQ(bottom_row(), "");
+    EXPECT_EQ(message_line(), "Spara?");  // the message line itself kept it under the window
 }
 
 TEST_F(OutputWindow, MessageAndWaitDiscardsTypedAheadKeys) {

@@ -115,7 +115,9 @@ struct CommandCase {
     int result;
 };
 
-void PrintTo(const CommandCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const CommandCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class ChooseCommand : public MainScreenTest, public ::testing::WithParamInterface<CommandCase> {};
 
