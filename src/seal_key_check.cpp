@@ -1,11 +1,12 @@
 #include "seal_key_check.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
-#include <string>
 
 #include "messages.h"
 #include "platform/cp437.h"
+#include "seal.h"
 
 int check_digit_ok(const char* key) {
     const std::size_t n = std::strlen(key);
@@ -24,6 +25,9 @@ int check_digit_ok(const char* key) {
     const uint16_t expected = static_cast<uint16_t>((10 - sum % 10) % 10);
     return value(key[n - 1]) == expected ? 0 : -1;
 }
+
+// Room for the 30 stored characters, the 5 of the completion and the check character.
+constexpr std::size_t SEAL_KEY_TEXT_MAX = 36;
 
 static bool filled(const char* field) {
     return field[0] != ' ' && field[0] != '\0';
@@ -54,11 +58,14 @@ int check_seal_key_texts(const SealKeyFields& f, bool* new_key) {
     }
     if (filled(f.check_character)) {
         *new_key = true;
-        const std::string key = std::string(f.stored_part) + f.completion + f.check_character;
-        if (has_blank(key.c_str())) return refuse(badly_filled);
-        if (check_digit_ok(key.c_str()) != 0) {
-            return refuse("Felaktig checksiffra angiven för sigillnyckeln!"_cp);
-        }
+        // The whole key is a secret: it is put together in a buffer that is wiped after use.
+        char key[SEAL_KEY_TEXT_MAX + 1];
+        std::snprintf(key, sizeof key, "%s%s%s", f.stored_part, f.completion, f.check_character);
+        const bool blank_inside = has_blank(key);
+        const bool check_ok = check_digit_ok(key) == 0;
+        seal_wipe(key, sizeof key);
+        if (blank_inside) return refuse(badly_filled);
+        if (!check_ok) return refuse("Felaktig checksiffra angiven för sigillnyckeln!"_cp);
         if (!filled(f.date)) return refuse(bad_date);
     }
     if (!has_digit(f.stored_part) && !has_digit(f.completion) && !filled(f.check_character)) {
