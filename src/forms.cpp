@@ -25,7 +25,7 @@ int check_fetch_date() {
 int fetch_form() {
     std::strcpy(settings.reporting_date, "  -  -  ");
     std::strcpy(settings.refetch_choice, "Nej");
-    const FormSpec spec{
+    const FormRules rules{
         .ok_button = usr_form_field(FETCH_OK_BUTTON),
         .cancel_button = usr_form_field(FETCH_CANCEL_BUTTON),
         .button_bar = usr_form_field(HMENU2),
@@ -38,6 +38,6 @@ int fetch_form() {
         .check = check_fetch_date,
         .confirm = nullptr,
     };
-    const int result = work_form(&usr_data_forms, GROUP_FETCH_WINDOW, spec);
+    const int result = work_form(&usr_data_forms, GROUP_FETCH_WINDOW, rules);
     return result < 0 ? FORM_CANCELLED : result;
 }

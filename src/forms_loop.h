@@ -1,7 +1,7 @@
 // The way every form of the program is worked: its input fields are edited, and editing
 // and the button bar (OK, AVBRYT) alternate until the user confirms or cancels. The forms
 // differ only in what they check and in a few answers to the mouse and function keys,
-// which their FormSpec gives.
+// which their FormRules gives.
 #pragma once
 
 #include "platform/screen_panel.h"
@@ -11,7 +11,7 @@ constexpr int FORM_CANCELLED = 1;
 // What `confirm` returns to send the user back to the fields.
 constexpr int FORM_EDIT_AGAIN = -1;
 
-struct FormSpec {
+struct FormRules {
     PanelField* ok_button;
     PanelField* cancel_button;
     PanelField* button_bar;  // a menu of the two buttons, lying over them
@@ -45,4 +45,4 @@ extern const char* const BUTTON_BAR_PROMPT;
 // right mouse button and AVBRYT cancel at once; OK confirms once `check` and `confirm`
 // agree. Returns `confirm`'s result (0 without one), FORM_CANCELLED, or -1 when the
 // window could not be shown (nothing was edited then). The buffers keep what was typed.
-int work_form(Panel* panel, int window_group, const FormSpec& spec);
+int work_form(Panel* panel, int window_group, const FormRules& rules);

@@ -48,7 +48,7 @@ int check_typed_key() {
 int seal_prompt() {
     if (!seal_needed()) return 0;
     if (std::strncmp(today(), settings.sigilldatum, SEAL_DATE_LENGTH) > 0) return SEAL_DATE_PASSED;
-    const FormSpec spec{
+    const FormRules rules{
         .ok_button = usr_form_field(SEAL_OK_BUTTON),
         .cancel_button = usr_form_field(SEAL_CANCEL_BUTTON),
         .button_bar = usr_form_field(HMENU3),
@@ -61,7 +61,7 @@ int seal_prompt() {
         .check = check_typed_key,
         .confirm = nullptr,
     };
-    const int result = work_form(&usr_data_forms, GROUP_SEAL_WINDOW, spec);
+    const int result = work_form(&usr_data_forms, GROUP_SEAL_WINDOW, rules);
     return result < 0 ? SEAL_PROMPT_CANCELLED : result;
 }
 

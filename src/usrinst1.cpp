@@ -144,7 +144,7 @@ int settings_form(int code) {
         std::memset(settings.sigillnyckel, '*', SEAL_KEY_STORED_LENGTH);
     }
 
-    const FormSpec spec{
+    const FormRules rules{
         .ok_button = usr_inst_field(form->ok_button),
         .cancel_button = usr_inst_field(form->cancel_button),
         .button_bar = usr_inst_field(form->button_bar),
@@ -158,7 +158,7 @@ int settings_form(int code) {
         .confirm = confirm_settings,
     };
     // The form's window is shown or the program cannot go on.
-    const int result = work_form(&usr_inst, form->window_group, spec);
+    const int result = work_form(&usr_inst, form->window_group, rules);
     if (result < 0) screen_assert_failed("res == 0", "usrinst1");
     // Every way of leaving without confirming puts the fields back, also a function key
     // in the button bar, which the user is told cancelled the form.
