@@ -7,7 +7,6 @@
 #include "messages.h"
 #include "platform/cp437.h"
 #include "platform/dos.h"
-#include "platform/dos_names.h"
 #include "procinfo.h"
 #include "settings.h"
 
@@ -57,7 +56,7 @@ bool is_control_record(const char* piece, int count) {
 
 int write_record_file(const char* text, const char* directory, const char* file_name,
                       const char* mode) {
-    DosFile* file = dos_fopen(dos_join_name(directory, file_name).c_str(), mode);
+    DosFile* file = dos_fopen((std::string(directory) + file_name).c_str(), mode);
     if (!file) return -3;
     int result = dos_fputs(text, file) == 0 ? 0 : -1;
     if (result == 0 && settings.synkron_postseparator[0] == 'J') {
@@ -68,7 +67,7 @@ int write_record_file(const char* text, const char* directory, const char* file_
 
 int append_file(const char* directory, const char* file_name, const char* destination,
                 const char* mode) {
-    DosFile* source = dos_fopen(dos_join_name(directory, file_name).c_str(), "rb");
+    DosFile* source = dos_fopen((std::string(directory) + file_name).c_str(), "rb");
     if (!source) return -3;
     DosFile* target = dos_fopen(destination, mode);
     if (!target) {

@@ -7,7 +7,3 @@ std::string dos_name(const char* name) {
     while (length > 0 && name[length - 1] == ' ') --length;
     return std::string(name, length);
 }
-
-std::string dos_join_name(const char* directory, const char* name) {
-    return directory + dos_name(name);
-}

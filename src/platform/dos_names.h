@@ -4,8 +4,6 @@
 #include <string>
 
 // The name with its trailing blanks removed: the program's settings are blank-padded
-// fields, and a name typed into one ends at its last non-blank character.
+// fields, and a name typed into one ends at its last non-blank character. (Opening and
+// searching drop them by themselves; this is for names that are taken apart or written.)
 std::string dos_name(const char* name);
-
-// directory followed by dos_name(name).
-std::string dos_join_name(const char* directory, const char* name);
