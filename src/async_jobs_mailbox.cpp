@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "amount_report.h"
 #include "async_jobs_steps.h"
 #include "config_text.h"
 #include "conversion.h"
@@ -23,7 +24,6 @@ static constexpr int LETTER_OFFSET = 4;
 static constexpr int LETTER_LENGTH = 76;
 static constexpr int LETTER_LINE_LIMIT = 12;
 static constexpr int RECONCILIATION_LINE_LIMIT = 11;
-static constexpr int AMOUNT_LINE_LIMIT = 12;
 
 // Adds a line to the mailbox; a failure becomes 300 + |result|.
 static int add_line(const char* kind_name, const char* text, int length, int line_limit) {
@@ -73,13 +73,7 @@ static int report_file_end(const uint8_t* record) {
     std::snprintf(line, sizeof line, "%ld%s", record_count(record),
                   " post(er) har överförts till Brevlådan !"_cp);
     write_output_line(line);
-    if (!amount_reported()) return 0;
-    const int length =
-        std::snprintf(line, sizeof line, "%s%.2f",
-                      "Totalt belopp i SEK som är överfört till Betalverk: "_cp, amount_total);
-    write_output_line(line);
-    write_output_line("");
-    return add_line("avst", line, length, AMOUNT_LINE_LIMIT);
+    return amount_reported() ? report_amount_total(add_line) : 0;
 }
 
 int store_mailbox_record(uint8_t* record, int kind) {

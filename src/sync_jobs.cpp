@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "amount_report.h"
 #include "async_jobs.h"
 #include "config_text.h"
 #include "control_records.h"
@@ -45,7 +46,6 @@ constexpr int LETTER_LENGTH = 76;
 constexpr int MAILBOX_COUNT_OFFSET = 4;
 constexpr int LETTER_LINE_LIMIT = 12;
 constexpr int RECONCILIATION_LINE_LIMIT = 11;
-constexpr int AMOUNT_LINE_LIMIT = 12;
 
 const char* const RECONCILIATION_WARNING =
     "Varning! Saknas eller felaktig avstämningsinformation."_cp;
@@ -292,13 +292,7 @@ int report_summary(const char* line) {
                   " post(er) har överförts till Brevlådan !"_cp);
     write_output_line(text);
 
-    if (!amount_reported()) return 0;
-    const int length =
-        std::snprintf(text, sizeof text, "%s%.2f",
-                      "Totalt belopp i SEK som är överfört till Betalverk: "_cp, amount_total);
-    write_output_line(text);
-    write_output_line("");
-    return add_to_mailbox("avst", text, length, AMOUNT_LINE_LIMIT);
+    return amount_reported() ? report_amount_total(add_to_mailbox) : 0;
 }
 
 // Record codes of message.tmp.
