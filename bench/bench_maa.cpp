@@ -1,6 +1,6 @@
 // Throughput of the message authenticator over a 64 MiB message, measured side by side with
 // md5sum over the same bytes in a temporary file; prints the ratio MAA / md5sum.
-#include "maa.h"
+#include "data/maa.h"
 #include "md5_reference.h"
 
 #include <benchmark/benchmark.h>

@@ -20,11 +20,11 @@
 #include <string>
 #include <vector>
 
-#include "core.h"
+#include "config/procinfo.h"
+#include "data/scanner.h"
 #include "md5_reference.h"
-#include "procinfo.h"
-#include "scanner.h"
-#include "settings.h"
+#include "state/session.h"
+#include "state/settings.h"
 
 namespace {
 

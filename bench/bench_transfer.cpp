@@ -20,11 +20,11 @@
 #include <string>
 
 #include "../tests/unit/test_async_jobs_harness.h"
-#include "async_jobs.h"
-#include "core.h"
-#include "messages.h"
+#include "config/procinfo.h"
+#include "link/async_jobs.h"
 #include "platform/screen.h"
-#include "procinfo.h"
+#include "state/messages.h"
+#include "state/session.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "platform/bios.h"
+#include "bios.h"
 
 #include <cerrno>
 #include <ctime>

@@ -1,4 +1,4 @@
-#include "platform/cp437.h"
+#include "cp437.h"
 
 #include <langinfo.h>
 #include <climits>

@@ -40,7 +40,8 @@ DosPathParts dos_split_path(const char* path);
 
 // The path of an existing file or directory whose components match `path` without regard
 // to letter case (an exact match wins), into out, trailing blanks dropped. When nothing
-// matches, out is `path` without its trailing blanks. Returns 0 when the resolved path exists, -1 otherwise.
+// matches, out is `path` without its trailing blanks. Returns 0 when the resolved path exists, -1
+// otherwise.
 int dos_resolve_path(const char* path, std::string* out);
 
 // True when a regular file or directory exists at path (case-insensitive).

@@ -1,6 +1,6 @@
 // The command interpreter: an external one named by COMSPEC, or a built-in one that knows
 // the few commands of the batch files the program writes.
-#include "platform/dos_batch.h"
+#include "dos_batch.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -17,7 +17,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/dos.h"
+#include "dos.h"
 
 namespace {
 

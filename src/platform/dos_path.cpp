@@ -7,7 +7,7 @@
 #include <cctype>
 #include <cstring>
 
-#include "platform/dos.h"
+#include "dos.h"
 
 DosPathParts dos_split_path(const char* path) {
     const std::string text = path;

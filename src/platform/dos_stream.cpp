@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-#include "platform/dos.h"
+#include "dos.h"
 
 constexpr int CTRL_Z = 0x1A;
 

@@ -5,7 +5,7 @@
 #include <csignal>
 #include <cstdlib>
 
-#include "platform/dos.h"
+#include "dos.h"
 
 void dos_get_version(int* major, int* minor) {
     *major = 5;

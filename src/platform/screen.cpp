@@ -1,11 +1,11 @@
 // The grid and the input queue over the active backend.
-#include "platform/screen.h"
+#include "screen.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
 
-#include "platform/bios.h"
+#include "bios.h"
 
 namespace {
 

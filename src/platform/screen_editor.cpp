@@ -1,8 +1,8 @@
 // The field editor: the input fields of the selected groups, edited in place.
 #include <cstring>
 
-#include "platform/screen_fields.h"
-#include "platform/screen_panel.h"
+#include "screen_fields.h"
+#include "screen_panel.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // drawing. Not for the program's modules, which use screen_panel.h.
 #pragma once
 
-#include "platform/screen_panel.h"
+#include "screen_panel.h"
 
 // The content of a field: its buffer or its fixed text ("" when it has neither).
 const char* field_content(const PanelField* field);

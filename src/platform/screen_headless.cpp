@@ -3,7 +3,7 @@
 #include <cstdlib>
 #include <deque>
 
-#include "platform/screen.h"
+#include "screen.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 // The menu runner: the items of a menu field, chosen with the keys or the mouse.
-#include "platform/screen_fields.h"
-#include "platform/screen_panel.h"
+#include "screen_fields.h"
+#include "screen_panel.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include <ctime>
 #include <cwchar>
 
-#include "platform/cp437.h"
-#include "platform/screen.h"
+#include "cp437.h"
+#include "screen.h"
 
 namespace {
 

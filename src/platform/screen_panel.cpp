@@ -1,12 +1,12 @@
 // Fields on the grid: content, drawing, showing and hiding, the selected group range.
-#include "platform/screen_panel.h"
+#include "screen_panel.h"
 
 #include <cstdio>
 #include <cstring>
 
-#include "platform/bios.h"
-#include "platform/screen_fields.h"
-#include "platform/screen_window.h"
+#include "bios.h"
+#include "screen_fields.h"
+#include "screen_window.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 
 #include <cstdint>
 
-#include "platform/screen.h"
+#include "screen.h"
 
 // --- Codes ---------------------------------------------------------------------------------
 

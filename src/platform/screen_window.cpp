@@ -1,5 +1,5 @@
 // The window stack: save slots in the order the windows were opened.
-#include "platform/screen_window.h"
+#include "screen_window.h"
 
 namespace {
 

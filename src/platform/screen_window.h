@@ -8,7 +8,7 @@
 // main screen while a window covers it is therefore kept, not drawn over the window.
 #pragma once
 
-#include "platform/screen.h"
+#include "screen.h"
 
 // Window save slots; opening more windows than this fails.
 constexpr int WINDOW_SLOTS = 40;

@@ -2,12 +2,12 @@
 // gave to Open; the device behind a port comes from the selected backend. Whenever the
 // driver is called it moves bytes between device and rings, the work an interrupt handler
 // does on a PC.
-#include "platform/serial.h"
+#include "serial.h"
 
 #include <algorithm>
 #include <iterator>
 
-#include "platform/bios.h"
+#include "bios.h"
 
 namespace {
 

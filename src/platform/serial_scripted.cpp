@@ -1,11 +1,11 @@
 // The scripted backend: in-process devices whose input is scheduled on the clock and whose
 // output is recorded with the time it was written.
-#include "platform/serial_scripted.h"
+#include "serial_scripted.h"
 
 #include <algorithm>
 #include <deque>
 
-#include "platform/bios.h"
+#include "bios.h"
 
 namespace {
 

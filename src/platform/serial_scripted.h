@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/serial.h"
+#include "serial.h"
 
 struct ScriptedEvent {
     enum Kind { OPEN, CLOSE, WRITE, LINES, BREAK };

@@ -14,9 +14,9 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/bios.h"
-#include "platform/serial.h"
-#include "platform/serial_termios.h"
+#include "bios.h"
+#include "serial.h"
+#include "serial_termios.h"
 
 namespace {
 

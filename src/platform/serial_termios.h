@@ -3,7 +3,7 @@
 
 #include <termios.h>
 
-#include "platform/serial.h"
+#include "serial.h"
 
 // Sets speed, character size, parity (mark and space through CMSPAR), stop bits and flow
 // control of config into t, leaving its other flags. Returns 0, or -1 for a speed that

@@ -9,7 +9,7 @@
 #include <filesystem>
 #include <string>
 
-#include "core.h"
+#include "state/session.h"
 
 inline const std::string& fuzz_home() {
     static const std::string home = [] {

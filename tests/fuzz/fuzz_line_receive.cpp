@@ -6,10 +6,10 @@
 #include <cstring>
 #include <string>
 
-#include "iccuser.h"
+#include "link/iccuser.h"
+#include "link/port.h"
 #include "platform/bios.h"
 #include "platform/serial_scripted.h"
-#include "port.h"
 
 namespace {
 

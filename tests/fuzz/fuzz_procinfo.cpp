@@ -1,8 +1,8 @@
 // Any bytes as the processing information file, the first line naming the transfer file:
 // the lookup gives 0 or -4 and fills only terminated fields.
+#include "config/procinfo.h"
 #include "fuzz_config_home.h"
-#include "procinfo.h"
-#include "settings.h"
+#include "state/settings.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const auto* text = reinterpret_cast<const char*>(data);

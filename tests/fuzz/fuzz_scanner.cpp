@@ -6,12 +6,12 @@
 #include <cstdint>
 #include <cstring>
 
+#include "config/procinfo.h"
+#include "data/scanner.h"
+#include "data/seal.h"
 #include "fuzz_config_home.h"
-#include "messages.h"
-#include "procinfo.h"
-#include "scanner.h"
-#include "seal.h"
-#include "settings.h"
+#include "state/messages.h"
+#include "state/settings.h"
 
 namespace {
 

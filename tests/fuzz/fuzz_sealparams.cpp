@@ -1,9 +1,9 @@
 // Any bytes as the seal parameter file, its first three bytes naming the service, and as
 // a template line: the loader gives 0 or -1, the template parser 0 or -1, and whatever
 // they fill stays within its room.
+#include "config/procinfo.h"
+#include "config/sealparams.h"
 #include "fuzz_config_home.h"
-#include "procinfo.h"
-#include "sealparams.h"
 
 static void require_template_fits(const SealParameters& p) {
     fuzz_require(p.sealTemplate[SEAL_TEMPLATE_LENGTH] == '\0');

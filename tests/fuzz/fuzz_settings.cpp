@@ -1,8 +1,8 @@
 // Any bytes as the settings file: the load and every save end with one of their results
 // and leave every field terminated within its width.
+#include "config/settings_file.h"
 #include "fuzz_config_home.h"
-#include "messages.h"
-#include "settings_file.h"
+#include "state/messages.h"
 
 static void require_fields_fit(const Settings& s) {
     fuzz_require(

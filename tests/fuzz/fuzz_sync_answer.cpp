@@ -4,11 +4,11 @@
 #include <cstdint>
 #include <cstring>
 
+#include "config/procinfo.h"
+#include "data/record_files.h"
 #include "fuzz_config_home.h"
 #include "platform/dos.h"
-#include "procinfo.h"
-#include "record_files.h"
-#include "sync_jobs.h"
+#include "sync/sync_jobs.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;

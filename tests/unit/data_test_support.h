@@ -14,7 +14,7 @@
 #include <iterator>
 #include <string>
 
-#include "core.h"
+#include "state/session.h"
 
 namespace data_test {
 

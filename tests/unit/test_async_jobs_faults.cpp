@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "async_jobs.h"
-#include "conversion.h"
+#include "data/conversion.h"
+#include "link/async_jobs.h"
+#include "link/port.h"
 #include "platform/cp437.h"
-#include "port.h"
 #include "test_async_jobs_harness.h"
 #include "test_async_jobs_support.h"
 

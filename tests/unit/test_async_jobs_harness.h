@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "settings.h"
+#include "state/settings.h"
 
 extern char** environ;
 

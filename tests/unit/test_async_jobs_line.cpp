@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "async_jobs.h"
-#include "iccuser.h"
+#include "link/async_jobs.h"
+#include "link/iccuser.h"
+#include "link/port.h"
 #include "platform/bios.h"
 #include "platform/cp437.h"
 #include "platform/serial_scripted.h"
-#include "port.h"
 #include "test_async_jobs_support.h"
 #include "test_serial_fixture.h"
 

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "async_jobs_steps.h"
+#include "data/record_files.h"
+#include "data/scanner.h"
+#include "link/async_jobs_steps.h"
 #include "platform/cp437.h"
-#include "record_files.h"
-#include "scanner.h"
 #include "test_async_jobs_support.h"
 
 namespace {

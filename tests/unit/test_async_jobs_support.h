@@ -13,16 +13,16 @@
 #include <string>
 #include <vector>
 
-#include "core.h"
-#include "messages.h"
+#include "config/procinfo.h"
+#include "config/sealparams.h"
+#include "link/port.h"
 #include "platform/screen.h"
-#include "port.h"
-#include "procinfo.h"
+#include "pnl/usr_data.h"
 #include "scratch_dir.h"
-#include "sealparams.h"
-#include "settings.h"
+#include "state/messages.h"
+#include "state/session.h"
+#include "state/settings.h"
 #include "test_async_jobs_harness.h"
-#include "usr_data.h"
 
 namespace jobs_test {
 

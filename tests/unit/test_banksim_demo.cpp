@@ -13,13 +13,13 @@
 
 #include "../../tools/banksim/banksim_records.h"
 #include "../../tools/banksim/banksim_session.h"
+#include "config/procinfo.h"
+#include "config/settings_scramble.h"
+#include "data/scanner.h"
+#include "data/seal.h"
 #include "data_test_support.h"
-#include "procinfo.h"
-#include "scanner.h"
 #include "scratch_dir.h"
-#include "seal.h"
-#include "settings.h"
-#include "settings_scramble.h"
+#include "state/settings.h"
 #include "test_banksim_support.h"
 
 namespace {

@@ -15,9 +15,9 @@
 
 #include "../../tools/banksim/banksim_records.h"
 #include "../../tools/banksim/banksim_serve.h"
-#include "dial1.h"
-#include "iccuser.h"
-#include "port.h"
+#include "link/dial1.h"
+#include "link/iccuser.h"
+#include "link/port.h"
 #include "scratch_dir.h"
 #include "test_banksim_support.h"
 

@@ -6,11 +6,11 @@
 #include <string>
 
 #include "../../tools/banksim/banksim_seal.h"
+#include "config/procinfo.h"
+#include "data/scanner.h"
+#include "data/seal.h"
 #include "data_test_support.h"
-#include "procinfo.h"
-#include "scanner.h"
-#include "seal.h"
-#include "settings.h"
+#include "state/settings.h"
 #include "test_banksim_support.h"
 
 namespace {

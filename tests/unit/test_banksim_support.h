@@ -7,9 +7,9 @@
 #include <vector>
 
 #include "../../tools/banksim/banksim_log.h"
-#include "iccuser.h"
-#include "seal.h"
-#include "settings.h"
+#include "data/seal.h"
+#include "link/iccuser.h"
+#include "state/settings.h"
 
 // Catches the log lines for as long as it lives.
 struct LogCatcher {

@@ -1,14 +1,14 @@
 // The logon and closing records, byte for byte.
-#include "control_records.h"
+#include "data/control_records.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <string>
 
-#include "procinfo.h"
-#include "scanner.h"
-#include "settings.h"
+#include "config/procinfo.h"
+#include "data/scanner.h"
+#include "state/settings.h"
 
 namespace {
 

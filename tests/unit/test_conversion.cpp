@@ -1,6 +1,6 @@
 // Conversion between code page 437 and the 7-bit Swedish set, checked against glibc's
 // iconv tables (IBM437 and ISO646-SE2) as an independent oracle, and the file conversions.
-#include "conversion.h"
+#include "data/conversion.h"
 
 #include <iconv.h>
 #include <sys/resource.h>

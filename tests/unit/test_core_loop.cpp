@@ -4,12 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "core.h"
-#include "messages.h"
+#include "core/core.h"
 #include "platform/cp437.h"
 #include "platform/screen.h"
 #include "platform/screen_window.h"
-#include "usr_data.h"
+#include "pnl/usr_data.h"
+#include "state/messages.h"
 
 namespace {
 

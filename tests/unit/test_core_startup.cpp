@@ -9,7 +9,7 @@
 #include <fstream>
 #include <string>
 
-#include "core.h"
+#include "core/core.h"
 #include "platform/dos.h"
 #include "scratch_dir.h"
 

@@ -5,11 +5,13 @@
 #include <string>
 #include <vector>
 
-#include "dial1.h"
-#include "messages.h"
+#include "link/dial1.h"
 #include "platform/cp437.h"
 #include "platform/screen.h"
-#include "settings.h"
+#include "state/face.h"
+#include "state/messages.h"
+#include "state/questions.h"
+#include "state/settings.h"
 #include "test_serial_fixture.h"
 
 namespace {

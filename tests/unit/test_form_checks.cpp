@@ -3,10 +3,10 @@
 
 #include <string>
 
-#include "date_check.h"
+#include "config/date_check.h"
+#include "data/seal_key_check.h"
 #include "platform/screen.h"
-#include "seal_key_check.h"
-#include "usr_data.h"
+#include "pnl/usr_data.h"
 
 namespace {
 

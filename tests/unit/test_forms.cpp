@@ -1,10 +1,10 @@
 // The fetch form "Hämta Data": its cells, and what each way of leaving it gives.
 #include <cstring>
 
-#include "core.h"
-#include "forms.h"
+#include "core/core.h"
+#include "pnl/usr_data_forms.h"
 #include "test_forms_support.h"
-#include "usr_data_forms.h"
+#include "ui/forms.h"
 
 using namespace screen_test;
 using namespace forms_test;
@@ -78,7 +78,9 @@ struct FetchCase {
     int notices;  // beeps: the invalid-date and mouse-outside notices
 };
 
-void PrintTo(const FetchCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FetchCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FetchFormCases : public FetchForm, public ::testing::WithParamInterface<FetchCase> {};
 

@@ -2,10 +2,10 @@
 #include <cstring>
 #include <string>
 
-#include "forms.h"
-#include "procinfo.h"
-#include "seal_key_check.h"
+#include "config/procinfo.h"
+#include "data/seal_key_check.h"
 #include "test_forms_support.h"
+#include "ui/forms.h"
 
 using namespace screen_test;
 using namespace forms_test;
@@ -125,7 +125,9 @@ struct SealCase {
     int notices;
 };
 
-void PrintTo(const SealCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const SealCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class SealPromptCases : public SealPrompt, public ::testing::WithParamInterface<SealCase> {};
 

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "core.h"
+#include "pnl/usr_data.h"
 #include "scratch_dir.h"
+#include "state/session.h"
 #include "test_screen_support.h"
-#include "usr_data.h"
 
 namespace forms_test {
 

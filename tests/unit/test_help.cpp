@@ -1,10 +1,10 @@
 #include <cstring>
 
-#include "help.h"
 #include "platform/screen_window.h"
+#include "pnl/usr_data.h"
+#include "pnl/usr_help.h"
 #include "test_screen_support.h"
-#include "usr_data.h"
-#include "usr_help.h"
+#include "ui/help.h"
 
 using namespace screen_test;
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "iccuser.h"
+#include "link/iccuser.h"
 
 namespace {
 

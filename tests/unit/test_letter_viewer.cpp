@@ -3,9 +3,9 @@
 #include <cstring>
 #include <string>
 
-#include "letter_viewer.h"
+#include "core/transfer.h"
 #include "test_forms_support.h"
-#include "transfer.h"
+#include "ui/letter_viewer.h"
 
 using namespace screen_test;
 using namespace forms_test;
@@ -62,7 +62,9 @@ struct ChoiceCase {
     const char* chosen;
 };
 
-void PrintTo(const ChoiceCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const ChoiceCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class MailboxChoice : public LetterViewer, public ::testing::WithParamInterface<ChoiceCase> {};
 

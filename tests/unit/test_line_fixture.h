@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "iccuser.h"
-#include "messages.h"
+#include "link/iccuser.h"
 #include "platform/screen.h"
+#include "state/messages.h"
 #include "test_serial_fixture.h"
 
 // A data frame numbered seq holding `data` as it travels (already transparent).

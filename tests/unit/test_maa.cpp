@@ -7,7 +7,7 @@
 // model of H. Garavel and L. Marsso, "A Large Term Rewrite System Modelling a Pioneering
 // Cryptographic Algorithm" (2017, arXiv:1703.06573; the model's test list is public in the
 // CONVECS benchmark suite, e.g. CAFEOBJ-B/maa.mod).
-#include "maa.h"
+#include "data/maa.h"
 
 #include <gtest/gtest.h>
 

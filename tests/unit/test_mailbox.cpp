@@ -1,5 +1,5 @@
 // The mailbox store: adding lines with its index and numbering, listing, finding files.
-#include "mailbox.h"
+#include "data/mailbox.h"
 
 #include <string>
 #include <vector>

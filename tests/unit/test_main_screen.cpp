@@ -1,9 +1,9 @@
 #include <cstring>
 
-#include "core.h"
+#include "core/core.h"
+#include "pnl/usr_data.h"
 #include "test_screen_support.h"
-#include "usr_data.h"
-#include "usrmenu.h"
+#include "ui/usrmenu.h"
 
 using namespace screen_test;
 

@@ -1,7 +1,7 @@
 // Finding the entry of a data file in the processing information file.
-#include "messages.h"
-#include "procinfo.h"
-#include "settings.h"
+#include "config/procinfo.h"
+#include "state/messages.h"
+#include "state/settings.h"
 #include "test_settings_home.h"
 
 namespace {

@@ -4,10 +4,10 @@
 
 #include <string>
 
+#include "config/procinfo.h"
+#include "data/record_files.h"
 #include "platform/cp437.h"
 #include "platform/dos.h"
-#include "procinfo.h"
-#include "record_files.h"
 #include "test_sync_home.h"
 
 namespace {

@@ -1,6 +1,6 @@
 // The outgoing data file scanner: reading records in every mode, the phase checks, amounts,
 // sealed fields, the placing of the seal, the synchronous layout and every failure.
-#include "scanner.h"
+#include "data/scanner.h"
 
 #include <sys/resource.h>
 
@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "config/procinfo.h"
+#include "data/seal.h"
 #include "data_test_support.h"
-#include "messages.h"
 #include "platform/dos.h"
-#include "procinfo.h"
-#include "seal.h"
-#include "settings.h"
+#include "state/messages.h"
+#include "state/settings.h"
 
 namespace {
 

@@ -5,12 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "config/procinfo.h"
+#include "config/sealparams.h"
+#include "data/scanner.h"
+#include "data/seal.h"
 #include "data_test_support.h"
-#include "procinfo.h"
-#include "scanner.h"
-#include "seal.h"
-#include "sealparams.h"
-#include "settings.h"
+#include "state/settings.h"
 
 namespace {
 

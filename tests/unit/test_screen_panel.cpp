@@ -149,7 +149,9 @@ struct EditCase {
     int beeps;
 };
 
-void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const EditCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Editing : public Panels, public ::testing::WithParamInterface<EditCase> {};
 
@@ -268,7 +270,9 @@ struct EndCase {
     int last;
 };
 
-void PrintTo(const EndCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const EndCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class EditorEnds : public Panels, public ::testing::WithParamInterface<EndCase> {};
 
@@ -335,7 +339,9 @@ struct MenuCase {
     int result;
 };
 
-void PrintTo(const MenuCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const MenuCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class Menus : public Panels, public ::testing::WithParamInterface<MenuCase> {};
 

@@ -3,7 +3,7 @@
 // SANDROVA_RENDER_DIR set they are written there as wait0.txt, wait1.txt, ... (UTF-8).
 #include <fstream>
 
-#include "core.h"
+#include "core/core.h"
 #include "test_screen_support.h"
 
 using namespace screen_test;

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "main_screen.h"
-#include "messages.h"
 #include "platform/bios.h"
 #include "platform/cp437.h"
 #include "platform/screen.h"
 #include "platform/screen_window.h"
-#include "settings.h"
+#include "state/messages.h"
+#include "state/settings.h"
+#include "ui/main_screen.h"
 
 namespace screen_test {
 

@@ -2,7 +2,7 @@
 // independent model of the algorithm (a separate implementation of ISO 8731-2 and of the
 // seal's normalisation, message layout, block chaining and digit rule, which reproduces
 // the standard's published MUL1, MUL2, MUL2A, BYT, prelude and message values).
-#include "seal.h"
+#include "data/seal.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "maa.h"
+#include "data/maa.h"
 
 namespace {
 

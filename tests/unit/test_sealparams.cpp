@@ -1,8 +1,8 @@
 // Loading a service's section of the seal parameter file and parsing seal templates.
 #include <string>
 
-#include "procinfo.h"
-#include "sealparams.h"
+#include "config/procinfo.h"
+#include "config/sealparams.h"
 #include "test_settings_home.h"
 
 namespace {

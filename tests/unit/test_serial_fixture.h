@@ -8,9 +8,9 @@
 #include <ctime>
 #include <string>
 
+#include "link/port.h"
 #include "platform/bios.h"
 #include "platform/serial_scripted.h"
-#include "port.h"
 
 // A local time of the test day (2 March 2026) as the fake clock reads it.
 inline std::time_t local_epoch(int hour, int minute, int second) {

@@ -15,8 +15,8 @@
 #include <string>
 #include <vector>
 
+#include "link/port.h"
 #include "platform/bios.h"
-#include "port.h"
 
 namespace {
 
@@ -44,7 +44,8 @@ protected:
     int fd_b = -1;
 
     void SetUp() override {
-        if (access(linesim_path().c_str(), X_OK) != 0) FAIL() << "linesim is not built beside the tests";
+        if (access(linesim_path().c_str(), X_OK) != 0)
+            FAIL() << "linesim is not built beside the tests";
     }
     void TearDown() override { stop(); }
 

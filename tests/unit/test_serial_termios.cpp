@@ -12,9 +12,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "link/port.h"
 #include "platform/bios.h"
 #include "platform/serial_termios.h"
-#include "port.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <csignal>
 #include <vector>
 
-#include "messages.h"
+#include "config/settings_file.h"
 #include "platform/cp437.h"
-#include "settings_file.h"
+#include "state/messages.h"
 #include "test_settings_home.h"
 
 namespace {

@@ -11,7 +11,7 @@
 #include <iterator>
 #include <string>
 
-#include "core.h"
+#include "state/session.h"
 
 class ConfigHome : public ::testing::Test {
 protected:

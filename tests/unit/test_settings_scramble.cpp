@@ -4,8 +4,8 @@
 #include <cstring>
 #include <string>
 
-#include "settings.h"
-#include "settings_scramble.h"
+#include "config/settings_scramble.h"
+#include "state/settings.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "data/record_files.h"
 #include "platform/dos.h"
-#include "record_files.h"
-#include "sync_files.h"
+#include "sync/sync_files.h"
 #include "test_sync_home.h"
 
 namespace {

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "core.h"
-#include "messages.h"
 #include "platform/dos.h"
 #include "platform/screen.h"
+#include "pnl/usr_data.h"
 #include "scratch_dir.h"
-#include "settings.h"
-#include "usr_data.h"
+#include "state/messages.h"
+#include "state/session.h"
+#include "state/settings.h"
 
 namespace sync_test {
 

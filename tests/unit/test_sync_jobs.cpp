@@ -9,12 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "config/procinfo.h"
+#include "data/record_files.h"
+#include "data/scanner.h"
 #include "platform/cp437.h"
 #include "platform/dos.h"
-#include "procinfo.h"
-#include "record_files.h"
-#include "scanner.h"
-#include "sync_jobs.h"
+#include "sync/sync_jobs.h"
 #include "test_sync_home.h"
 
 namespace {

@@ -4,11 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "forms.h"
-#include "procinfo.h"
-#include "seal_key_check.h"
+#include "config/procinfo.h"
+#include "core/transfer.h"
+#include "data/seal_key_check.h"
 #include "test_forms_support.h"
-#include "transfer.h"
+#include "ui/commands.h"
+#include "ui/forms.h"
 
 using namespace screen_test;
 using namespace forms_test;
@@ -102,7 +103,9 @@ struct TransferCase {
     const char* job;  // the job run, "" for none
 };
 
-void PrintTo(const TransferCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const TransferCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class TransferCommands : public Transfer, public ::testing::WithParamInterface<TransferCase> {};
 

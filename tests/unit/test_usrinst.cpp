@@ -3,15 +3,15 @@
 #include <cstring>
 #include <string>
 
-#include "core.h"
-#include "forms.h"
+#include "config/settings_file.h"
+#include "core/core.h"
+#include "core/transfer.h"
+#include "data/seal_key_check.h"
 #include "platform/screen_window.h"
-#include "seal_key_check.h"
-#include "settings_file.h"
+#include "pnl/usr_inst.h"
 #include "test_forms_support.h"
-#include "transfer.h"
-#include "usr_inst.h"
-#include "usrinst1.h"
+#include "ui/forms.h"
+#include "ui/usrinst1.h"
 
 using namespace screen_test;
 using namespace forms_test;
@@ -180,7 +180,9 @@ struct FormCase {
     const char* value;
 };
 
-void PrintTo(const FormCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const FormCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class FormCases : public SettingsForm, public ::testing::WithParamInterface<FormCase> {};
 
@@ -303,7 +305,9 @@ struct UserCase {
     const char* notice;  // the notice shown ("" none)
 };
 
-void PrintTo(const UserCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const UserCase& c, std::ostream* os) {
+    *os << c.name;
+}
 
 class UserFormCases : public SettingsForm, public ::testing::WithParamInterface<UserCase> {};
 

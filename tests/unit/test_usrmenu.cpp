@@ -1,8 +1,8 @@
 #include <cstring>
 
+#include "pnl/usr_data.h"
 #include "test_screen_support.h"
-#include "usr_data.h"
-#include "usrmenu.h"
+#include "ui/usrmenu.h"
 
 using namespace screen_test;
 

@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "banksim_faults.h"
-#include "iccuser.h"
+#include "link/iccuser.h"
 
 struct LinkOptions {
     bool turnaround = false;             // answer the end of a turn with the first frame, no ACK

@@ -4,7 +4,7 @@
 #include <cstdio>
 
 #include "banksim_config.h"
-#include "conversion.h"
+#include "data/conversion.h"
 #include "platform/cp437.h"
 
 namespace {

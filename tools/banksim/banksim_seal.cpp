@@ -5,9 +5,9 @@
 #include <cstring>
 #include <vector>
 
-#include "core.h"
-#include "procinfo.h"
-#include "seal.h"
+#include "config/procinfo.h"
+#include "data/seal.h"
+#include "state/session.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 
 #include <string>
 
-#include "sealparams.h"
+#include "config/sealparams.h"
 
 enum SealVerdict : uint8_t {
     SEAL_VERDICT_RIGHT,

@@ -1,0 +1,112 @@
+#include "transfer.h"
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "config/config_text.h"
+#include "config/procinfo.h"
+#include "config/sealparams.h"
+#include "core.h"
+#include "link/async_jobs.h"
+#include "state/messages.h"
+#include "state/settings.h"
+#include "sync/sync_jobs.h"
+#include "ui/forms.h"
+#include "ui/letter_viewer.h"
+#include "ui/usrmenu.h"
+
+namespace {
+
+constexpr int16_t ERROR_NO_FILE_NAME = 203;
+constexpr int16_t ERROR_PROCESSING_INFO = 101;
+constexpr int16_t ERROR_CANCELLED = 201;
+
+struct {
+    const TransferJobRow* jobs = TRANSFER_JOBS;
+} transfer;
+
+int async_mailbox_job(const char*) {
+    return async_mailbox();
+}
+int sync_mailbox_job(const char*) {
+    return sync_mailbox();
+}
+
+// The job of `command` on the link the modem type selects, run with the file name.
+int run_job(int command) {
+    for (std::size_t i = 0; i < TRANSFER_JOB_ROWS; ++i) {
+        const TransferJobRow& row = transfer.jobs[i];
+        if (row.command != command) continue;
+        const TransferJob job = is_synchronous_link() ? row.sync_job : row.async_job;
+        return job(settings.transfer_file_name);
+    }
+    return 0;
+}
+
+// True when the one-letter text is `letter`, either case.
+bool direction_is(char letter) {
+    return config_upper(static_cast<unsigned char>(processing_info.directionLetter[0])) == letter &&
+           processing_info.directionLetter[1] == '\0';
+}
+
+int fail(int16_t code) {
+    error_code = code;
+    return -1;
+}
+
+}  // namespace
+
+const TransferJobRow TRANSFER_JOBS[TRANSFER_JOB_ROWS] = {
+    {CMD_SEND, async_send, sync_send},
+    {CMD_FETCH, async_fetch, sync_fetch},
+    {CMD_FETCH_MAIL, async_mailbox_job, sync_mailbox_job},
+};
+
+void set_transfer_jobs(const TransferJobRow* table) {
+    transfer.jobs = table ? table : TRANSFER_JOBS;
+}
+
+bool is_synchronous_link() {
+    return config_equal_n(settings.modemtyp, "Synkron_Uppringning", 5);
+}
+
+int prepare_transfer() {
+    const std::string file_name = std::string(home_directory) + "sandrova.par";
+    processing_info_clear(&processing_info);
+    if (check_file_name() != 0) return fail(ERROR_NO_FILE_NAME);
+    if (load_processing_info(file_name.c_str(), settings.transfer_file_name, &processing_info) !=
+        0) {
+        return fail(ERROR_PROCESSING_INFO);
+    }
+    if (load_seal_parameters(&processing_info) != 0) return fail(ERROR_PROCESSING_INFO);
+    return 0;
+}
+
+int run_send() {
+    if (prepare_transfer() != 0) return -1;
+    const int r = seal_prompt();
+    if (r == SEAL_PROMPT_CANCELLED) return fail(ERROR_CANCELLED);
+    if (r != 0) return fail(static_cast<int16_t>(100 + std::abs(r)));
+    if (!direction_is('S')) return fail(ERROR_PROCESSING_INFO);
+    return run_job(CMD_SEND);
+}
+
+int run_fetch() {
+    if (prepare_transfer() != 0) return -1;
+    if (!direction_is('R')) return fail(ERROR_PROCESSING_INFO);
+    return run_job(CMD_FETCH);
+}
+
+int run_fetch_mail() {
+    std::strcpy(processing_info.directionLetter, "R");
+    return run_job(CMD_FETCH_MAIL);
+}
+
+int run_read_mail() {
+    char name[MAILBOX_NAME_BUFFER];
+    if (choose_mailbox_file(name) != 0) return -1;
+    if (show_mailbox_file(name) != 0) return -1;
+    return 0;
+}

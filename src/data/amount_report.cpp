@@ -1,0 +1,20 @@
+#include "amount_report.h"
+
+#include <cstdio>
+
+#include "platform/cp437.h"
+#include "scanner.h"
+#include "state/messages.h"
+
+// Line limit of the reconciliation file for the amount line.
+static constexpr int AMOUNT_LINE_LIMIT = 12;
+
+int report_amount_total(MailboxStore store) {
+    char line[96];
+    const int length =
+        std::snprintf(line, sizeof line, "%s%.2f",
+                      "Totalt belopp i SEK som är överfört till Betalverk: "_cp, amount_total);
+    write_output_line(line);
+    write_output_line("");
+    return store("avst", line, length, AMOUNT_LINE_LIMIT);
+}

@@ -1,0 +1,40 @@
+// The outgoing data file scanner: reads the customer's data file record by record, checks
+// that its records are in phase, totals the amount fields, seals the sealed fields, places
+// the seal, and writes the records to the file that the send job transmits, converted to
+// the 7-bit character set.
+#pragma once
+
+#include <cstdint>
+
+#include "scan_stream.h"
+#include "state/transfer_counters.h"
+
+// The read window: one record of at most 255 bytes and the line end before it.
+constexpr int SCAN_RECORD_MAX = 255;
+constexpr int SCAN_WINDOW_SIZE = 272;
+
+// Reads `source` as records of record_length bytes and writes them to `destination` as
+// the processing kind of processing_info says (modes T, B, S, X and others), with
+// sealing in S and X, then converts the destination to the 7-bit set in place. Resets and
+// then sets sent_record_count and amount_total.
+// Returns 0, or -1 with error_code: 101 (record length outside 1..255; nothing read),
+// 102 (no record), 103 (write failed), 104 (a file cannot be opened), 105 (records out of
+// phase), 115/116/117 (the seal module does not open, close or take a field), 300 + the
+// conversion's status. After a failure both files are closed, the seal module is closed
+// and remove_temp_files has run.
+int scan_outgoing_file(const char* source, const char* destination, int record_length);
+
+// The amount of the field at window[index], `length` bytes (at most 19 taken): leading
+// blanks, an optional sign, digits, an optional point and fraction; the rest ignored; a
+// field whose last character is "-" is negative. Bytes outside the SCAN_WINDOW_SIZE
+// window count as zero bytes. Changes nothing.
+double parse_amount(const unsigned char* window, int index, int length);
+
+// Hands the field at window[index], `length` bytes up to its first zero byte, to the seal
+// module as data. Bytes outside the window count as zero. Returns the seal module's result.
+int seal_field(const unsigned char* window, int index, int length);
+
+// Writes `length` bytes to the scan's output as lines of 80 characters, the last one
+// blank-padded, each followed by CR LF when synkron_postseparator begins with "J". Returns
+// 0, or -1 when a write failed.
+int write_sync_record(ScanOutput* out, const unsigned char* bytes, int length);

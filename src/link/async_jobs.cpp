@@ -1,0 +1,152 @@
+// The three asynchronous jobs, the connection they share and the clean-up that ends each.
+//
+// Each job past its preparation is a table of steps, run in order with the wait text of a
+// step shown before it; the first step that fails ends the job, and every way out of the
+// table runs the clean-up.
+#include "async_jobs.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <iterator>
+#include <string>
+
+#include "async_jobs_steps.h"
+#include "config/procinfo.h"
+#include "data/conversion.h"
+#include "data/record_files.h"
+#include "data/scanner.h"
+#include "dial1.h"
+#include "iccuser.h"
+#include "platform/cp437.h"
+#include "state/face.h"
+#include "state/messages.h"
+#include "state/questions.h"
+#include "state/session.h"
+#include "state/settings.h"
+
+static const char* const WAIT_SCANNING = "Räknar poster, vg. vänta ....."_cp;
+static const char* const WAIT_CONNECTING = "Uppkoppling, vg. vänta ....."_cp;
+static const char* const WAIT_SENDING = "Skickar data till Betalverk, vg. vänta ....."_cp;
+static const char* const WAIT_MAILBOX = "Hämtar brev från Betalverk, vg. vänta ....."_cp;
+static const char* const WAIT_FETCHING = "Hämtar data från Betalverk, vg. vänta ....."_cp;
+static const char* const WAIT_CONVERTING = "Konverterar hämtat data, vg. vänta ....."_cp;
+
+// What the steps of the running job work on.
+static struct {
+    const char* transfer_file_name = nullptr;
+    std::string prepared;  // sandr1.tmp of the home directory
+    int record_length = 0;
+    uint8_t status[JOB_RECORD_MAX] = {};  // the record that ended a fetched file
+} job;
+
+struct JobStep {
+    const char* wait_text;  // shown before the step, or nullptr
+    int (*run)();           // 0, or -1 with error_code set
+};
+
+static int magnitude(int value) {
+    return value < 0 ? -value : value;
+}
+
+// Runs the steps in order and cleans up. Returns 0, or -1 at the first step that failed.
+template <std::size_t N>
+static int run_steps(const JobStep (&steps)[N]) {
+    for (const JobStep& step : steps) {
+        if (step.wait_text) show_message_line(step.wait_text);
+        if (step.run() != 0) {
+            async_cleanup();
+            return -1;
+        }
+    }
+    async_cleanup();
+    return 0;
+}
+
+int async_connect() {
+    const int result = dial_connect(settings.kommunikationsport, settings.modemtyp,
+                                    settings.hastighet, settings.telefonnummer);
+    if (result == DIAL_MANUAL) {
+        if (manual_dial_prompt() != 0) return -1;
+    } else if (result != DIAL_CONNECTED) {
+        return job_fail(static_cast<int16_t>(400 + magnitude(result)));
+    }
+    if (line_open(settings.kommunikationsport) != 0) {
+        return job_fail(static_cast<int16_t>(line_error_code()));
+    }
+    return 0;
+}
+
+void async_cleanup() {
+    line_close();
+    release_line(settings.kommunikationsport);
+    remove_temp_files();
+}
+
+static const JobStep SEND_STEPS[] = {
+    {WAIT_CONNECTING, async_connect},
+    {nullptr, [] { return send_logon(processing_info.serviceCode); }},
+    {nullptr, [] { return send_file_header(job.record_length); }},
+    {WAIT_SENDING, [] { return send_data_file(job.prepared.c_str()); }},
+    {nullptr, [] { return send_count_record(job.record_length); }},
+    {nullptr, [] { return send_end_record(job.record_length); }},
+    {WAIT_MAILBOX, [] { return send_logon("DIS"); }},  // ends our turn
+    {nullptr, receive_mailbox},
+    {nullptr, send_logoff},
+};
+
+int async_send(const char* transfer_file_name) {
+    job.prepared = std::string(home_directory) + "sandr1.tmp";
+    job.record_length = processing_info.recordLength;
+    show_message_line(WAIT_SCANNING);
+    // Nothing is open yet, and a failed scan has removed what it wrote.
+    if (scan_outgoing_file(transfer_file_name, job.prepared.c_str(), job.record_length) != 0) {
+        return -1;
+    }
+    return run_steps(SEND_STEPS);
+}
+
+// The fetched file is there; a doubtful reconciliation is only a warning.
+static int check_reconciliation() {
+    if (check_closing(job.status) != 0) {
+        write_output_line("Varning! Saknas eller felaktig avstämningsinformation."_cp);
+    }
+    return 0;
+}
+
+static int convert_fetched_file() {
+    const int result = convert_from_7bit(job.transfer_file_name, job.transfer_file_name);
+    return result == 0 ? 0 : job_fail(static_cast<int16_t>(300 + magnitude(result)));
+}
+
+static const JobStep FETCH_STEPS[] = {
+    {nullptr, [] { return confirm_replace(job.transfer_file_name); }},
+    {WAIT_CONNECTING, async_connect},
+    {nullptr, [] { return send_logon(""); }},  // any name but "DIS" names our service
+    {nullptr, [] { return expect_status(1, 80); }},
+    {nullptr, [] { return expect_status(20, job.record_length); }},
+    {WAIT_FETCHING,
+     [] { return receive_data_file(job.transfer_file_name, job.record_length, job.status); }},
+    {nullptr, check_reconciliation},
+    {nullptr, [] { return check_more_files(job.record_length); }},
+    {WAIT_CONVERTING, convert_fetched_file},
+};
+
+int async_fetch(const char* transfer_file_name) {
+    job.transfer_file_name = transfer_file_name;
+    job.record_length = processing_info.recordLength;
+    std::fill(std::begin(job.status), std::end(job.status), 0);
+    const int result = run_steps(FETCH_STEPS);
+    if (result != 0) received_record_count = 0;  // a failed fetch has written no records
+    return result;
+}
+
+static const JobStep MAILBOX_STEPS[] = {
+    {WAIT_CONNECTING, async_connect},
+    {nullptr, [] { return send_logon("DIS"); }},  // ends our turn
+    {WAIT_MAILBOX, receive_mailbox},
+    {nullptr, send_logoff},
+};
+
+int async_mailbox() {
+    return run_steps(MAILBOX_STEPS);
+}

@@ -1,0 +1,44 @@
+// The three transfers over the asynchronous link: send a data file, fetch a data file,
+// fetch the mailbox. Each job runs from its first wait text to the hang-up: it prepares
+// what it needs, dials and opens the line, exchanges the logon, data and closing records
+// with the bank's data service in a fixed order, reports the results in the output
+// window, and always ends with async_cleanup.
+//
+// The turns of the line:
+//   send:    ours (logon, address, data, file end, end, mailbox logon), the bank's
+//            (status and mailbox records ending with kind 2), ours (logoff);
+//   fetch:   ours (logon), the bank's (kind 1, kind 20, the data, kind 22, perhaps more);
+//   mailbox: ours (mailbox logon), the bank's (records ending with kind 2), ours (logoff).
+#pragma once
+
+// Scans the transfer file into sandr1.tmp of the home directory, connects, sends the file
+// between its logon and closing records, fetches the mailbox answer and logs off. Writes
+// the number of records sent, each mailbox count and, for amount-carrying files, the
+// total amount to the output window. Returns 0, or -1 with error_code set. A failing scan
+// returns at once (nothing was opened); every later failure has cleaned up.
+int async_send(const char* transfer_file_name);
+
+// Asks before replacing an existing transfer file, connects, logs on and receives the
+// file the bank has prepared into the transfer file (created anew), checks its closing
+// count (a mismatch is only a warning line), reports a further file waiting at the bank,
+// and converts the file from the 7-bit set in place. received_record_count holds the
+// records written, 0 after a failure. Returns 0, or -1 with error_code set; cleaned up on
+// every path. On failure the transfer file may hold what had arrived.
+int async_fetch(const char* transfer_file_name);
+
+// Connects, logs on to the mailbox service, stores the letters and reconciliation lines
+// of the bank's answer in the local mailbox and logs off. Returns 0, or -1 with error_code
+// set; cleaned up on every path.
+int async_mailbox();
+
+// Dials with the communication settings and opens the line. With manual dialling the user
+// is asked to dial. Returns 0 with the line in our turn, or -1 with error_code: 400 + |r|
+// for a failed dial, 106 when the user cancelled the manual dialling, 500 + |line_error|
+// when the line did not open. The port may be left open on failure: async_cleanup closes
+// it.
+int async_connect();
+
+// Closes the line, lets it fall quiet, hangs the modem up unless dialling is manual,
+// closes the port and removes the temporary files of the home directory (unless in test
+// mode). Safe on every path, also when nothing was opened; leaves error_code alone.
+void async_cleanup();

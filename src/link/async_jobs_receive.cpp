@@ -1,0 +1,87 @@
+// The bank's answers to a fetch: its two status records, the data file, the closing
+// count, and what follows the file.
+#include <cstdio>
+
+#include "async_jobs_steps.h"
+#include "config/config_text.h"
+#include "config/procinfo.h"
+#include "data/record_files.h"
+#include "iccuser.h"
+#include "platform/cp437.h"
+#include "platform/dos.h"
+#include "state/messages.h"
+
+static constexpr int16_t ERROR_WRITE_DATA = 103;      // "Kan ej skriva data!"
+static constexpr int16_t ERROR_FILE = 104;            // "Kan ej skapa eller hittar inte fil!"
+static constexpr int16_t ERROR_OUT_OF_PHASE = 105;    // "Ur fas vid läsning av poster!"
+static constexpr int16_t ERROR_PROTOCOL = 107;        // "Protokoll fel! Kontakta Betalverk."
+static constexpr int16_t ERROR_NO_CLOSING = 108;      // "Avslut saknas!"
+static constexpr int16_t ERROR_UNKNOWN_RECORD = 109;  // "Okänd post mottagen!"
+static constexpr int16_t ERROR_RECORD_LENGTH = 112;   // "Felaktig poststorlek!"
+
+int expect_status(int wanted, int length) {
+    if (length < 1 || length > JOB_RECORD_MAX) return job_fail(ERROR_RECORD_LENGTH);
+    uint8_t record[JOB_RECORD_MAX];
+    const int got = line_receive_record(record, length);
+    if (got < 0) return -1;
+    if (got < length || record[0] != '%') return job_fail(ERROR_OUT_OF_PHASE);
+    const int kind = record_kind(record, got);
+    if (kind == 0) return job_fail(ERROR_UNKNOWN_RECORD);
+    if (kind != wanted) return job_fail(ERROR_PROTOCOL);
+    return 0;
+}
+
+int receive_data_file(const char* path, int record_length, uint8_t* status) {
+    received_record_count = 0;
+    DosFile* file = dos_fopen(path, "w+b");
+    if (file == nullptr) return job_fail(ERROR_FILE);
+    const bool add_line_ends = !config_equal_n(processing_info.kindLetter, "T", 1);
+    const int records = line_receive_file(file, record_length, status, add_line_ends);
+    // The file is whole only once it has been closed without a write error.
+    if (dos_fclose(file) != 0 && records >= 0) return job_fail(ERROR_WRITE_DATA);
+    if (records < 0) return -1;
+    received_record_count = static_cast<uint32_t>(records);
+    return 0;
+}
+
+int check_closing(const uint8_t* status) {
+    if (status[0] != '%') return job_fail(ERROR_OUT_OF_PHASE);
+    switch (record_kind(status, JOB_RECORD_MAX)) {
+        case 22: {
+            const long count = record_count(status);
+            char line[96];
+            std::snprintf(line, sizeof line, "%ld%s", count,
+                          " poster har överförts från Betalverk !"_cp);
+            write_output_line(line);
+            return count == received_record_count ? 0 : job_fail(ERROR_NO_CLOSING);
+        }
+        case 0:
+            return job_fail(ERROR_UNKNOWN_RECORD);
+        default:
+            return job_fail(ERROR_PROTOCOL);
+    }
+}
+
+int check_more_files(int record_length) {
+    if (record_length < 1 || record_length > JOB_RECORD_MAX) return job_fail(ERROR_RECORD_LENGTH);
+    uint8_t record[JOB_RECORD_MAX];
+    for (;;) {
+        // The file has come whole; neither the end of the bank's turn nor a line that
+        // fails now can change that.
+        if (line_receive_record(record, record_length) < record_length) return 0;
+        if (record[0] != '%') return job_fail(ERROR_OUT_OF_PHASE);
+        switch (record_kind(record, record_length)) {
+            case 2:
+            case 3:
+            case 22:
+                break;
+            case 20:
+                write_output_line("Ytterligare fil finns att hämta."_cp);
+                return 0;
+            case 0:
+                return job_fail(ERROR_UNKNOWN_RECORD);
+            default:
+                return job_fail(ERROR_PROTOCOL);
+        }
+    }
+}

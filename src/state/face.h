@@ -1,0 +1,38 @@
+// The face of the program: how a job shows what goes on and how it asks the user. The
+// full-screen program draws into its message line and output window and reads keys from
+// its input queue; the command line prints and answers from its options and the terminal.
+// The jobs call only the functions of messages.h and this header, never a face directly,
+// so that both faces run the same jobs.
+#pragma once
+
+// The keys a face returns from read_key besides characters.
+constexpr int FACE_KEY_CANCEL = -1;  // Esc, the right mouse button, or no one to answer
+
+struct Face {
+    // Appends text as a new line to what the job reports ("" an empty line).
+    int (*write_output_line)(const char* text);
+    // Forgets what the job reported so far.
+    int (*clear_output_window)();
+    // Shows text as the current prompt or state, replacing the previous one ("" clears).
+    int (*show_message_line)(const char* text);
+    // Beeps.
+    void (*beep)();
+    // Throws away typed-ahead input and waits for one key: a code page 437 character or
+    // FACE_KEY_CANCEL.
+    int (*read_key)();
+    // Takes the pending input; true when it held a cancel.
+    bool (*cancel_pending)();
+    // Hands the terminal to an external program, and takes it back afterwards.
+    void (*lend_terminal)();
+    void (*take_terminal_back)();
+};
+
+// Makes `face` the face of the program (kept by pointer; it must outlive its use).
+void face_use(const Face* face);
+
+// The face in use. A call before any face_use is a fault of the program: it ends with a
+// message naming it.
+const Face& current_face();
+
+// Takes every pending key and mouse event. Returns -1 when one was a cancel, else 0.
+int cancel_requested();

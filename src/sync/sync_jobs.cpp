@@ -1,0 +1,364 @@
+#include "sync_jobs.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "config/config_text.h"
+#include "data/amount_report.h"
+#include "data/control_records.h"
+#include "data/conversion.h"
+#include "data/mailbox.h"
+#include "state/face.h"
+#include "state/questions.h"
+#include "state/session.h"
+
+#include "config/procinfo.h"
+#include "data/record_files.h"
+#include "data/scanner.h"
+#include "platform/cp437.h"
+#include "platform/dos.h"
+#include "platform/dos_batch.h"
+#include "state/messages.h"
+#include "state/settings.h"
+#include "sync_files.h"
+
+namespace {
+
+constexpr int16_t ERROR_NO_MEMORY = 1;         // "För lite minne!"
+constexpr int16_t ERROR_BAD_SETTINGS = 101;    // "Saknas/felaktig behandlingsinformation!"
+constexpr int16_t ERROR_OUT_OF_PHASE = 105;    // "Ur fas vid läsning av poster!"
+constexpr int16_t ERROR_UNKNOWN_RECORD = 109;  // "Okänd post mottagen!"
+constexpr int16_t ERROR_LOGOFF = 111;          // "Avloggningspost mottagen!"
+constexpr int16_t ERROR_DISK_GROUP = 300;      // + the magnitude of a file status
+constexpr int16_t ERROR_CANNOT_CREATE = 303;   // "Kan ej skapa eller hittar inte fil!"
+constexpr int16_t ERROR_NO_PROGRAM = 307;      // "Kan ej hitta angiven synkron programvara!"
+constexpr int16_t ERROR_NO_ANSWER_FILE = 308;  // "Kan ej öppna avstämningsfilen!"
+constexpr int16_t ERROR_SYNC_GROUP = 600;      // + the program's exit status
+constexpr int PROGRAM_STATUS_MAX = 11;         // 601..611; beyond them 612
+constexpr int16_t ERROR_UNKNOWN_STATUS = 612;  // "Kod ??. Okänt felmeddelande erhållet!"
+
+constexpr int ANSWER_LINE_SIZE = 81;  // 80 characters and the terminator
+constexpr int LETTER_OFFSET = 4;
+constexpr int LETTER_LENGTH = 76;
+constexpr int MAILBOX_COUNT_OFFSET = 4;
+constexpr int LETTER_LINE_LIMIT = 12;
+constexpr int RECONCILIATION_LINE_LIMIT = 11;
+
+const char* const RECONCILIATION_WARNING =
+    "Varning! Saknas eller felaktig avstämningsinformation."_cp;
+
+int fail(int16_t code) {
+    error_code = code;
+    return -1;
+}
+
+// A file status s (negative) of a disk step as its ErrorCode 300 + |s|.
+int fail_disk(int status) {
+    return fail(static_cast<int16_t>(ERROR_DISK_GROUP + (status < 0 ? -status : status)));
+}
+
+std::string home_file(const char* name) {
+    return std::string(home_directory) + name;
+}
+
+// A record of the job and the file it is written to.
+struct RecordFile {
+    const char* file_name;
+    int kind;
+    bool mailbox_logon;  // a logon for the mailbox service, else for the file's service
+};
+
+constexpr RecordFile SEND_RECORDS[] = {
+    {"logon.tmp", RECORD_LOGON, false},    {"logoff.tmp", RECORD_LOGOFF, false},
+    {"adress.tmp", RECORD_ADDRESS, false}, {"filslut.tmp", RECORD_FILE_END, false},
+    {"avslut.tmp", RECORD_END, false},     {"logondis.tmp", RECORD_LOGON, true},
+};
+constexpr RecordFile FETCH_RECORDS[] = {
+    {"logon.tmp", RECORD_LOGON, false},
+    {"logoff.tmp", RECORD_LOGOFF, false},
+    {"logondis.tmp", RECORD_LOGON, true},
+};
+constexpr RecordFile MAILBOX_RECORDS[] = {
+    {"logondis.tmp", RECORD_LOGON, true},
+    {"logoff.tmp", RECORD_LOGOFF, false},
+};
+
+// The files joined into sendfile.tmp, in order.
+constexpr const char* SENDFILE_PARTS[] = {"adress.tmp", "sandr1.tmp", "filslut.tmp", "avslut.tmp",
+                                          "logondis.tmp"};
+
+// Builds each record and writes it into its own file. A record that cannot be built
+// (a logon for a direction other than S or R) is bad processing information: 101.
+template <std::size_t N>
+int write_records(const RecordFile (&records)[N]) {
+    for (const RecordFile& r : records) {
+        char record[CONTROL_RECORD_LENGTH + 1] = {};
+        const char* name = r.mailbox_logon ? "DIS" : processing_info.serviceCode;
+        if (build_control_record(record, r.kind, name) != 0) return fail(ERROR_BAD_SETTINGS);
+        if (write_record_file(record, home_directory, r.file_name, "wb") != 0) {
+            return fail(ERROR_CANNOT_CREATE);
+        }
+    }
+    return 0;
+}
+
+int join_sendfile() {
+    const std::string target = home_file("sendfile.tmp");
+    const char* mode = "wb";
+    for (const char* part : SENDFILE_PARTS) {
+        if (append_file(home_directory, part, target.c_str(), mode) != 0) {
+            return fail(ERROR_CANNOT_CREATE);
+        }
+        mode = "ab";
+    }
+    return 0;
+}
+
+int check_settings() {
+    return check_sync_settings(settings) == 0 ? 0 : fail(ERROR_BAD_SETTINGS);
+}
+
+int commands_written(int status) {
+    return status == 0 ? 0 : fail(ERROR_CANNOT_CREATE);
+}
+
+int send_steps(const char* transfer_file_name) {
+    show_message_line("Räknar poster, vg. vänta ....."_cp);
+    if (scan_outgoing_file(transfer_file_name, home_file("sandr1.tmp").c_str(),
+                           processing_info.recordLength) != 0) {
+        return -1;
+    }
+    if (check_settings() != 0) return -1;
+    show_message_line("Skapar filer. Vg. vänta ...."_cp);
+    if (write_records(SEND_RECORDS) != 0 || join_sendfile() != 0) return -1;
+    if (commands_written(write_send_commands(settings)) != 0) return -1;
+    return run_sync_program(nullptr);
+}
+
+int fetch_steps(const char* destination) {
+    // The received file is copied in records of this length; refused before the bank's
+    // file is fetched, not after.
+    const int length = processing_info.recordLength;
+    if (length < 1 || length > RECEIVED_RECORD_MAX) return fail(ERROR_BAD_SETTINGS);
+    if (confirm_replace(destination) != 0) return -1;
+    if (check_settings() != 0) return -1;
+    show_message_line("Skapar filer. Vg. vänta ...."_cp);
+    if (write_records(FETCH_RECORDS) != 0) return -1;
+    if (commands_written(write_fetch_commands(settings)) != 0) return -1;
+    return run_sync_program(destination);
+}
+
+int mailbox_steps() {
+    // A mailbox fetch receives no data records; its summary must not count an earlier
+    // fetch's.
+    received_record_count = 0;
+    show_message_line("Skapar filer. Vg. vänta ...."_cp);
+    if (check_settings() != 0) return -1;
+    if (write_records(MAILBOX_RECORDS) != 0) return -1;
+    if (commands_written(write_mailbox_commands(settings)) != 0) return -1;
+    return run_sync_program(nullptr);
+}
+
+// The ErrorCode of the batch's exit status, or 0 for success.
+int16_t status_error(int status) {
+    if (status < 0) return ERROR_NO_MEMORY;
+    if (status == 0) return 0;
+    if (status <= PROGRAM_STATUS_MAX) return static_cast<int16_t>(ERROR_SYNC_GROUP + status);
+    return ERROR_UNKNOWN_STATUS;
+}
+
+// Runs sync.bat with the terminal handed to the external program, then redraws the
+// screen, which the program may have written over.
+int run_batch() {
+    show_message_line("Synkron programvara är initierad. Vg. vänta ...."_cp);
+    current_face().lend_terminal();
+    const int status = dos_run_batch(home_file("sync.bat").c_str());
+    current_face().take_terminal_back();
+    return status;
+}
+
+int evaluate_answer_file() {
+    DosFile* file = dos_fopen(home_file("message.tmp").c_str(), "rb");
+    if (!file) return fail(ERROR_NO_ANSWER_FILE);
+    int result = 0;
+    char line[ANSWER_LINE_SIZE];
+    // A line that begins with a zero byte is no end of the file: it is out of phase.
+    while (result == 0 && (read_record_line(file, line, sizeof line) != 0 || !dos_feof(file))) {
+        result = evaluate_result_line(line);
+    }
+    dos_fclose(file);
+    return result;
+}
+
+// --- The lines of message.tmp ----------------------------------------------------------------
+
+int add_to_mailbox(const char* kind_name, const char* text, int length, int line_limit) {
+    const int status = mailbox_add(kind_name, text, length, line_limit);
+    return status == 0 ? 0 : fail_disk(status);
+}
+
+// The length of text up to its line end, at most `limit` characters.
+int text_length(const char* text, int limit) {
+    int length = 0;
+    while (length < limit && text[length] && text[length] != '\r' && text[length] != '\n') {
+        ++length;
+    }
+    return length;
+}
+
+// The line from `position` on; the empty text when the line is shorter.
+const char* from_position(const char* line, std::size_t position) {
+    return line + std::min(std::strlen(line), position);
+}
+
+int store_letter_line(const char* line) {
+    char text[LETTER_LENGTH + 1];
+    const char* letter = from_position(line, LETTER_OFFSET);
+    const int length = text_length(letter, LETTER_LENGTH);
+    std::memcpy(text, letter, static_cast<std::size_t>(length));
+    from_7bit_bytes(text, length);
+    return add_to_mailbox("brev", text, length, LETTER_LINE_LIMIT);
+}
+
+// One piece of the reconciliation line: a label and the line's characters at an offset.
+struct ReconciliationField {
+    const char* label;
+    int offset;
+    int width;
+};
+
+const ReconciliationField RECONCILIATION_FIELDS[] = {
+    {"Datum: ", 7, 6},
+    {"   Tjänst: "_cp, 4, 3},
+    {"   Sänt ant: "_cp, 14, 7},
+    {"   Mottaget ant: ", 21, 7},
+};
+constexpr int SENT_COUNT = 14;
+constexpr int RECEIVED_COUNT = 21;
+constexpr int COUNT_WIDTH = 7;
+
+int store_reconciliation_line(const char* line) {
+    // Positions beyond a short line read as blanks.
+    char record[ANSWER_LINE_SIZE];
+    std::memset(record, ' ', sizeof record - 1);
+    record[sizeof record - 1] = '\0';
+    const int length = text_length(line, ANSWER_LINE_SIZE - 1);
+    std::memcpy(record, line, static_cast<std::size_t>(length));
+    from_7bit_bytes(record, length);
+
+    std::string text;
+    for (const ReconciliationField& field : RECONCILIATION_FIELDS) {
+        text += field.label;
+        text.append(record + field.offset, static_cast<std::size_t>(field.width));
+    }
+    if (add_to_mailbox("avst", text.c_str(), static_cast<int>(text.size()),
+                       RECONCILIATION_LINE_LIMIT) != 0) {
+        return -1;
+    }
+    if (std::memcmp(record + SENT_COUNT, record + RECEIVED_COUNT, COUNT_WIDTH) != 0) {
+        write_output_line(RECONCILIATION_WARNING);
+    }
+    return 0;
+}
+
+bool is_send() {
+    return config_equal_n(processing_info.directionLetter, "S", 1);
+}
+
+// The amount line follows the summary of a send whose file carries amounts.
+bool amount_reported() {
+    const char* kind = processing_info.kindLetter;
+    return is_send() && (config_equal_n(kind, "B", 1) || config_equal_n(kind, "S", 1));
+}
+
+int report_summary(const char* line) {
+    char text[128];
+    if (is_send()) {
+        std::snprintf(text, sizeof text, "%u%s", static_cast<unsigned>(sent_record_count),
+                      " poster har överförts till Betalverk !"_cp);
+    } else {
+        std::snprintf(text, sizeof text, "%u%s", static_cast<unsigned>(received_record_count),
+                      " poster har överförts från Betalverk !"_cp);
+    }
+    write_output_line(text);
+
+    unsigned mailbox_items = 0;
+    std::sscanf(from_position(line, MAILBOX_COUNT_OFFSET), "%7u", &mailbox_items);
+    std::snprintf(text, sizeof text, "%u%s", mailbox_items,
+                  " post(er) har överförts till Brevlådan !"_cp);
+    write_output_line(text);
+
+    return amount_reported() ? report_amount_total(add_to_mailbox) : 0;
+}
+
+// Record codes of message.tmp.
+enum AnswerCode {
+    ANSWER_LOGON = 1,
+    ANSWER_END = 2,
+    ANSWER_LOGOFF = 3,
+    ANSWER_LETTER = 4,
+    ANSWER_RECONCILIATION = 5,
+    ANSWER_ADDRESS = 20,
+    ANSWER_FILE_END = 22,
+};
+
+}  // namespace
+
+int sync_send(const char* transfer_file_name) {
+    const int result = send_steps(transfer_file_name);
+    remove_temp_files();
+    return result;
+}
+
+int sync_fetch(const char* transfer_file_name) {
+    const int result = fetch_steps(transfer_file_name);
+    remove_temp_files();
+    return result;
+}
+
+int sync_mailbox() {
+    const int result = mailbox_steps();
+    remove_temp_files();
+    return result;
+}
+
+int run_sync_program(const char* destination) {
+    char batch[SYNC_BATCH_SIZE];
+    if (build_sync_batch(batch) != 0) return fail(ERROR_NO_PROGRAM);
+    if (write_record_file(batch, home_directory, "sync.bat", "wb") != 0) {
+        return fail(ERROR_CANNOT_CREATE);
+    }
+    if (manual_dial_prompt() != 0) return -1;
+    const int16_t code = status_error(run_batch());
+    if (code != 0) return fail(code);
+    if (destination) {
+        show_message_line("Hämtad fil konverteras. Vg. vänta ...."_cp);
+        const int status = copy_received_file(home_file("rcvfile.tmp").c_str(), destination);
+        if (status != 0) return fail_disk(status);
+    }
+    return evaluate_answer_file();
+}
+
+int evaluate_result_line(const char* line) {
+    if (line[0] != '%') return fail(ERROR_OUT_OF_PHASE);
+    unsigned code = 0;
+    if (std::sscanf(line + 1, "%3u", &code) != 1) return fail(ERROR_UNKNOWN_RECORD);
+    switch (code) {
+        case ANSWER_LOGON:
+        case ANSWER_END:
+        case ANSWER_ADDRESS:
+            return 0;
+        case ANSWER_LOGOFF:
+            return fail(ERROR_LOGOFF);
+        case ANSWER_LETTER:
+            return store_letter_line(line);
+        case ANSWER_RECONCILIATION:
+            return store_reconciliation_line(line);
+        case ANSWER_FILE_END:
+            return report_summary(line);
+        default:
+            return fail(ERROR_UNKNOWN_RECORD);
+    }
+}

@@ -1,0 +1,84 @@
+// The seal key window "Sända Data" and the seal key fields of the user settings form.
+#include <cstdio>
+#include <cstring>
+
+#include "commands.h"
+#include "config/config_text.h"
+#include "config/procinfo.h"
+#include "data/seal.h"
+#include "data/seal_key_check.h"
+#include "forms.h"
+#include "forms_loop.h"
+#include "platform/cp437.h"
+#include "pnl/usr_data.h"
+#include "pnl/usr_data_forms.h"
+#include "pnl/usr_inst.h"
+#include "state/messages.h"
+#include "state/settings.h"
+
+namespace {
+
+bool seal_needed() {
+    const unsigned char kind =
+        config_upper(static_cast<unsigned char>(processing_info.kindLetter[0]));
+    return kind == 'S' || kind == 'X';
+}
+
+// Today as yy-mm-dd, from the title line's yyyy-mm-dd.
+const char* today() {
+    return usr_field(SYSDATE)->buffer + 2;
+}
+
+// The stored part of the key with the completion and check character typed: 0 when its
+// check character is right, else -1 after telling the user.
+int check_typed_key() {
+    char key[sizeof settings.sigillnyckel + sizeof settings.seal_key_completion +
+             sizeof settings.seal_key_check];
+    std::snprintf(key, sizeof key, "%s%s%s", settings.sigillnyckel, settings.seal_key_completion,
+                  settings.seal_key_check);
+    const bool right = check_digit_ok(key) == 0;
+    seal_wipe(key, sizeof key);
+    if (right) return 0;
+    show_message_and_wait("Felaktig checksiffra angiven för sigillnyckeln!"_cp);
+    return -1;
+}
+
+}  // namespace
+
+int seal_prompt() {
+    if (!seal_needed()) return 0;
+    if (std::strncmp(today(), settings.sigilldatum, SEAL_DATE_LENGTH) > 0) return SEAL_DATE_PASSED;
+    const FormRules rules{
+        .ok_button = usr_form_field(SEAL_OK_BUTTON),
+        .cancel_button = usr_form_field(SEAL_CANCEL_BUTTON),
+        .button_bar = usr_form_field(HMENU3),
+        .first_field = SEAL_SIGKEYP2,
+        .bar_click_first = SEAL_SIGKEYP2,
+        .bar_click_last = SEAL_SIGKEYP2,
+        .missed_button_notice = false,
+        .missed_button_opens_bar = false,
+        .function_key_cancels = false,
+        .check = check_typed_key,
+        .confirm = nullptr,
+    };
+    const int result = work_form(&usr_data_forms, GROUP_SEAL_WINDOW, rules);
+    return result < 0 ? SEAL_PROMPT_CANCELLED : result;
+}
+
+int check_seal_key_fields(int code, bool* new_key) {
+    if (code != CMD_SAVE_USER) return 0;
+    const char* stored_part = usr_inst_field(SIGKEYP1)->buffer;
+    const SealKeyFields fields{
+        .stored_part = stored_part,
+        .completion = usr_inst_field(SIGKEYP2)->buffer,
+        .check_character = usr_inst_field(SIGKEYCD)->buffer,
+        .date = usr_inst_field(SIGDATE)->buffer,
+    };
+    if (check_seal_key_texts(fields, new_key) != 0) return -1;
+    // Typing over part of the masked key would otherwise store the mask with the new part.
+    if (*new_key && std::strchr(stored_part, '*')) {
+        show_message_and_wait("Felaktigt ifylld sigillnyckel!"_cp);
+        return -1;
+    }
+    return 0;
+}
