@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/stop_signals.h"
+
 namespace {
 const Face* face_in_use = nullptr;
 }
@@ -20,5 +22,7 @@ const Face& current_face() {
 }
 
 int cancel_requested() {
-    return current_face().cancel_pending() ? -1 : 0;
+    // The pending input is taken also when a stop signal came.
+    const bool cancel_key = current_face().cancel_pending();
+    return cancel_key || stop_signal_received() != 0 ? -1 : 0;
 }

@@ -25,6 +25,9 @@ struct Face {
     // Hands the terminal to an external program, and takes it back afterwards.
     void (*lend_terminal)();
     void (*take_terminal_back)();
+    // Shows the phase and progress of the running transfer in one short line, replacing
+    // the previous one; "" when the transfer has ended.
+    void (*show_progress)(const char* text);
 };
 
 // Makes `face` the face of the program (kept by pointer; it must outlive its use).
@@ -34,5 +37,6 @@ void face_use(const Face* face);
 // message naming it.
 const Face& current_face();
 
-// Takes every pending key and mouse event. Returns -1 when one was a cancel, else 0.
+// Takes every pending key and mouse event. Returns -1 when one was a cancel or a stop
+// signal has come (see platform/stop_signals.h), else 0.
 int cancel_requested();

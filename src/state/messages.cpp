@@ -81,3 +81,7 @@ int write_output_line(const char* text) {
 int clear_output_window() {
     return current_face().clear_output_window();
 }
+
+void show_progress(const char* text) {
+    current_face().show_progress(text);
+}

@@ -38,3 +38,7 @@ int write_output_line(const char* text);
 
 // Blanks the output window; the next line is written at its top. Returns 0.
 int clear_output_window();
+
+// Shows the phase and progress of the running transfer (one short line; "" when it has
+// ended) through the face in use.
+void show_progress(const char* text);

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "main_screen.h"
 #include "platform/screen.h"
 #include "platform/screen_window.h"
-#include "main_screen.h"
 #include "pnl/usr_data.h"
 
 // While a window covers the message line, its text is also shown on the bottom row, which
@@ -76,6 +76,11 @@ static void screen_take_terminal_back() {
     screen_repaint();
 }
 
+// The progress of a transfer takes the bottom row while no window is open.
+static void screen_show_progress(const char* text) {
+    if (window_count() == 0) show_on_bottom_row(text);
+}
+
 const Face SCREEN_FACE = {
     .write_output_line = screen_write_output_line,
     .clear_output_window = screen_clear_output_window,
@@ -85,6 +90,7 @@ const Face SCREEN_FACE = {
     .cancel_pending = screen_cancel_pending,
     .lend_terminal = screen_suspend,
     .take_terminal_back = screen_take_terminal_back,
+    .show_progress = screen_show_progress,
 };
 
 void use_screen_face() {
