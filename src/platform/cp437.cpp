@@ -44,7 +44,7 @@ std::string to_locale(const char* text) {
         std::mbstate_t state{};
         const std::size_t n = std::wcrtomb(buffer, static_cast<wchar_t>(c), &state);
         if (n == static_cast<std::size_t>(-1)) {
-            out += '?';
+            out += nearest_ascii(*p);
         } else {
             out.append(buffer, n);
         }
@@ -54,6 +54,39 @@ std::string to_locale(const char* text) {
 
 int from_unicode(char32_t c) {
     return byte_of(c);
+}
+
+// Bytes 0x80..0xFF, sixteen a line: letters, then the line drawing of 0xB0..0xDF, then the
+// Greek letters and signs.
+static constexpr char NEAREST_UPPER_HALF[] =
+    "CueaaaaceeeiiiAA"
+    "EaAooouuyOUcLYPf"
+    "aiounNao?--//!<>"
+    "###|++++++|+++++"
+    "++++-++++++++-++"
+    "+++++++++++#####"
+    "asGpSsutFTOd?fen"
+    "=+><||/~o..vn2# ";
+static_assert(sizeof NEAREST_UPPER_HALF == 129);
+
+struct NearForm {
+    unsigned char byte;
+    char ascii;
+};
+// The graphic forms of the control bytes that have a near form.
+static constexpr NearForm NEAREST_GRAPHICS[] = {
+    {0x04, '*'}, {0x07, '*'}, {0x10, '>'}, {0x11, '<'}, {0x18, '^'},
+    {0x19, 'v'}, {0x1A, '>'}, {0x1B, '<'}, {0x1E, '^'}, {0x1F, 'v'},
+};
+
+char nearest_ascii(unsigned char byte) {
+    if (byte == 0) return ' ';
+    if (byte >= 0x80) return NEAREST_UPPER_HALF[byte - 0x80];
+    if (byte >= 0x20 && byte < 0x7F) return static_cast<char>(byte);
+    for (const NearForm& f : NEAREST_GRAPHICS) {
+        if (f.byte == byte) return f.ascii;
+    }
+    return '?';
 }
 
 }  // namespace cp437

@@ -123,12 +123,19 @@ inline constexpr auto encoded = encode<L>();
 void append_utf8(std::string& out, char32_t c);
 
 // The text of code page 437 bytes as the current locale (LC_CTYPE) writes it: UTF-8 for a
-// UTF-8 locale, else the locale's multibyte form, with "?" for what the locale lacks.
+// UTF-8 locale, else the locale's multibyte form, with the nearest ASCII character
+// (nearest_ascii) for what the locale lacks.
 // Control characters (below 0x20) pass through unchanged, so line ends stay line ends.
 std::string to_locale(const char* text);
 
 // The code page 437 byte of a typed Unicode character, or -1 when code page 437 lacks it.
 int from_unicode(char32_t c);
+
+// The printable ASCII character nearest to the character of a byte, for a terminal whose
+// locale cannot show it: ASCII stays itself, an accented letter gives its base letter
+// (å ä → a, ö → o, É → E), lines and corners give - | +, shades and blocks #, the
+// arrows < > ^ v; "?" for what has no near form. 0 and 0xFF (no-break space) give a blank.
+char nearest_ascii(unsigned char byte);
 
 }  // namespace cp437
 

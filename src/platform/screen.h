@@ -79,6 +79,10 @@ struct ScreenBackend {
 extern const ScreenBackend ncurses_backend;
 extern const ScreenBackend headless_backend;
 
+// Why the ncurses backend could not start, in words for the user (no terminal, TERM
+// unknown or unable to move the cursor ...); "" after a start that succeeded.
+const char* ncurses_failure_reason();
+
 // Starts the screen on a backend with a blank grid. 0, or -1 when the backend cannot.
 int screen_start(const ScreenBackend* backend);
 

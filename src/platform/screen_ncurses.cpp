@@ -5,15 +5,22 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <climits>
 #include <clocale>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <cwchar>
 
 #include "cp437.h"
 #include "screen.h"
+
+// setupterm, to look at a terminal type before the screen starts. Its macros named after
+// the capabilities are not used, and one of them clashes with the grid's cursor flag.
+#include <term.h>
+#undef cursor_visible
 
 namespace {
 
@@ -35,8 +42,67 @@ struct {
     char restore_sequence[256] = "";  // what endwin would send, prepared for a signal handler
     std::size_t restore_length = 0;
     const ScreenGrid* last = nullptr;
-    int fast_failures = 0;  // reads in a row that failed long before their time-out
+    int fast_failures = 0;   // reads in a row that failed long before their time-out
+    char failure[160] = "";  // why the last open failed
 } curses;
+
+// How a byte is drawn on this terminal: its Unicode character when the locale can show
+// it, else the terminal's line-drawing character, else the nearest ASCII character.
+struct Glyph {
+    wchar_t wide;   // 0 when the locale lacks the character
+    chtype narrow;  // the line-drawing or ASCII character, with A_ALTCHARSET for the first
+};
+
+struct {
+    Glyph glyphs[256];
+} projection;
+
+struct LineDrawing {
+    const char* bytes;  // the code page 437 bytes drawn with it
+    chtype (*of)();     // the terminal's character, known once the terminal is set up
+};
+
+const LineDrawing LINE_DRAWING[] = {
+    {"\xC4\xCD", [] { return ACS_HLINE; }},
+    {"\xB3\xBA", [] { return ACS_VLINE; }},
+    {"\xDA\xC9\xD5\xD6", [] { return ACS_ULCORNER; }},
+    {"\xBF\xBB\xB8\xB7", [] { return ACS_URCORNER; }},
+    {"\xC0\xC8\xD4\xD3", [] { return ACS_LLCORNER; }},
+    {"\xD9\xBC\xBE\xBD", [] { return ACS_LRCORNER; }},
+    {"\xC3\xCC\xC6\xC7", [] { return ACS_LTEE; }},
+    {"\xB4\xB9\xB5\xB6", [] { return ACS_RTEE; }},
+    {"\xC2\xCB\xD1\xD2", [] { return ACS_TTEE; }},
+    {"\xC1\xCA\xCF\xD0", [] { return ACS_BTEE; }},
+    {"\xC5\xCE\xD8\xD7", [] { return ACS_PLUS; }},
+    {"\xB0\xB1\xB2", [] { return ACS_CKBOARD; }},
+    {"\xDB\xDC\xDD\xDE\xDF\xFE", [] { return ACS_BLOCK; }},
+};
+
+bool locale_shows(wchar_t c) {
+    char bytes[MB_LEN_MAX];
+    std::mbstate_t state{};
+    return std::wcrtomb(bytes, c, &state) != static_cast<std::size_t>(-1);
+}
+
+// Fills the projection for the terminal just set up and the current locale.
+void prepare_projection() {
+    for (int b = 0; b < 256; ++b) {
+        const wchar_t wide = b == 0 ? L' ' : static_cast<wchar_t>(cp437::unicode_of[b]);
+        Glyph& glyph = projection.glyphs[b];
+        glyph.wide = locale_shows(wide) ? wide : 0;
+        glyph.narrow = static_cast<chtype>(cp437::nearest_ascii(static_cast<unsigned char>(b)));
+    }
+    for (const LineDrawing& line : LINE_DRAWING) {
+        const chtype drawn = line.of();
+        for (const char* b = line.bytes; *b; ++b) {
+            projection.glyphs[static_cast<unsigned char>(*b)].narrow = drawn;
+        }
+    }
+}
+
+void note_failure(const char* format, const char* term) {
+    std::snprintf(curses.failure, sizeof curses.failure, format, term);
+}
 
 // Colour pairs of the display classes: foreground, background.
 constexpr short CLASS_COLOURS[ATTR_COUNT][2] = {
@@ -70,13 +136,17 @@ void draw(const ScreenGrid& grid) {
         for (int c = 0; c < SCREEN_COLUMNS; ++c) {
             const ScreenCell& cell = grid.cells[r][c];
             const int klass = cell.attr < ATTR_COUNT ? cell.attr : int{ATTR_FRAME};
-            wchar_t text[2] = {static_cast<wchar_t>(cell.ch ? cp437::unicode_of[cell.ch] : L' '),
-                               L'\0'};
-            cchar_t shown;
+            const Glyph& glyph = projection.glyphs[cell.ch];
             const attr_t attrs = curses.colours ? A_NORMAL : CLASS_MONO[klass];
             const short pair = curses.colours ? static_cast<short>(klass + 1) : 0;
-            setcchar(&shown, text, attrs, pair, nullptr);
-            mvadd_wch(r, c, &shown);
+            if (glyph.wide) {
+                const wchar_t text[2] = {glyph.wide, L'\0'};
+                cchar_t shown;
+                setcchar(&shown, text, attrs, pair, nullptr);
+                mvadd_wch(r, c, &shown);
+            } else {
+                mvaddch(r, c, glyph.narrow | attrs | COLOR_PAIR(pair));
+            }
         }
     }
     if (grid.cursor_visible) {
@@ -182,22 +252,57 @@ void give_terminal_back() {
     curses.terminal_fd = -1;
 }
 
+// Whether the terminal named by TERM is known and can address the cursor; otherwise the
+// reason is noted.
+bool terminal_type_usable() {
+    const char* term = std::getenv("TERM");
+    if (!term || !*term) {
+        note_failure("TERM is not set, so the type of the terminal is unknown%s", "");
+        return false;
+    }
+    int status = 0;
+    if (setupterm(term, STDOUT_FILENO, &status) != OK) {
+        note_failure(status == 0 ? "the terminal type \"%s\" (TERM) is unknown: no terminfo entry"
+                                 : "the terminfo database for the terminal \"%s\" cannot be found",
+                     term);
+        return false;
+    }
+    const char* cup = tigetstr("cup");
+    const bool addressable = cup && cup != reinterpret_cast<const char*>(-1);
+    del_curterm(cur_term);
+    if (!addressable) {
+        note_failure(
+            "the terminal type \"%s\" (TERM) cannot move the cursor; a full-screen program "
+            "needs one that can, such as xterm or linux",
+            term);
+    }
+    return addressable;
+}
+
 int curses_open() {
+    curses.failure[0] = '\0';
     // Without a terminal on both sides there is nobody to show the screen to or to read
     // keys from, and a file at its end would answer every read at once.
-    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) return -1;
+    if (!isatty(STDIN_FILENO) || !isatty(STDOUT_FILENO)) {
+        note_failure("standard %s is not a terminal", isatty(STDIN_FILENO) ? "output" : "input");
+        return -1;
+    }
+    if (!terminal_type_usable()) return -1;
     if (!take_terminal()) {
+        note_failure("the terminal cannot be taken over%s", "");
         give_terminal_back();
         return -1;
     }
     install_signal_handlers();
     curses.terminal = newterm(nullptr, curses.output, stdin);
     if (!curses.terminal) {
+        note_failure("the screen manager cannot start on the terminal \"%s\"", std::getenv("TERM"));
         restore_signal_handlers();
         give_terminal_back();
         return -1;
     }
     set_term(curses.terminal);
+    prepare_projection();
     prepare_restore_sequence();
     raw();  // Ctrl-C, Ctrl-Z and Ctrl-\ arrive as keys and do nothing
     noecho();
@@ -337,6 +442,10 @@ void curses_present(const ScreenGrid& grid) {
 }
 
 }  // namespace
+
+const char* ncurses_failure_reason() {
+    return curses.failure;
+}
 
 const ScreenBackend ncurses_backend = {
     curses_open, curses_close,   curses_present, curses_read_input,

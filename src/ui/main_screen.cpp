@@ -274,8 +274,8 @@ void clock_tick() {
 
 void screen_open() {
     if (screen_start(&ncurses_backend) != 0) {
-        std::fputs("\n**** PANEL Plus: initialisation failed ****\n", stdout);
-        std::fflush(stdout);
+        std::fputs("\n**** PANEL Plus: initialisation failed ****\n", stderr);
+        std::fprintf(stderr, "sandrova: the screen cannot start: %s\n", ncurses_failure_reason());
         std::exit(1);
     }
     use_screen_face();

@@ -1,7 +1,8 @@
 """The demo customer's home directory and the simulated bank, for the transfer tests.
 
-A home is made like the demo's (scripts/demo): the installed files of share/ and the sample
-data files of share/demo/, with settings changed in place at their fixed widths."""
+A home is made like the demo's (scripts/demo): the demo customer's files of share/demo/
+(settings, processing information, seal parameters and sample data files), with settings
+changed in place at their fixed widths."""
 
 import glob
 import os
@@ -28,8 +29,7 @@ def to_7bit(data):
 def make_home(source_dir, prefix="sv"):
     """A new home directory under /tmp (short, for the fixed-width path settings)."""
     home = tempfile.mkdtemp(prefix=prefix, dir="/tmp")
-    for path in glob.glob(os.path.join(source_dir, "share", "*")) + \
-            glob.glob(os.path.join(source_dir, "share", "demo", "*")):
+    for path in glob.glob(os.path.join(source_dir, "share", "demo", "*")):
         if os.path.isfile(path):
             shutil.copy(path, home)
     return home

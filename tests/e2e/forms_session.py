@@ -43,7 +43,7 @@ class Session:
         self.home = tempfile.mkdtemp(prefix="sandrova-forms-home-")
         self.bank = os.path.join(tempfile.mkdtemp(prefix="sandrova-forms-bank-"), "bank")
         for name in ("sandrova.cfg", "sandrova.par", "sandrova.sig"):
-            shutil.copy(os.path.join(self.source_dir, "share", name), self.home)
+            shutil.copy(os.path.join(self.source_dir, "share", "demo", name), self.home)
         self.write("BETAL.DAT", BETAL)
         self.write("FAKTURA.DAT", FAKTURA)
         shutil.copytree(os.path.join(self.source_dir, "tools", "banksim", "demo"), self.bank)

@@ -1,4 +1,4 @@
-// The demo bank of tools/banksim/demo against the demo customer of share/: the same
+// The demo bank of tools/banksim/demo against the demo customer of share/demo/: the same
 // customer, number, services and seal parameters, and a sealed send of the demo customer,
 // prepared by the program's own scanner, that the bank finds rightly sealed.
 #include <gtest/gtest.h>
@@ -25,7 +25,7 @@
 namespace {
 
 const std::string SOURCE = std::string(FIXTURES_DIR) + "/../..";
-const std::string SHARE = SOURCE + "/share/";
+const std::string SHARE = SOURCE + "/share/demo/";
 const std::string DEMO = SOURCE + "/tools/banksim/demo/";
 
 std::string file_text(const std::string& path) {

@@ -49,9 +49,9 @@ protected:
         copy_from(std::string(FIXTURES_DIR) + "/config/" + fixture, name);
     }
 
-    // A file installed with the program (share/), under its own name.
+    // A file of the demo customer (share/demo/), under its own name.
     void copy_installed(const std::string& name) const {
-        copy_from(std::string(FIXTURES_DIR) + "/../../share/" + name, name);
+        copy_from(std::string(FIXTURES_DIR) + "/../../share/demo/" + name, name);
     }
 
     std::string dir_;

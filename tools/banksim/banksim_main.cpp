@@ -36,11 +36,15 @@ int main(int argc, char** argv) {
     BanksimOptions options;
     std::string error;
     if (options_parse(argc, argv, &options, &error) != 0) {
-        std::fprintf(stderr, "banksim: %s (banksim --help tells more)\n", error.c_str());
-        return 1;
+        std::fprintf(stderr, "banksim: %s\n%s", error.c_str(), BANKSIM_USAGE);
+        return 2;
     }
     if (options.help) {
         std::fputs(BANKSIM_HELP, stdout);
+        return 0;
+    }
+    if (options.version) {
+        std::printf("banksim %s\n", SANDROVA_VERSION);
         return 0;
     }
     BankConfig config;
@@ -62,7 +66,7 @@ int main(int argc, char** argv) {
         (!options.link_path.empty() && pty_make_link(&line, options.link_path, &error) != 0)) {
         std::fprintf(stderr, "banksim: %s\n", error.c_str());
         pty_close(&line);
-        return 2;
+        return 1;
     }
     std::printf("banksim: line %s%s%s\n", line.device.c_str(), line.link.empty() ? "" : ", link ",
                 line.link.c_str());

@@ -57,11 +57,14 @@ const char BANKSIM_HELP[] =
     "  --calls N            end after N calls\n"
     "  --verbose            write the log to standard error too\n"
     "  --help               show this text\n"
+    "  --version            show the version\n"
     "\n"
     "In command mode the modem answers AT commands (E, V, Q, X, L, M, B, S, &C, &D, &F,\n"
     "Z, H, O, D, A, I). On line, a guard time of S12/50 s, \"+++\" and the guard time again\n"
     "return it to command mode (OK) with the call held; ATH hangs up, ATO goes back on\n"
     "line. Closing the port ends the call.\n";
+
+const char BANKSIM_USAGE[] = "Usage: banksim [options] DATA-FOLDER (banksim --help tells more)\n";
 
 namespace {
 
@@ -187,6 +190,10 @@ int opt_help(OptionReader* r) {
     r->options->help = true;
     return 0;
 }
+int opt_version(OptionReader* r) {
+    r->options->version = true;
+    return 0;
+}
 
 struct OptionEntry {
     const char* name;
@@ -211,6 +218,7 @@ constexpr OptionEntry OPTIONS[] = {
     {"--calls", opt_calls},
     {"--verbose", opt_verbose},
     {"--help", opt_help},
+    {"--version", opt_version},
 };
 
 }  // namespace
@@ -238,7 +246,7 @@ int options_parse(int argc, const char* const* argv, BanksimOptions* options, st
         }
         if (entry->read(&reader) != 0) return -1;
     }
-    if (options->help) return 0;
+    if (options->help || options->version) return 0;
     if (options->data.empty()) {
         *error = "no data folder given";
         return -1;

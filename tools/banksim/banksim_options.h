@@ -18,10 +18,13 @@ struct BanksimOptions {
     int calls = 0;  // end after this many calls; 0: run until stopped
     bool verbose = false;
     bool help = false;
+    bool version = false;
 };
 
-// The text of --help.
+// The text of --help, and the one line of usage that follows a usage error.
 extern const char BANKSIM_HELP[];
+extern const char BANKSIM_USAGE[];
 
 // Reads the command line (argv[0] is the program). Returns 0, or -1 with *error set.
+// With --help or --version nothing else is required.
 int options_parse(int argc, const char* const* argv, BanksimOptions* options, std::string* error);

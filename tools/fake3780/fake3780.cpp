@@ -1,5 +1,6 @@
 // fake3780: a stand-in for the external synchronous communication program. See --help.
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -14,6 +15,7 @@
 
 namespace {
 
+constexpr int STATUS_USAGE = 2;
 constexpr int STATUS_NO_COMMAND_FILE = 2;
 constexpr int STATUS_NO_FILE_TO_TRANSMIT = 3;
 constexpr int STATUS_CANNOT_CREATE = 6;
@@ -104,6 +106,12 @@ void carry_out(Run* run, std::istream& in) {
     report(run, "no end command");
 }
 
+// A usage error: its complaint and the usage line on standard error.
+int usage_error(const std::string& complaint) {
+    std::cerr << "fake3780: " << complaint << "\n" << SCENARIO_USAGE;
+    return STATUS_USAGE;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -111,10 +119,17 @@ int main(int argc, char** argv) {
         std::fputs(SCENARIO_HELP, stdout);
         return 0;
     }
-    if (argc > 2) {
-        std::fputs("fake3780: one command file at most; see fake3780 --help\n", stderr);
-        return STATUS_UNKNOWN;
+    if (argc > 1 && std::strcmp(argv[1], "--version") == 0) {
+        std::printf("fake3780 %s\n", SANDROVA_VERSION);
+        return 0;
     }
+    // A command file is named as it stands; a word of one dash and a letter or of two
+    // dashes is an option, and fake3780 knows no others.
+    if (argc > 1 && argv[1][0] == '-' &&
+        (std::isalpha(static_cast<unsigned char>(argv[1][1])) || argv[1][1] == '-')) {
+        return usage_error(std::string("unknown option ") + argv[1]);
+    }
+    if (argc > 2) return usage_error("one command file at most");
     Run run;
     run.log.open(setting("FAKE3780_LOG", "fake3780.log"), std::ios::app);
     const std::string scenario_path = setting("FAKE3780_SCENARIO", "fake3780.scn");

@@ -4,8 +4,10 @@
 #include <fstream>
 #include <iterator>
 
+const char SCENARIO_USAGE[] = "Usage: fake3780 [COMMAND-FILE] (fake3780 --help tells more)\n";
+
 const char SCENARIO_HELP[] = R"(Usage: fake3780 [COMMAND-FILE]
-       fake3780 --help
+       fake3780 --help | --version
 
 A stand-in for the external synchronous 3780 communication program, for tests and for
 trying a setup of the synchronous connection without a card or a bank.

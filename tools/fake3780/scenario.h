@@ -18,8 +18,9 @@ struct Scenario {
     std::vector<std::string> omitted;  // names, in lower case, that are never written
 };
 
-// The usage text of --help.
+// The usage text of --help, and the one line of usage that follows a usage error.
 extern const char SCENARIO_HELP[];
+extern const char SCENARIO_USAGE[];
 
 // Reads the scenario file at path into scenario. Returns "" on success, else a message
 // naming the file and the line that could not be read (scenario then partly filled).

@@ -40,9 +40,11 @@ const char usage_text[] =
     "                      symbolic link there is replaced; it is removed at the end)\n"
     "  --link-b PATH       the same for end B\n"
     "  --help              show this text\n"
+    "  --version           show the version\n"
     "\n"
     "Example: linesim --speed 9600 --link-a /tmp/com1 --link-b /tmp/bank\n"
     "then SANDROVA_COM1=/tmp/com1 for the program and /tmp/bank for the other side.\n";
+const char usage_line[] = "Usage: linesim [options] (linesim --help tells more)\n";
 
 struct Options {
     long speed = 9600;
@@ -82,14 +84,17 @@ bool parse_number(const char* text, double low, double high, double* out) {
     return true;
 }
 
-// Reads the command line into o; 0, 1 for --help, -1 after a complaint.
-int parse_options(int argc, char** argv, Options* o) {
+enum Parsed { RUN, SHOW_HELP, SHOW_VERSION, USAGE_ERROR };
+
+// Reads the command line into o; after a complaint on standard error USAGE_ERROR.
+Parsed parse_options(int argc, char** argv, Options* o) {
     for (int i = 1; i < argc; ++i) {
         const char* name = argv[i];
-        if (std::strcmp(name, "--help") == 0) return 1;
+        if (std::strcmp(name, "--help") == 0) return SHOW_HELP;
+        if (std::strcmp(name, "--version") == 0) return SHOW_VERSION;
         if (i + 1 >= argc) {
-            std::fprintf(stderr, "linesim: %s needs a value (see --help)\n", name);
-            return -1;
+            std::fprintf(stderr, "linesim: %s needs a value\n", name);
+            return USAGE_ERROR;
         }
         const char* value = argv[++i];
         double number = 0;
@@ -111,15 +116,15 @@ int parse_options(int argc, char** argv, Options* o) {
         } else if (std::strcmp(name, "--link-b") == 0) {
             o->link[1] = value;
         } else {
-            std::fprintf(stderr, "linesim: unknown option %s (see --help)\n", name);
-            return -1;
+            std::fprintf(stderr, "linesim: unknown option %s\n", name);
+            return USAGE_ERROR;
         }
         if (!good) {
             std::fprintf(stderr, "linesim: bad value for %s: %s\n", name, value);
-            return -1;
+            return USAGE_ERROR;
         }
     }
-    return 0;
+    return RUN;
 }
 
 // Opens a pty whose terminal side passes bytes unchanged.
@@ -204,10 +209,18 @@ void report(const char* name, const LineStats& s) {
 
 int main(int argc, char** argv) {
     Options options;
-    const int parsed = parse_options(argc, argv, &options);
-    if (parsed != 0) {
-        std::fputs(usage_text, parsed > 0 ? stdout : stderr);
-        return parsed > 0 ? 0 : 2;
+    switch (parse_options(argc, argv, &options)) {
+        case RUN:
+            break;
+        case SHOW_HELP:
+            std::fputs(usage_text, stdout);
+            return 0;
+        case SHOW_VERSION:
+            std::printf("linesim %s\n", SANDROVA_VERSION);
+            return 0;
+        case USAGE_ERROR:
+            std::fputs(usage_line, stderr);
+            return 2;
     }
 
     // Signals only interrupt the wait, so that none is lost between two waits.
