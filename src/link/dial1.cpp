@@ -259,6 +259,10 @@ int dial_connect(const char* port_text, const char* modem_text, const char* spee
     };
     const bool opened = port_open(dial.comport, RING_SIZE, RING_SIZE, 0, 0) == 0 ||
                         port_open(dial.comport, RING_SIZE, RING_SIZE, 4, 0) == 0;
+    // The device and the system's reason go before the message of the failure.
+    if (!opened && *serial_port_failure(dial.comport)) {
+        write_output_line(serial_port_failure(dial.comport));
+    }
     if (opened && port_set_line(dial.comport, &line) == 0) {
         result =
             dial.modem == MANUAL ? DIAL_MANUAL : modem_dial(dial.comport, dial.modem, phone_text);

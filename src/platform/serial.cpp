@@ -341,6 +341,10 @@ void serial_use_backend(const SerialBackend* backend) {
     driver.backend = backend;
 }
 
+const char* serial_port_failure(int port) {
+    return valid_port(port) ? driver.backend->open_failure(port) : "";
+}
+
 void serial_driver_entry(SerialRegisters* regs) {
     const int status = run(regs->ax & 0xFF, regs->ax >> 8, regs);
     regs->ax = static_cast<uint16_t>((regs->ax & 0xFF00) | status);

@@ -144,10 +144,18 @@ struct SerialBackend {
     // Blocks up to timeout_us until one of the ports in `readable` has input or one in
     // `writable` can take bytes (bit n - 1 for port n), or the time has passed.
     void (*wait)(unsigned readable, unsigned writable, int64_t timeout_us);
+    // Why the last open of the port failed, for the user; "" when it succeeded.
+    const char* (*open_failure)(int port);
 };
 
 extern const SerialBackend termios_serial_backend;
 extern const SerialBackend scripted_serial_backend;
+
+// Why the last open of a port failed, for the user: with the termios backend
+// "COMn = DEVICE: the system's reason" and what to look at ("(held by process 1234
+// (name))", "(is the user in the group dialout?)"); "" when that open succeeded, the port
+// was never tried, or the backend has nothing to say.
+const char* serial_port_failure(int port);
 
 // Selects the backend of every port; the termios backend until changed. Ports that are
 // open are closed first.

@@ -2,17 +2,30 @@
 // without becoming the controlling terminal, non-blocking, in raw mode, and given back
 // with the settings it had. Devices without modem lines (ptys) report CTS and DSR on and
 // no carrier, and ignore DTR and RTS.
+//
+// A device is taken exclusively while its port is open, as Linux terminal programs take
+// theirs: a UUCP lock file LCK..name in /run/lock or /var/lock (where writable), checked
+// before the device is touched, and flock on the device itself. A port held by another
+// program is refused before its settings are read, so that program is never disturbed.
 #include <fcntl.h>
+#include <grp.h>
 #include <linux/serial.h>
 #include <poll.h>
+#include <signal.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <string>
 
 #include "bios.h"
 #include "serial.h"
@@ -22,6 +35,7 @@ namespace {
 
 struct TermiosPort {
     int fd = -1;
+    std::string lock_file;  // the lock file this port made, "" when none
     termios saved{};
     long speed = 0;
     bool has_lines = false;   // the device answers the modem-line ioctls
@@ -31,6 +45,7 @@ struct TermiosPort {
 
 struct {
     TermiosPort ports[SERIAL_PORTS];
+    char failures[SERIAL_PORTS][256];  // why the last open of each port failed
 } termios_state;
 
 TermiosPort& port_of(int port) {
@@ -53,6 +68,183 @@ int open_device(const char* path) {
     }
 }
 
+// Notes why port could not be opened: "COMn = DEVICE: reason", the reason being the
+// system's text of error and, where it helps, what to look at.
+void note_failure(int port, const char* device, int error, const std::string& hint) {
+    char* text = termios_state.failures[port - 1];
+    std::snprintf(text, sizeof termios_state.failures[0], "COM%d = %s: %s%s%s", port, device,
+                  strerrordesc_np(error), hint.empty() ? "" : " ", hint.c_str());
+    // The text goes to the output window: bytes outside printable ASCII are not shown.
+    for (char* c = text; *c; ++c) {
+        if (*c < 0x20 || *c > 0x7E) *c = '?';
+    }
+}
+
+// Who a process is, for a message: "process 1234 (name)".
+std::string process_text(pid_t pid) {
+    std::string text = "process " + std::to_string(pid);
+    char path[64];
+    std::snprintf(path, sizeof path, "/proc/%d/comm", static_cast<int>(pid));
+    if (std::FILE* f = std::fopen(path, "re")) {
+        char name[32] = "";
+        if (std::fgets(name, sizeof name, f)) {
+            name[std::strcspn(name, "\n")] = '\0';
+            text += std::string(" (") + name + ")";
+        }
+        std::fclose(f);
+    }
+    return text;
+}
+
+// The lock file of a device: LCK.. and its path below /dev with "/" as "_" (LCK..ttyS0,
+// LCK..pts_3), in the first writable lock directory; "" when there is none.
+std::string lock_file_of(const char* device) {
+    constexpr const char* LOCK_DIRECTORIES[] = {"/run/lock", "/var/lock"};
+    const char* directory = nullptr;
+    for (const char* d : LOCK_DIRECTORIES) {
+        if (!directory && access(d, W_OK | X_OK) == 0) directory = d;
+    }
+    if (!directory) return "";
+    std::string name = device;
+    const std::size_t slash = name.rfind('/');
+    if (name.compare(0, 5, "/dev/") == 0) {
+        name.erase(0, 5);
+    } else if (slash != std::string::npos) {
+        name.erase(0, slash + 1);
+    }
+    for (char& c : name) {
+        if (c == '/') c = '_';
+    }
+    return std::string(directory) + "/LCK.." + name;
+}
+
+// The process that a lock file names (ten digits of ASCII, or the four binary bytes of
+// older programs), or 0.
+pid_t lock_file_owner(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) return 0;
+    char text[32] = {};
+    const ssize_t n = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (n == 4) {
+        int binary = 0;
+        std::memcpy(&binary, text, 4);
+        return binary;
+    }
+    return n > 0 ? static_cast<pid_t>(std::atol(text)) : 0;
+}
+
+bool process_alive(pid_t pid) {
+    return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM);
+}
+
+// Whether one of this program's own open ports made the lock file.
+bool own_lock_file(const std::string& path) {
+    for (const TermiosPort& p : termios_state.ports) {
+        if (p.fd >= 0 && p.lock_file == path) return true;
+    }
+    return false;
+}
+
+// Makes the lock file of a device. 0 when it was made (or no lock directory is writable:
+// the flock still guards the device); -1 when a living process other than this one holds
+// it, with *holder set. A lock file of a process that has ended is removed.
+int take_lock_file(const std::string& path, pid_t* holder) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        if (fd >= 0) {
+            char text[16];
+            const int length =
+                std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(getpid()));
+            const bool written = ::write(fd, text, static_cast<size_t>(length)) == length;
+            ::close(fd);
+            if (!written) unlink(path.c_str());
+            return 0;
+        }
+        if (errno != EEXIST) return 0;
+        const pid_t owner = lock_file_owner(path);
+        if (owner == getpid() ? own_lock_file(path) : process_alive(owner)) {
+            *holder = owner;
+            return -1;
+        }
+        unlink(path.c_str());  // stale
+    }
+    return 0;
+}
+
+// The process holding an flock on the device, from the kernel's table of locks; 0 when
+// it cannot be told.
+pid_t flock_holder(int fd) {
+    struct stat st {};
+    if (fstat(fd, &st) != 0) return 0;
+    std::FILE* locks = std::fopen("/proc/locks", "re");
+    if (!locks) return 0;
+    pid_t holder = 0;
+    char line[256];
+    while (!holder && std::fgets(line, sizeof line, locks)) {
+        char kind[16] = "";
+        int pid = 0;
+        unsigned device_major = 0;
+        unsigned device_minor = 0;
+        unsigned long inode = 0;
+        if (std::sscanf(line, "%*d: %15s %*s %*s %d %x:%x:%lu", kind, &pid, &device_major,
+                        &device_minor, &inode) == 5 &&
+            std::strcmp(kind, "FLOCK") == 0 && inode == st.st_ino &&
+            device_major == major(st.st_dev) && device_minor == minor(st.st_dev) &&
+            pid != getpid()) {
+            holder = pid;
+        }
+    }
+    std::fclose(locks);
+    return holder;
+}
+
+std::string held_by(pid_t holder) {
+    return "(held by " + (holder > 0 ? process_text(holder) : std::string("another program")) + ")";
+}
+
+// A hint for a device that may not be opened: the group that may.
+std::string permission_hint(const char* device) {
+    struct stat st {};
+    const group* g = stat(device, &st) == 0 ? getgrgid(st.st_gid) : nullptr;
+    return std::string("(is the user in the group ") + (g ? g->gr_name : "dialout") + "?)";
+}
+
+// Opens the device of a port and takes it exclusively. The descriptor, or -1 with the
+// reason noted.
+int open_exclusive(int port, const char* device, std::string* lock_file) {
+    char resolved[PATH_MAX];
+    const char* real = realpath(device, resolved) ? resolved : device;
+    *lock_file = lock_file_of(real);
+    pid_t holder = 0;
+    if (!lock_file->empty() && take_lock_file(*lock_file, &holder) != 0) {
+        lock_file->clear();
+        note_failure(port, device, EBUSY, held_by(holder));
+        return -1;
+    }
+    const int fd = open_device(device);
+    if (fd < 0) {
+        const int error = errno;
+        note_failure(port, device, error, error == EACCES ? permission_hint(device) : "");
+    } else if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        note_failure(port, device, EBUSY, held_by(flock_holder(fd)));
+        ::close(fd);
+    } else {
+        return fd;
+    }
+    if (!lock_file->empty()) unlink(lock_file->c_str());
+    lock_file->clear();
+    return -1;
+}
+
+void release(TermiosPort& p) {
+    ::close(p.fd);  // not retried: on Linux the descriptor is gone after EINTR; the flock goes
+    if (!p.lock_file.empty() && lock_file_owner(p.lock_file) == getpid()) {
+        unlink(p.lock_file.c_str());
+    }
+    p = TermiosPort{};
+}
+
 int termios_open(int port) {
     char name[32];
     std::snprintf(name, sizeof name, "SANDROVA_COM%d", port);
@@ -60,13 +252,23 @@ int termios_open(int port) {
     std::snprintf(fallback, sizeof fallback, "/dev/ttyS%d", port - 1);
     const char* env = std::getenv(name);
     const char* path = env ? env : fallback;
-    if (*path == '\0') return SERIAL_NO_DEVICE;
+    termios_state.failures[port - 1][0] = '\0';
+    if (*path == '\0') {
+        std::snprintf(termios_state.failures[port - 1], sizeof termios_state.failures[0],
+                      "COM%d: no device (%s is empty)", port, name);
+        return SERIAL_NO_DEVICE;
+    }
     TermiosPort& p = port_of(port);
-    const int fd = open_device(path);
+    std::string lock_file;
+    const int fd = open_exclusive(port, path, &lock_file);
     if (fd < 0) return SERIAL_INVALID;
+    TermiosPort opened;
+    opened.fd = fd;
+    opened.lock_file = lock_file;
     termios saved{};
     if (tcgetattr(fd, &saved) != 0) {
-        ::close(fd);
+        note_failure(port, path, errno, errno == ENOTTY ? "(not a terminal device)" : "");
+        release(opened);
         return SERIAL_INVALID;
     }
     // Raw bytes; a read that finds nothing returns at once (the descriptor is
@@ -77,11 +279,11 @@ int termios_open(int port) {
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     if (tcsetattr(fd, TCSANOW, &raw) != 0) {
-        ::close(fd);
+        note_failure(port, path, errno, "");
+        release(opened);
         return SERIAL_INVALID;
     }
-    p = TermiosPort{};
-    p.fd = fd;
+    p = opened;
     p.saved = saved;
     int lines = 0;
     p.has_lines = ioctl(fd, TIOCMGET, &lines) == 0;
@@ -114,8 +316,7 @@ void termios_close(int port, bool drain_output) {
         tcflush(p.fd, TCOFLUSH);
     }
     tcsetattr(p.fd, TCSANOW, &p.saved);
-    ::close(p.fd);  // not retried: on Linux the descriptor is gone after EINTR
-    p = TermiosPort{};
+    release(p);
 }
 
 long termios_read(int port, uint8_t* buffer, size_t max) {
@@ -245,7 +446,17 @@ void termios_wait(unsigned readable, unsigned writable, int64_t timeout_us) {
 }  // namespace
 
 const SerialBackend termios_serial_backend = {
-    termios_open,          termios_close,      termios_read,         termios_write,
-    termios_output_queued, termios_configure,  termios_modem_status, termios_set_lines,
-    termios_discard,       termios_send_break, termios_line_errors,  termios_wait,
+    termios_open,
+    termios_close,
+    termios_read,
+    termios_write,
+    termios_output_queued,
+    termios_configure,
+    termios_modem_status,
+    termios_set_lines,
+    termios_discard,
+    termios_send_break,
+    termios_line_errors,
+    termios_wait,
+    [](int port) -> const char* { return termios_state.failures[port - 1]; },
 };

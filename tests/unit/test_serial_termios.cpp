@@ -3,12 +3,15 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 
@@ -198,14 +201,128 @@ TEST_F(TermiosPort, WaitingSleepsAlsoWhenTheFarEndHangsUp) {
     EXPECT_EQ(port_write(PORT, 2, "xx", &accepted), 0);  // goes nowhere, but does not block
 }
 
-TEST_F(TermiosPort, DevicesThatCannotBeOpened) {
-    setenv("SANDROVA_COM4", "/nonexistent/tty", 1);
-    EXPECT_EQ(port_open(COM4, 256, 256, 0, 0), 4);
-    setenv("SANDROVA_COM4", "/dev/null", 1);  // no terminal
-    EXPECT_EQ(port_open(COM4, 256, 256, 0, 0), 4);
-    setenv("SANDROVA_COM4", "", 1);
-    EXPECT_EQ(port_open(COM4, 256, 256, 0, 0), 6);
-    EXPECT_EQ(port_buffers(COM4), nullptr);
+TEST_F(TermiosPort, DevicesThatCannotBeOpenedAreNamedWithTheReason) {
+    struct Case {
+        const char* device;
+        int status;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"/nonexistent/tty", 4, "COM4 = /nonexistent/tty: No such file or directory"},
+        {"/dev/null", 4,
+         "COM4 = /dev/null: Inappropriate ioctl for device (not a terminal device)"},
+        {"", 6, "COM4: no device (SANDROVA_COM4 is empty)"},
+    };
+    for (const Case& c : cases) {
+        setenv("SANDROVA_COM4", c.device, 1);
+        EXPECT_EQ(port_open(COM4, 256, 256, 0, 0), c.status) << c.device;
+        EXPECT_STREQ(serial_port_failure(COM4), c.told);
+        EXPECT_EQ(port_buffers(COM4), nullptr);
+    }
+    ASSERT_EQ(port_open(PORT, 256, 256, 0, 0), 0);
+    EXPECT_STREQ(serial_port_failure(PORT), "");
+}
+
+// The lock file of the pty, when the lock directory can be written.
+std::string lock_file_of_pty(const char* device) {
+    if (access("/run/lock", W_OK) != 0) return "";
+    std::string name = std::string(device).substr(5);  // below /dev/
+    for (char& c : name) {
+        if (c == '/') c = '_';
+    }
+    return "/run/lock/LCK.." + name;
+}
+
+std::string file_text(const std::string& path) {
+    std::string text;
+    if (FILE* f = std::fopen(path.c_str(), "r")) {
+        char buffer[64];
+        while (std::fgets(buffer, sizeof buffer, f)) text += buffer;
+        std::fclose(f);
+    }
+    return text;
+}
+
+// Another program holds the device: this program's port (lock file and flock), or a
+// program that takes only an flock. A second opening is refused with the device and the
+// holder named, without touching the device, and the holder's transfer goes through.
+TEST_F(TermiosPort, PortHeldByAnotherProgramIsRefusedAndTheHolderUndisturbed) {
+    const char* device = std::getenv("SANDROVA_COM3");
+    const std::string lock_file = lock_file_of_pty(device);
+    for (const bool bare_flock : {false, true}) {
+        int ready[2];
+        int go[2];
+        ASSERT_EQ(pipe(ready), 0);
+        ASSERT_EQ(pipe(go), 0);
+        const pid_t holder = fork();
+        if (holder == 0) {
+            int fd = -1;
+            const bool held = bare_flock ? (fd = open(device, O_RDWR | O_NOCTTY)) >= 0 &&
+                                               flock(fd, LOCK_EX | LOCK_NB) == 0
+                                         : port_open(PORT, 256, 256, 0, 0) == 0;
+            char byte = held ? 'y' : 'n';
+            if (write(ready[1], &byte, 1) != 1 || read(go[0], &byte, 1) != 1) _exit(2);
+            int accepted = 0;
+            const bool sent = bare_flock ? write(fd, "TRANSFER", 8) == 8
+                                         : port_write(PORT, 8, "TRANSFER", &accepted) == 0;
+            if (!bare_flock) port_close(PORT);
+            _exit(sent ? 0 : 1);
+        }
+        char byte = 0;
+        ASSERT_EQ(read(ready[0], &byte, 1), 1);
+        ASSERT_EQ(byte, 'y');
+        termios held{};
+        ASSERT_EQ(tcgetattr(terminal, &held), 0);
+        if (!lock_file.empty() && !bare_flock) {
+            EXPECT_EQ(std::atoi(file_text(lock_file).c_str()), holder) << lock_file;
+        }
+
+        setenv("SANDROVA_COM4", device, 1);
+        EXPECT_EQ(port_open(COM4, 256, 256, 0, 0), 4);
+        const std::string told = serial_port_failure(COM4);
+        const std::string expected = std::string("COM4 = ") + device +
+                                     ": Device or resource busy (held by process " +
+                                     std::to_string(holder) + " (unit_tests))";
+        EXPECT_EQ(told, expected) << (bare_flock ? "flock" : "lock file");
+        termios after{};
+        ASSERT_EQ(tcgetattr(terminal, &after), 0);
+        EXPECT_EQ(after.c_lflag, held.c_lflag);
+        EXPECT_EQ(after.c_cflag, held.c_cflag);
+        if (!lock_file.empty() && !bare_flock) {
+            EXPECT_EQ(std::atoi(file_text(lock_file).c_str()), holder);
+        }
+
+        ASSERT_EQ(write(go[1], "g", 1), 1);
+        EXPECT_EQ(far_end_reads(8), "TRANSFER");
+        int status = 0;
+        waitpid(holder, &status, 0);
+        EXPECT_EQ(WEXITSTATUS(status), 0);
+        for (int fd : {ready[0], ready[1], go[0], go[1]}) close(fd);
+        if (!lock_file.empty()) {
+            EXPECT_NE(access(lock_file.c_str(), F_OK), 0);
+        }
+
+        // Given back, the device opens again.
+        ASSERT_EQ(port_open(COM4, 256, 256, 0, 0), 0);
+        port_close(COM4);
+    }
+}
+
+// A lock file left by a program that has ended is taken over, and removed at the close.
+TEST_F(TermiosPort, StaleLockFileIsTakenOver) {
+    const std::string lock_file = lock_file_of_pty(std::getenv("SANDROVA_COM3"));
+    if (lock_file.empty()) GTEST_SKIP() << "no writable lock directory";
+    const pid_t ended = fork();
+    if (ended == 0) _exit(0);
+    waitpid(ended, nullptr, 0);
+    FILE* f = std::fopen(lock_file.c_str(), "w");
+    ASSERT_NE(f, nullptr);
+    std::fprintf(f, "%10d\n", static_cast<int>(ended));
+    std::fclose(f);
+    ASSERT_EQ(port_open(PORT, 256, 256, 0, 0), 0);
+    EXPECT_EQ(std::atoi(file_text(lock_file).c_str()), getpid());
+    port_close(PORT);
+    EXPECT_NE(access(lock_file.c_str(), F_OK), 0);
 }
 
 }  // namespace
