@@ -3,6 +3,7 @@
 and quit in a real terminal (tmux, 80 x 25, UTF-8)."""
 import argparse
 import os
+import pty
 import shutil
 import subprocess
 import sys
@@ -21,11 +22,11 @@ def program():
 class Tmux:
     """One tmux server on a private socket, ended with everything it started."""
 
-    def __init__(self, command, cwd):
+    def __init__(self, command, cwd, locale="C.UTF-8"):
         self.socket = "sandrova-e2e-%d" % os.getpid()
         self.run("new-session", "-d", "-x", "80", "-y", "25", "-c", cwd,
-                 "env LANG=C.UTF-8 LC_ALL=C.UTF-8 TERM=xterm-256color PATH=/usr/bin:/bin "
-                 "sh -c '%s; echo rc=$?; sleep 60'" % command)
+                 "env LANG=%s LC_ALL=%s TERM=xterm-256color PATH=/usr/bin:/bin "
+                 "sh -c '%s; echo rc=$?; sleep 60'" % (locale, locale, command))
 
     def run(self, *args):
         return subprocess.run(["tmux", "-L", self.socket, "-f", "/dev/null", *args],
@@ -34,8 +35,8 @@ class Tmux:
     def keys(self, *keys):
         self.run("send-keys", *keys)
 
-    def screen(self):
-        return self.run("capture-pane", "-p")
+    def screen(self, *options):
+        return self.run("capture-pane", "-p", *options)
 
     def wait_for(self, text, seconds=10):
         deadline = time.time() + seconds
@@ -63,15 +64,35 @@ class Startup(unittest.TestCase):
         self.assertEqual(result.returncode, 255)
         self.assertEqual(result.stdout.decode("utf-8"), NO_HOME)
 
-    def test_screen_needs_a_terminal(self):
+    def test_screen_that_cannot_start_says_why(self):
         with open(os.path.join(self.home, "sandrova.par"), "wb"):
             pass
-        result = subprocess.run([program()], cwd=self.home, capture_output=True, timeout=10,
-                                stdin=subprocess.DEVNULL,
-                                env={"LANG": "C.UTF-8", "PATH": self.home, "TERM": "xterm",
-                                     "ASAN_OPTIONS": "detect_leaks=0"})
-        self.assertEqual(result.returncode, 1)
-        self.assertEqual(result.stdout, b"\n**** PANEL Plus: initialisation failed ****\n")
+        banner = "\n**** PANEL Plus: initialisation failed ****\nsandrova: the screen cannot start: "
+        cases = [
+            (False, "xterm", "standard input is not a terminal\n"),
+            (True, "dumb", 'the terminal type "dumb" (TERM) cannot move the cursor; a '
+                           'full-screen program needs one that can, such as xterm or linux\n'),
+            (True, "no-such-terminal",
+             'the terminal type "no-such-terminal" (TERM) is unknown: no terminfo entry\n'),
+        ]
+        for on_terminal, term, reason in cases:
+            master, terminal = pty.openpty() if on_terminal else (None, None)
+            try:
+                result = subprocess.run(
+                    [program()], cwd=self.home, capture_output=not on_terminal, timeout=10,
+                    stdin=terminal if on_terminal else subprocess.DEVNULL,
+                    stdout=terminal if on_terminal else None,
+                    stderr=subprocess.PIPE if on_terminal else None,
+                    env={"LANG": "C.UTF-8", "PATH": self.home, "TERM": term,
+                         "ASAN_OPTIONS": "detect_leaks=0"})
+            finally:
+                if on_terminal:
+                    os.close(master)
+                    os.close(terminal)
+            self.assertEqual(result.returncode, 1, term)
+            self.assertEqual(result.stderr.decode("utf-8"), banner + reason)
+            if not on_terminal:
+                self.assertEqual(result.stdout, b"")
 
     def test_start_in_home_directory_and_quit(self):
         with open(os.path.join(self.home, "SANDROVA.PAR"), "wb"):
@@ -91,9 +112,30 @@ class Startup(unittest.TestCase):
             tmux.close()
 
 
+    def test_main_screen_in_the_c_locale_has_frames_and_readable_titles(self):
+        with open(os.path.join(self.home, "sandrova.par"), "wb"):
+            pass
+        tmux = Tmux(program(), self.home, locale="C")
+        try:
+            shown = tmux.wait_for("Betalverk  Sandrova/PC  Version 2.1")
+            for title in ("DATAOVERF", "BREVLADA", "oVRIGT", "HJALP", "AVSLUTA!", "Losenord",
+                          "Filnamn", "Losenord anges var gang Sandrova startas!"):
+                self.assertIn(title, shown)
+            # The frames are the terminal's line drawing: its characters in the alternate
+            # character set (shift out), not blanks or question marks.
+            rows = shown.split("\n")
+            self.assertEqual(rows[1], "l" + "q" * 78 + "k")
+            self.assertEqual(rows[5][0] + rows[5][79], "xx")
+            self.assertEqual(rows[23], "m" + "q" * 78 + "j")
+            self.assertIn("\x0el" + "q" * 78 + "k", tmux.screen("-e").split("\n")[1])
+        finally:
+            tmux.close()
+
+
 if __name__ == "__main__":
     parser = argparse.ArgumentParser()
     parser.add_argument("--build-dir", required=True)
     parser.add_argument("--source-dir", required=True)
     ARGS, rest = parser.parse_known_args()
+    ARGS.build_dir = os.path.abspath(ARGS.build_dir)
     unittest.main(argv=[sys.argv[0]] + rest)

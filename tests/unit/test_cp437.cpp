@@ -46,10 +46,40 @@ TEST(Cp437, LocaleOutputIsUtf8OnUtf8Terminals) {
               "nödvändiga filer!\n");
     EXPECT_EQ(cp437::to_locale("\xC4\xFF"), "─\u00a0");
     std::setlocale(LC_CTYPE, "C");
+    // The C locale has neither ö nor line drawing: the nearest ASCII stands in.
     EXPECT_EQ(cp437::to_locale("n\x94"
-                               "d\n"),
-              "n?d\n");  // the C locale has no ö
+                               "d \xDA\xC4\xBF\n"),
+              "nod +-+\n");
     std::setlocale(LC_CTYPE, saved.c_str());
+}
+
+TEST(Cp437, NearestAsciiKeepsTextsReadable) {
+    struct Case {
+        const char* text;  // code page 437
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"\x86 \x84 \x94 \x8F \x8E \x99 \x90 \x82 \x81", "a a o A A O E e u"},
+        {"BREVL\x8F"
+         "DA",
+         "BREVLADA"},
+        {"\xDA\xC4\xC2\xBF\xB3\xC3\xC5\xB4\xC0\xC1\xD9",
+         "+-++|+++++"
+         "+"},
+        {"\xC9\xCD\xBB\xBA\xC8\xBC", "+-+|++"},
+        {"\xB0\xDB\xFF\x1A\x1B", "## ><"},
+    };
+    for (const Case& c : cases) {
+        std::string shown;
+        for (const char* p = c.text; *p; ++p)
+            shown += cp437::nearest_ascii(static_cast<unsigned char>(*p));
+        EXPECT_EQ(shown, c.shown) << c.text;
+    }
+    // Every byte gives a printable ASCII character.
+    for (int b = 0; b < 256; ++b) {
+        const char c = cp437::nearest_ascii(static_cast<unsigned char>(b));
+        EXPECT_TRUE(c >= 0x20 && c < 0x7F) << b;
+    }
 }
 
 }  // namespace

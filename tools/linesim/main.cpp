@@ -86,40 +86,66 @@ bool parse_number(const char* text, double low, double high, double* out) {
 
 enum Parsed { RUN, SHOW_HELP, SHOW_VERSION, USAGE_ERROR };
 
+// One option with a value: its name and what reads the value into the options (false for
+// a value it does not take).
+struct ValueOption {
+    const char* name;
+    bool (*read)(const char* value, Options* o);
+};
+
+const ValueOption VALUE_OPTIONS[] = {
+    {"--speed",
+     [](const char* v, Options* o) {
+         double n = 0;
+         if (!parse_number(v, 50, 4000000, &n)) return false;
+         o->speed = static_cast<long>(n);
+         return true;
+     }},
+    {"--latency",
+     [](const char* v, Options* o) { return parse_number(v, 0, 60000, &o->latency_ms); }},
+    {"--bit-errors",
+     [](const char* v, Options* o) { return parse_number(v, 0, 1, &o->faults.bit_error_rate); }},
+    {"--lost-bytes",
+     [](const char* v, Options* o) { return parse_number(v, 0, 1, &o->faults.lost_byte_rate); }},
+    {"--seed",
+     [](const char* v, Options* o) {
+         double n = 0;
+         if (!parse_number(v, 0, 1.8e19, &n)) return false;
+         o->seed = static_cast<uint64_t>(n);
+         return true;
+     }},
+    {"--link-a",
+     [](const char* v, Options* o) {
+         o->link[0] = v;
+         return true;
+     }},
+    {"--link-b",
+     [](const char* v, Options* o) {
+         o->link[1] = v;
+         return true;
+     }},
+};
+
 // Reads the command line into o; after a complaint on standard error USAGE_ERROR.
 Parsed parse_options(int argc, char** argv, Options* o) {
     for (int i = 1; i < argc; ++i) {
         const char* name = argv[i];
         if (std::strcmp(name, "--help") == 0) return SHOW_HELP;
         if (std::strcmp(name, "--version") == 0) return SHOW_VERSION;
+        const ValueOption* option = nullptr;
+        for (const ValueOption& v : VALUE_OPTIONS) {
+            if (std::strcmp(name, v.name) == 0) option = &v;
+        }
+        if (!option) {
+            std::fprintf(stderr, "linesim: unknown option %s\n", name);
+            return USAGE_ERROR;
+        }
         if (i + 1 >= argc) {
             std::fprintf(stderr, "linesim: %s needs a value\n", name);
             return USAGE_ERROR;
         }
         const char* value = argv[++i];
-        double number = 0;
-        bool good = true;
-        if (std::strcmp(name, "--speed") == 0) {
-            good = parse_number(value, 50, 4000000, &number);
-            o->speed = static_cast<long>(number);
-        } else if (std::strcmp(name, "--latency") == 0) {
-            good = parse_number(value, 0, 60000, &o->latency_ms);
-        } else if (std::strcmp(name, "--bit-errors") == 0) {
-            good = parse_number(value, 0, 1, &o->faults.bit_error_rate);
-        } else if (std::strcmp(name, "--lost-bytes") == 0) {
-            good = parse_number(value, 0, 1, &o->faults.lost_byte_rate);
-        } else if (std::strcmp(name, "--seed") == 0) {
-            good = parse_number(value, 0, 1.8e19, &number);
-            o->seed = static_cast<uint64_t>(number);
-        } else if (std::strcmp(name, "--link-a") == 0) {
-            o->link[0] = value;
-        } else if (std::strcmp(name, "--link-b") == 0) {
-            o->link[1] = value;
-        } else {
-            std::fprintf(stderr, "linesim: unknown option %s\n", name);
-            return USAGE_ERROR;
-        }
-        if (!good) {
+        if (!option->read(value, o)) {
             std::fprintf(stderr, "linesim: bad value for %s: %s\n", name, value);
             return USAGE_ERROR;
         }
