@@ -100,7 +100,8 @@ void prepare_projection() {
     }
 }
 
-void note_failure(const char* format, const char* term) {
+// Notes why the screen cannot start: format may name the terminal type with one %s.
+void note_failure(const char* format, const char* term = "") {
     std::snprintf(curses.failure, sizeof curses.failure, format, term);
 }
 
@@ -257,7 +258,7 @@ void give_terminal_back() {
 bool terminal_type_usable() {
     const char* term = std::getenv("TERM");
     if (!term || !*term) {
-        note_failure("TERM is not set, so the type of the terminal is unknown%s", "");
+        note_failure("TERM is not set, so the type of the terminal is unknown");
         return false;
     }
     int status = 0;
@@ -289,7 +290,7 @@ int curses_open() {
     }
     if (!terminal_type_usable()) return -1;
     if (!take_terminal()) {
-        note_failure("the terminal cannot be taken over%s", "");
+        note_failure("the terminal cannot be taken over");
         give_terminal_back();
         return -1;
     }

@@ -1,10 +1,12 @@
 // The termios driver over a real pty pair: the program's port is the pty's terminal side,
 // the test plays the far end on the master side. Runs on the real clock with short waits.
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/file.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -218,6 +220,19 @@ TEST_F(TermiosPort, DevicesThatCannotBeOpenedAreNamedWithTheReason) {
         EXPECT_EQ(port_open(COM4, 256, 256, 0, 0), c.status) << c.device;
         EXPECT_STREQ(serial_port_failure(COM4), c.told);
         EXPECT_EQ(port_buffers(COM4), nullptr);
+    }
+    // A device the user may not open names the group that may (root may open anything).
+    const std::string device = std::getenv("SANDROVA_COM3");
+    struct stat st {};
+    if (geteuid() != 0 && stat(device.c_str(), &st) == 0 && chmod(device.c_str(), 0) == 0) {
+        setenv("SANDROVA_COM4", device.c_str(), 1);
+        EXPECT_EQ(port_open(COM4, 256, 256, 0, 0), 4);
+        const group* g = getgrgid(st.st_gid);
+        ASSERT_NE(g, nullptr);
+        EXPECT_EQ(std::string(serial_port_failure(COM4)),
+                  "COM4 = " + device + ": Permission denied (is the user in the group " +
+                      g->gr_name + "?)");
+        chmod(device.c_str(), st.st_mode & 07777);
     }
     ASSERT_EQ(port_open(PORT, 256, 256, 0, 0), 0);
     EXPECT_STREQ(serial_port_failure(PORT), "");

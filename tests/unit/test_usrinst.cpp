@@ -464,7 +464,8 @@ protected:
         installed_key_ = settings.sigillnyckel;
     }
     static std::string read_installed() {
-        std::ifstream in(std::string(FIXTURES_DIR) + "/../../share/demo/sandrova.cfg", std::ios::binary);
+        std::ifstream in(std::string(FIXTURES_DIR) + "/../../share/demo/sandrova.cfg",
+                         std::ios::binary);
         return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
     }
     // Chooses with function key `key`, works the form with `batches` and runs the command
