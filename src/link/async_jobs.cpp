@@ -20,6 +20,7 @@
 #include "platform/cp437.h"
 #include "state/face.h"
 #include "state/messages.h"
+#include "state/progress.h"
 #include "state/questions.h"
 #include "state/session.h"
 #include "state/settings.h"
@@ -77,9 +78,11 @@ int async_connect() {
 }
 
 void async_cleanup() {
+    progress_closing();
     line_close();
     release_line(settings.kommunikationsport);
     remove_temp_files();
+    progress_end();
 }
 
 static const JobStep SEND_STEPS[] = {
@@ -100,8 +103,10 @@ int async_send(const char* transfer_file_name) {
     show_message_line(WAIT_SCANNING);
     // Nothing is open yet, and a failed scan has removed what it wrote.
     if (scan_outgoing_file(transfer_file_name, job.prepared.c_str(), job.record_length) != 0) {
+        progress_end();
         return -1;
     }
+    progress_send_total(sent_record_count, job.record_length);
     return run_steps(SEND_STEPS);
 }
 

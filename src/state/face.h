@@ -28,6 +28,9 @@ struct Face {
     // Shows the phase and progress of the running transfer in one short line, replacing
     // the previous one; "" when the transfer has ended.
     void (*show_progress)(const char* text);
+    // How the user cancels a transfer ("Esc avbryter"), added to the progress while the
+    // transfer heeds the cancel; nullptr when the face has no such words.
+    const char* cancel_hint;
 };
 
 // Makes `face` the face of the program (kept by pointer; it must outlive its use).

@@ -21,6 +21,7 @@
 #include "platform/dos.h"
 #include "platform/dos_batch.h"
 #include "state/messages.h"
+#include "state/progress.h"
 #include "state/settings.h"
 #include "sync_files.h"
 
@@ -309,6 +310,7 @@ enum AnswerCode {
 int sync_send(const char* transfer_file_name) {
     const int result = send_steps(transfer_file_name);
     remove_temp_files();
+    progress_end();  // the scan's count
     return result;
 }
 
