@@ -15,6 +15,7 @@ constexpr int64_t COUNT_INTERVAL_US = 250000;     // changing counts: four times
 constexpr int64_t REFRESH_INTERVAL_US = 1000000;  // while the line waits: once a second
 constexpr int64_t RATE_AFTER_US = 1000000;        // a rate needs a second of line time
 constexpr int TEXT_MAX = 160;
+constexpr long SCAN_CLOCK_EVERY = 100;
 
 enum class Phase { NONE, SCAN, MODEM, SEND, RECEIVE, CLOSING };
 
@@ -129,8 +130,9 @@ void current_text(char out[PROGRESS_WIDTH + 1]) {
             send_parts(&parts);
             break;
         case Phase::RECEIVE:
-            std::snprintf(parts.base, sizeof parts.base, "Tar emot: %ld poster, %ld tecken",
-                          progress.records, progress.bytes);
+            std::snprintf(parts.base, sizeof parts.base, "Tar emot: %ld %s, %ld tecken",
+                          progress.records, progress.records == 1 ? "post" : "poster",
+                          progress.bytes);
             format_rate(rate(), parts.rate, sizeof parts.rate);
             break;
     }
@@ -168,6 +170,9 @@ void step(Phase phase, const char* lead, const char* text) {
 
 void progress_scan(long records) {
     const bool first = progress.phase != Phase::SCAN;
+    // A scan reads records far faster than anyone reads counts: the clock is asked only
+    // every hundredth record, which keeps the scan's speed.
+    if (!first && records % SCAN_CLOCK_EVERY != 0) return;
     enter(Phase::SCAN);
     progress.scanned = records;
     show(first);
