@@ -41,5 +41,6 @@ void face_use(const Face* face);
 const Face& current_face();
 
 // Takes every pending key and mouse event. Returns -1 when one was a cancel or a stop
-// signal has come (see platform/stop_signals.h), else 0.
+// signal has come (see platform/stop_signals.h), else 0. Draws the progress line of the
+// transfer again when a second has passed since it was shown (progress_refresh).
 int cancel_requested();
