@@ -194,6 +194,9 @@ void progress_dialling(const char* number) {
 void progress_send_total(long records, int record_length) {
     progress.send_records = records;
     progress.record_length = record_length;
+    if (progress.phase != Phase::SCAN) return;
+    enter(Phase::NONE);  // the count is no longer going on
+    show(true);
 }
 
 void progress_sent(long bytes) {

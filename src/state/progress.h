@@ -19,7 +19,8 @@ void progress_modem(const char* command);
 // The dialler dials `number`: "Ringer 0812345678". Heeds the cancel.
 void progress_dialling(const char* number);
 
-// The data file the line is to send holds `records` records of record_length bytes.
+// The scan is over: the data file to send holds `records` records of record_length bytes.
+// The scan's count goes.
 void progress_send_total(long records, int record_length);
 
 // `bytes` more bytes of the data file went to the line: "Sänder: 312 av 1250 poster,

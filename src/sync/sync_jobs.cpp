@@ -131,6 +131,7 @@ int send_steps(const char* transfer_file_name) {
                            processing_info.recordLength) != 0) {
         return -1;
     }
+    progress_send_total(sent_record_count, processing_info.recordLength);
     if (check_settings() != 0) return -1;
     show_message_line("Skapar filer. Vg. vänta ...."_cp);
     if (write_records(SEND_RECORDS) != 0 || join_sendfile() != 0) return -1;

@@ -64,7 +64,7 @@ TEST_F(Progress, StepsOfTheDialShowAtOnceWithTheCancelHint) {
                                                  "Ringer 0812345678  Esc avbryter"}));
 }
 
-TEST_F(Progress, CountsShowAtMostFourTimesASecond) {
+TEST_F(Progress, ScanCountsShowAtMostFourTimesASecondAndGoWhenItEnds) {
     for (long records = 1; records <= 1000; ++records) {
         progress_scan(records);
         advance_ms(1);
@@ -73,6 +73,9 @@ TEST_F(Progress, CountsShowAtMostFourTimesASecond) {
     // hundredth record); no cancel while scanning.
     EXPECT_EQ(shown(), (std::vector<std::string>{"Räknar poster: 1", "Räknar poster: 300",
                                                  "Räknar poster: 600", "Räknar poster: 900"}));
+    // Once the scan is over its count goes.
+    progress_send_total(1000, 80);
+    EXPECT_EQ(shown().back(), "");
 }
 
 TEST_F(Progress, SendShowsCountsPercentRateAndTimeLeftAsFarAsTheyFit) {
