@@ -74,6 +74,7 @@ int async_connect() {
     if (line_open(settings.kommunikationsport) != 0) {
         return job_fail(static_cast<int16_t>(line_error_code()));
     }
+    progress_connected();
     return 0;
 }
 

@@ -17,7 +17,7 @@ namespace {
 constexpr int REPLY_BUFFER = 40;
 constexpr int RING_SIZE = 256;
 constexpr int16_t BREAK_LENGTH = 255;
-constexpr const char* ECHO_OFF = "E0 V1 L1";  // no echo, answers in words, loud speaker
+constexpr const char* ECHO_OFF = "E0 V1 L1";  // no echo, answers in words, quiet speaker
 
 struct ModemType {
     const char* name;

@@ -191,6 +191,10 @@ void progress_dialling(const char* number) {
     step(Phase::MODEM, "Ringer ", number);
 }
 
+void progress_connected() {
+    step(Phase::MODEM, "Ansluten till Betalverk", "");
+}
+
 void progress_send_total(long records, int record_length) {
     progress.send_records = records;
     progress.record_length = record_length;
@@ -220,6 +224,7 @@ void progress_retry() {
 }
 
 void progress_closing() {
+    if (progress.phase == Phase::NONE) return;  // nothing was begun that needs ending
     step(Phase::CLOSING, "Kopplar ned", "");
 }
 

@@ -19,6 +19,9 @@ void progress_modem(const char* command);
 // The dialler dials `number`: "Ringer 0812345678". Heeds the cancel.
 void progress_dialling(const char* number);
 
+// The line to the bank is open: "Ansluten till Betalverk". Heeds the cancel.
+void progress_connected();
+
 // The scan is over: the data file to send holds `records` records of record_length bytes.
 // The scan's count goes.
 void progress_send_total(long records, int record_length);
@@ -36,8 +39,8 @@ void progress_received(int bytes);
 // counts of the line from now on.
 void progress_retry();
 
-// The transfer is being ended (line closed, modem hung up): "Kopplar ned"; the cancel is
-// no longer heeded.
+// The transfer is being ended (line closed, modem hung up): "Kopplar ned" when anything
+// was shown before; the cancel is no longer heeded.
 void progress_closing();
 
 // Draws the line again when a second has passed since it was last shown, so that the

@@ -59,9 +59,11 @@ TEST_F(Progress, StepsOfTheDialShowAtOnceWithTheCancelHint) {
     progress_modem("Z");
     progress_modem("E0 V1 L1");
     progress_dialling("0812345678");
-    EXPECT_EQ(shown(), (std::vector<std::string>{"Modem: ATZ  Esc avbryter",
-                                                 "Modem: ATE0 V1 L1  Esc avbryter",
-                                                 "Ringer 0812345678  Esc avbryter"}));
+    progress_connected();
+    EXPECT_EQ(shown(),
+              (std::vector<std::string>{
+                  "Modem: ATZ  Esc avbryter", "Modem: ATE0 V1 L1  Esc avbryter",
+                  "Ringer 0812345678  Esc avbryter", "Ansluten till Betalverk  Esc avbryter"}));
 }
 
 TEST_F(Progress, ScanCountsShowAtMostFourTimesASecondAndGoWhenItEnds) {
@@ -136,6 +138,7 @@ TEST_F(Progress, ClosingHeedsNoCancelAndTheEndBlanksTheLineOnce) {
 }
 
 TEST_F(Progress, NothingShownNothingToBlank) {
+    progress_closing();
     progress_end();
     progress_refresh();
     EXPECT_TRUE(shown().empty());
