@@ -51,15 +51,15 @@ void join(const Parts& parts, bool rate, bool left, char out[TEXT_MAX]) {
     std::snprintf(out, TEXT_MAX, "%s", parts.base);
     if (rate) append(out, ", ", parts.rate);
     if (left) append(out, ", ", parts.left);
-    if (progress.retries > 0 && progress.phase != Phase::CLOSING) {
+    const bool line = progress.phase == Phase::SEND || progress.phase == Phase::RECEIVE;
+    if (progress.retries > 0 && line) {
         char retries[32];
         std::snprintf(retries, sizeof retries, "%d %s", progress.retries,
                       progress.retries == 1 ? "omsändning"_cp : "omsändningar"_cp);
         append(out, ", ", retries);
     }
     const char* hint = current_face().cancel_hint;
-    const bool heeded = progress.phase == Phase::MODEM || progress.phase == Phase::SEND ||
-                        progress.phase == Phase::RECEIVE;
+    const bool heeded = progress.phase == Phase::MODEM || line;
     if (heeded && hint) append(out, "  ", hint);
 }
 
