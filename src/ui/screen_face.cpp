@@ -6,12 +6,14 @@
 #include "platform/screen.h"
 #include "platform/screen_window.h"
 #include "pnl/usr_data.h"
+#include "state/progress.h"
 
 // The bottom row, below the main frame, which no window covers. While a window covers any
 // part of the message line, it shows the message line's text in full, so that the prompts
 // and questions of the forms and menus can be read; otherwise, while a transfer runs, its
 // progress; else nothing. It is drawn anew whenever one of the three changes.
 static struct { char progress[MESSLINE_WIDTH + 1] = ""; } bottom_row;
+static_assert(PROGRESS_WIDTH <= MESSLINE_WIDTH, "the progress fits the bottom row");
 
 static void redraw_bottom_row() {
     constexpr int BOTTOM_ROW = SCREEN_ROWS - 1;
