@@ -10,6 +10,7 @@
 #include "conversion.h"
 #include "scanner_state.h"
 #include "state/messages.h"
+#include "state/progress.h"
 #include "state/session.h"
 #include "state/settings.h"
 
@@ -151,6 +152,7 @@ int scan_records(ScanState* scan, ScanFiles* files, const SealParameters& params
             return fail(scan, files, 103);
         }
         ++sent_record_count;
+        progress_scan(sent_record_count);
         scan->adjustment = 1;
         if (read == ReadResult::last_record) return 0;
     }

@@ -20,6 +20,7 @@
 #include "platform/cp437.h"
 #include "state/face.h"
 #include "state/messages.h"
+#include "state/progress.h"
 #include "state/questions.h"
 #include "state/session.h"
 #include "state/settings.h"
@@ -73,13 +74,16 @@ int async_connect() {
     if (line_open(settings.kommunikationsport) != 0) {
         return job_fail(static_cast<int16_t>(line_error_code()));
     }
+    progress_connected();
     return 0;
 }
 
 void async_cleanup() {
+    progress_closing();
     line_close();
     release_line(settings.kommunikationsport);
     remove_temp_files();
+    progress_end();
 }
 
 static const JobStep SEND_STEPS[] = {
@@ -100,8 +104,10 @@ int async_send(const char* transfer_file_name) {
     show_message_line(WAIT_SCANNING);
     // Nothing is open yet, and a failed scan has removed what it wrote.
     if (scan_outgoing_file(transfer_file_name, job.prepared.c_str(), job.record_length) != 0) {
+        progress_end();
         return -1;
     }
+    progress_send_total(sent_record_count, job.record_length);
     return run_steps(SEND_STEPS);
 }
 

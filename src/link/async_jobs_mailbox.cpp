@@ -13,6 +13,7 @@
 #include "iccuser.h"
 #include "platform/cp437.h"
 #include "state/messages.h"
+#include "state/progress.h"
 
 static constexpr int16_t ERROR_OUT_OF_PHASE = 105;    // "Ur fas vid läsning av poster!"
 static constexpr int16_t ERROR_NO_CLOSING = 108;      // "Avslut saknas!"
@@ -115,5 +116,6 @@ int receive_mailbox() {
         if (record[0] != '%') return job_fail(ERROR_OUT_OF_PHASE);
         last_kind = record_kind(record, MAILBOX_RECORD_LENGTH);
         if (store_mailbox_record(record, last_kind) != 0) return -1;
+        progress_received(got);
     }
 }

@@ -9,6 +9,7 @@
 #include "port.h"
 #include "state/face.h"
 #include "state/messages.h"
+#include "state/progress.h"
 #include "state/settings.h"
 
 namespace {
@@ -16,6 +17,7 @@ namespace {
 constexpr int REPLY_BUFFER = 40;
 constexpr int RING_SIZE = 256;
 constexpr int16_t BREAK_LENGTH = 255;
+constexpr const char* ECHO_OFF = "E0 V1 L1";  // no echo, answers in words, quiet speaker
 
 struct ModemType {
     const char* name;
@@ -105,6 +107,7 @@ bool is_ok(const char* word) {
 }
 
 int send_command(const char* text) {
+    progress_modem(text);
     int accepted = 0;
     return modem_cmd_send(text, &accepted);
 }
@@ -138,7 +141,8 @@ int initialise_modem(int port, int modem) {
     for (int attempt = 0; attempt < 5 && received < 4; ++attempt) {
         port_discard_input(port);
         int sent = 0;
-        modem_cmd_send("E0 V1 L1", &sent);
+        progress_modem(ECHO_OFF);
+        modem_cmd_send(ECHO_OFF, &sent);
         wait_ticks(40);
         received = collect_reply(reply, sent + 6 < REPLY_BUFFER ? sent + 6 : REPLY_BUFFER);
     }
@@ -174,6 +178,7 @@ int dial_number(int port, const char* phone_text) {
     std::memcpy(command + 1, number, length);
     command[1 + length] = '\0';
     if (send_command(command) != 0) return DIAL_MODEM_FAILED;
+    progress_dialling(command + 1);
 
     const int waiting = wait_modem_reply(120, port);
     if (waiting == 0) return DIAL_MODEM_FAILED;

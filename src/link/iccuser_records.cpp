@@ -5,6 +5,7 @@
 #include "iccuser.h"
 #include "platform/dos.h"
 #include "state/messages.h"
+#include "state/progress.h"
 
 static constexpr int RECORD_LENGTH_MAX = 256;
 static constexpr int16_t ERROR_READ_DATA = 102;      // "Kan ej läsa data!"
@@ -53,6 +54,7 @@ int line_send_file(DosFile* file) {
         // part sent for the whole.
         if (dos_ferror(file)) return record_failed(ERROR_FILE_READ);
         if (line_write(block, count) != 0) return line_failed();
+        progress_sent(count);
         if (count < FRAME_DATA_MAX) return 0;
     }
 }
@@ -84,5 +86,6 @@ int line_receive_file(DosFile* file, int record_length, uint8_t* status, bool ad
             (add_line_ends && dos_fwrite(LINE_END, sizeof LINE_END, file) != sizeof LINE_END)) {
             return record_failed(ERROR_WRITE_DATA);
         }
+        progress_received(record_length);
     }
 }

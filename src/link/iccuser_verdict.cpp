@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "iccuser_port.h"
+#include "state/progress.h"
 
 namespace {
 
@@ -102,11 +103,13 @@ Verdict line_exchange(const uint8_t* out, int out_length, int attempts, const Ve
                                             seq_relation(frame->seq, reference), facts);
         switch (verdict) {
             case VERDICT_RESEND:
+                progress_retry();
                 break;
             case VERDICT_WAIT:
                 send = false;
                 break;
             case VERDICT_SEND_NAK:
+                progress_retry();
                 send_control_frame(LINE_NAK, line_successor(reference));
                 break;
             case VERDICT_ACK_AGAIN:

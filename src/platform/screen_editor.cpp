@@ -17,6 +17,10 @@ struct Editor {
     int column = 0;
 };
 
+struct {
+    void (*prompt_shown)() = nullptr;
+} editor_hooks;
+
 PanelField* field_of(Editor& e) {
     return e.fields[e.current];
 }
@@ -54,6 +58,7 @@ void show_prompt(const Panel* panel, const PanelField* f) {
     if (!f->prompt || !panel->message_line) return;
     field_set_text(panel->message_line, f->prompt);
     field_redraw(panel->message_line);
+    if (editor_hooks.prompt_shown) editor_hooks.prompt_shown();
 }
 
 void place_cursor(Editor& e) {
@@ -248,6 +253,10 @@ int handle_key(Editor& e, const Panel* panel, int key) {
 }
 
 }  // namespace
+
+void panel_set_prompt_callback(void (*callback)()) {
+    editor_hooks.prompt_shown = callback;
+}
 
 int panel_edit(int start, int* last) {
     const PanelSelection s = panel_selection();

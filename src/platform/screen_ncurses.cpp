@@ -126,6 +126,17 @@ void draw_notice() {
     refresh();
 }
 
+// Where the grid's top left cell stands: a larger terminal shows the grid centred, the
+// cells around it blank.
+struct Origin {
+    int row;
+    int column;
+};
+
+Origin grid_origin() {
+    return {(LINES - SCREEN_ROWS) / 2, (COLS - SCREEN_COLUMNS) / 2};
+}
+
 void draw(const ScreenGrid& grid) {
     curses.last = &grid;
     curses.too_small = LINES < SCREEN_ROWS || COLS < SCREEN_COLUMNS;
@@ -133,6 +144,7 @@ void draw(const ScreenGrid& grid) {
         draw_notice();
         return;
     }
+    const Origin origin = grid_origin();
     for (int r = 0; r < SCREEN_ROWS; ++r) {
         for (int c = 0; c < SCREEN_COLUMNS; ++c) {
             const ScreenCell& cell = grid.cells[r][c];
@@ -144,15 +156,15 @@ void draw(const ScreenGrid& grid) {
                 const wchar_t text[2] = {glyph.wide, L'\0'};
                 cchar_t shown;
                 setcchar(&shown, text, attrs, pair, nullptr);
-                mvadd_wch(r, c, &shown);
+                mvadd_wch(origin.row + r, origin.column + c, &shown);
             } else {
-                mvaddch(r, c, glyph.narrow | attrs | COLOR_PAIR(pair));
+                mvaddch(origin.row + r, origin.column + c, glyph.narrow | attrs | COLOR_PAIR(pair));
             }
         }
     }
     if (grid.cursor_visible) {
         curs_set(1);
-        move(grid.cursor_row, grid.cursor_column);
+        move(origin.row + grid.cursor_row, origin.column + grid.cursor_column);
     } else {
         curs_set(0);
     }
@@ -376,8 +388,10 @@ int map_character(wint_t c) {
 int map_mouse(int* row, int* column) {
     MEVENT event;
     if (getmouse(&event) != OK) return INPUT_NONE;
-    *row = event.y;
-    *column = event.x;
+    // A click beside the grid lands outside every field.
+    const Origin origin = grid_origin();
+    *row = event.y - origin.row;
+    *column = event.x - origin.column;
     if (event.bstate & (BUTTON1_PRESSED | BUTTON1_CLICKED)) return INPUT_MOUSE_LEFT;
     if (event.bstate & (BUTTON3_PRESSED | BUTTON3_CLICKED)) return INPUT_MOUSE_RIGHT;
     return INPUT_NONE;

@@ -168,6 +168,10 @@ bool field_hit(const PanelField* field, int row, int column);
 // (nothing edited) when the selection has no input field.
 int panel_edit(int start, int* last);
 
+// The function called after the field editor has put the prompt of the field it enters
+// into the panel's message line, or nullptr for none.
+void panel_set_prompt_callback(void (*callback)());
+
 // --- Menus ---------------------------------------------------------------------------------
 
 // Runs a menu field, shown first if it is not. Its items are the runs of characters other

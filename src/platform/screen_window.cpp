@@ -15,7 +15,7 @@ struct WindowSlot {
 struct {
     WindowSlot slots[WINDOW_SLOTS];
     int next_layer = 1;
-    void (*all_closed)() = nullptr;
+    void (*changed)() = nullptr;
 } windows;
 
 bool covers(const WindowSlot& w, int row, int column) {
@@ -58,6 +58,7 @@ int window_open(int row, int column, int width, int height) {
                 if (on_screen(r, c)) w.saved[r][c] = grid.cells[r][c];
             }
         }
+        if (windows.changed) windows.changed();
         return w.layer;
     }
     return -1;
@@ -72,13 +73,22 @@ void window_close(int layer) {
             }
         }
         w.layer = 0;
-        if (windows.all_closed && window_count() == 0) windows.all_closed();
+        if (windows.changed) windows.changed();
         return;
     }
 }
 
-void window_set_all_closed_callback(void (*callback)()) {
-    windows.all_closed = callback;
+void window_set_change_callback(void (*callback)()) {
+    windows.changed = callback;
+}
+
+bool window_covers_any(int row, int column, int width) {
+    for (const WindowSlot& w : windows.slots) {
+        for (int c = column; c < column + width; ++c) {
+            if (covers(w, row, c)) return true;
+        }
+    }
+    return false;
 }
 
 int window_top() {

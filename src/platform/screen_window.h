@@ -21,8 +21,12 @@ int window_open(int row, int column, int width, int height);
 // windows opened after it where they cover them). Unknown layers are ignored.
 void window_close(int layer);
 
-// The function called when the last open window has been closed, or nullptr for none.
-void window_set_all_closed_callback(void (*callback)());
+// The function called after a window has been opened or closed, or nullptr for none.
+void window_set_change_callback(void (*callback)());
+
+// True when an open window covers at least one of the cells row, column .. column +
+// width - 1.
+bool window_covers_any(int row, int column, int width);
 
 // The layer of the window opened last and still open, or 0 when none is open.
 int window_top();

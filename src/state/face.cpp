@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "platform/stop_signals.h"
+#include "progress.h"
 
 namespace {
 const Face* face_in_use = nullptr;
@@ -22,6 +23,8 @@ const Face& current_face() {
 }
 
 int cancel_requested() {
+    // The waits of a transfer poll the cancel; the rate and time left move on with them.
+    progress_refresh();
     // The pending input is taken also when a stop signal came.
     const bool cancel_key = current_face().cancel_pending();
     return cancel_key || stop_signal_received() != 0 ? -1 : 0;

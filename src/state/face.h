@@ -28,6 +28,9 @@ struct Face {
     // Shows the phase and progress of the running transfer in one short line, replacing
     // the previous one; "" when the transfer has ended.
     void (*show_progress)(const char* text);
+    // How the user cancels a transfer ("Esc avbryter"), added to the progress while the
+    // transfer heeds the cancel; nullptr when the face has no such words.
+    const char* cancel_hint;
 };
 
 // Makes `face` the face of the program (kept by pointer; it must outlive its use).
@@ -38,5 +41,6 @@ void face_use(const Face* face);
 const Face& current_face();
 
 // Takes every pending key and mouse event. Returns -1 when one was a cancel or a stop
-// signal has come (see platform/stop_signals.h), else 0.
+// signal has come (see platform/stop_signals.h), else 0. Draws the progress line of the
+// transfer again when a second has passed since it was shown (progress_refresh).
 int cancel_requested();

@@ -21,6 +21,7 @@
 #include "platform/dos.h"
 #include "platform/dos_batch.h"
 #include "state/messages.h"
+#include "state/progress.h"
 #include "state/settings.h"
 #include "sync_files.h"
 
@@ -130,6 +131,7 @@ int send_steps(const char* transfer_file_name) {
                            processing_info.recordLength) != 0) {
         return -1;
     }
+    progress_send_total(sent_record_count, processing_info.recordLength);
     if (check_settings() != 0) return -1;
     show_message_line("Skapar filer. Vg. vänta ...."_cp);
     if (write_records(SEND_RECORDS) != 0 || join_sendfile() != 0) return -1;
@@ -309,6 +311,7 @@ enum AnswerCode {
 int sync_send(const char* transfer_file_name) {
     const int result = send_steps(transfer_file_name);
     remove_temp_files();
+    progress_end();  // the scan's count
     return result;
 }
 

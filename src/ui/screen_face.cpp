@@ -6,31 +6,30 @@
 #include "platform/screen.h"
 #include "platform/screen_window.h"
 #include "pnl/usr_data.h"
+#include "state/progress.h"
 
-// While a window covers the message line, its text is also shown on the bottom row, which
-// no window covers, so that the prompts and questions of the forms can be read. The bottom
-// row is blank again as soon as the last window closes.
-static void show_on_bottom_row(const char* text) {
+// The bottom row, below the main frame, which no window covers. While a window covers any
+// part of the message line, it shows the message line's text in full, so that the prompts
+// and questions of the forms and menus can be read; otherwise, while a transfer runs, its
+// progress; else nothing. It is drawn anew whenever one of the three changes.
+static struct { char progress[MESSLINE_WIDTH + 1] = ""; } bottom_row;
+static_assert(PROGRESS_WIDTH <= MESSLINE_WIDTH, "the progress fits the bottom row");
+
+static void redraw_bottom_row() {
     constexpr int BOTTOM_ROW = SCREEN_ROWS - 1;
+    const char* text = bottom_row.progress;
+    if (window_covers_any(MESSLINE_ROW, MESSLINE_COLUMN, MESSLINE_WIDTH)) {
+        text = usr_field(MESSLINE)->buffer;
+    }
     screen_put_text(BOTTOM_ROW, MESSLINE_COLUMN, text, MESSLINE_WIDTH, ATTR_FRAME);
     screen_refresh();
-}
-
-static void clear_bottom_row() {
-    show_on_bottom_row("");
-}
-
-static void show_beside_windows(const char* text) {
-    if (window_count() == 0) return;
-    window_set_all_closed_callback(clear_bottom_row);
-    show_on_bottom_row(text);
 }
 
 static int screen_show_message_line(const char* text) {
     PanelField* line = usr_field(MESSLINE);
     field_set_text(line, text);
     field_redraw(line);
-    show_beside_windows(text);
+    redraw_bottom_row();
     return 0;
 }
 
@@ -76,9 +75,10 @@ static void screen_take_terminal_back() {
     screen_repaint();
 }
 
-// The progress of a transfer takes the bottom row while no window is open.
 static void screen_show_progress(const char* text) {
-    if (window_count() == 0) show_on_bottom_row(text);
+    std::strncpy(bottom_row.progress, text, MESSLINE_WIDTH);
+    bottom_row.progress[MESSLINE_WIDTH] = '\0';
+    redraw_bottom_row();
 }
 
 const Face SCREEN_FACE = {
@@ -91,8 +91,11 @@ const Face SCREEN_FACE = {
     .lend_terminal = screen_suspend,
     .take_terminal_back = screen_take_terminal_back,
     .show_progress = screen_show_progress,
+    .cancel_hint = "Esc avbryter",
 };
 
 void use_screen_face() {
     face_use(&SCREEN_FACE);
+    window_set_change_callback(redraw_bottom_row);
+    panel_set_prompt_callback(redraw_bottom_row);
 }

@@ -1,7 +1,8 @@
 """The real program in tmux at 80 x 25: the screen matches the headless rendering of the
 same session, help pages open and close, Ctrl-C does nothing, a small terminal gets a
 notice, AVSLUTA! ends with status 0, and the terminal is given back after a normal end and
-after SIGTERM and SIGHUP."""
+after SIGTERM and SIGHUP. In a larger terminal the same screen stands centred with blanks
+around it, and mouse clicks land on the fields drawn there."""
 
 import argparse
 import os
@@ -126,6 +127,50 @@ def session_to_quit(program, expected):
         check_terminal_given_back(tmux, home, 0)
 
 
+def centred(lines, columns, rows):
+    """The 80 x 25 screen cut from the middle of a larger terminal's lines, or None when
+    anything stands around it."""
+    top = (rows - 25) // 2
+    left = (columns - 80) // 2
+    padded = [line.ljust(columns) for line in lines]
+    for r, line in enumerate(padded):
+        inside = top <= r < top + 25
+        if line[:left].strip() or line[left + 80:].strip() or (not inside and line.strip()):
+            return None
+    return masked([line[left:left + 80] for line in padded[top:top + 25]])
+
+
+def mouse_click(tmux, row, column):
+    """A left press and release at the terminal's row and column, as an xterm reports
+    them."""
+    at = chr(33 + column) + chr(33 + row)
+    tmux.send_text("\033[M " + at)
+    tmux.send_text("\033[M#" + at)
+
+
+def centred_session(program, expected):
+    columns, rows = 120, 40
+    home = make_home()
+    with Tmux(columns, rows) as tmux, cleanup(home):
+        tmux.start(wrapper(program, home), home)
+        tmux.wait_for(lambda ls: centred(ls, columns, rows) == expected[0],
+                      what="the start screen centred")
+        tmux.send_text("abc")
+        tmux.send_keys("Tab")
+        tmux.send_text("/tmp/åäö€.txt")
+        tmux.wait_for(lambda ls: centred(ls, columns, rows) == expected[1],
+                      what="the typed fields centred")
+        # A click on the password field (row 5, column 24 of the screen) gives its prompt.
+        mouse_click(tmux, (rows - 25) // 2 + 5, (columns - 80) // 2 + 25)
+        lines = tmux.wait_for(
+            lambda ls: (centred(ls, columns, rows) or [""] * 10)[9].strip(" │")
+            .startswith("Lösenord anges"), what="the password field clicked")
+        assert "Musens" not in "".join(lines), lines
+        tmux.send_keys("Escape")
+        tmux.send_keys("a")
+        check_terminal_given_back(tmux, home, 0)
+
+
 def ended_by_signal(program, expected, signal_number):
     home = make_home()
     with Tmux() as tmux, cleanup(home):
@@ -146,6 +191,7 @@ def main():
     program = os.path.abspath(os.path.join(args.build_dir, "sandrova"))
     expected = headless_screens(args.build_dir)
     session_to_quit(program, expected)
+    centred_session(program, expected)
     for signal_number in (signal.SIGTERM, signal.SIGHUP):
         ended_by_signal(program, expected, signal_number)
     print("ok")

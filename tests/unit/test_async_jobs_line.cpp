@@ -10,8 +10,10 @@
 #include "platform/bios.h"
 #include "platform/cp437.h"
 #include "platform/serial_scripted.h"
+#include "state/face.h"
 #include "test_async_jobs_support.h"
 #include "test_serial_fixture.h"
+#include "ui/screen_face.h"
 
 namespace {
 
@@ -160,6 +162,87 @@ TEST_F(JobsOnScriptedLine, MailboxJobLogsOffAfterTheEndRecord) {
     const std::string logoff = record("%003") + "\x04\x03";
     EXPECT_EQ(written.rfind(logoff), written.rfind('\x01') + 2);
     EXPECT_TRUE(port_was_closed());
+}
+
+// The bottom row at each change of the progress, with the line time it was shown at.
+struct ProgressRow {
+    std::string text;
+    int64_t us;
+};
+
+std::vector<ProgressRow>& progress_rows() {
+    static std::vector<ProgressRow> rows;
+    return rows;
+}
+
+const Face RECORDING_FACE = [] {
+    Face face = SCREEN_FACE;
+    face.show_progress = [](const char* text) {
+        SCREEN_FACE.show_progress(text);
+        char row[SCREEN_COLUMNS + 1];
+        headless_row_text(SCREEN_ROWS - 1, row);
+        std::string shown(row);
+        shown.erase(shown.find_last_not_of(' ') + 1);
+        progress_rows().push_back({shown, bios_now_us()});
+    };
+    return face;
+}();
+
+// The number after `lead` at the start of `text`, or -1 when it does not start so.
+long count_after(const std::string& text, const std::string& lead) {
+    if (text.compare(0, lead.size(), lead) != 0) return -1;
+    return std::stol(text.substr(lead.size()));
+}
+
+TEST_F(JobsOnScriptedLine, SendShowsItsProgressOnTheBottomRowAndEndsBlank) {
+    std::string data;
+    for (int i = 0; i < 1250; ++i) {
+        std::string line = "20Kund " + std::to_string(i) + "    000000000100";
+        line.resize(80, ' ');
+        data += line + "\r\n";
+    }
+    home.write("FAKTURA.DAT", data);
+    prepare(home.file("FAKTURA.DAT"));
+    bank.answers = {record("%0220000000") + record("%0020000000")};
+    typed_keys() = {INPUT_ENTER};
+    progress_rows().clear();
+    face_use(&RECORDING_FACE);
+    const int result = async_send(settings.transfer_file_name);
+    use_screen_face();
+    ASSERT_EQ(result, 0) << error_code;
+
+    const std::string scanning = "  R\x84knar poster: ";
+    const std::string sending = "  S\x84nder: ";
+    long scanned = 0;
+    long sent = 0;
+    int64_t sending_since = -1;
+    int64_t previous_us = 0;
+    for (const ProgressRow& row : progress_rows()) {
+        if (const long n = count_after(row.text, scanning); n >= 0) {
+            EXPECT_GT(n, scanned) << row.text;
+            scanned = n;
+        }
+        if (const long n = count_after(row.text, sending); n >= 0) {
+            EXPECT_GT(n, sent) << row.text;
+            EXPECT_NE(row.text.find(" av 1250 poster, "), std::string::npos) << row.text;
+            EXPECT_NE(row.text.find("  Esc avbryter"), std::string::npos) << row.text;
+            // At most four times a second, and at least once a second while frames flow.
+            if (sent > 0) {
+                EXPECT_GE(row.us - previous_us, 250000) << row.text;
+                EXPECT_LE(row.us - previous_us, 1000000) << row.text;
+            }
+            if (sending_since < 0) sending_since = row.us;
+            sent = n;
+            previous_us = row.us;
+        }
+    }
+    EXPECT_GT(scanned, 0);
+    EXPECT_GT(sent, 1000) << "the counts reach the end of the file";
+    EXPECT_GT(previous_us - sending_since, 10 * 1000000) << "the send takes line time";
+    EXPECT_EQ(progress_rows().back().text, "");
+    char bottom[SCREEN_COLUMNS + 1];
+    headless_row_text(SCREEN_ROWS - 1, bottom);
+    EXPECT_EQ(std::string(bottom), std::string(SCREEN_COLUMNS, ' '));
 }
 
 }  // namespace

@@ -1,0 +1,239 @@
+#include "progress.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
+
+#include "face.h"
+#include "messages.h"
+#include "platform/bios.h"
+#include "platform/cp437.h"
+
+namespace {
+
+constexpr int64_t COUNT_INTERVAL_US = 250000;     // changing counts: four times a second
+constexpr int64_t REFRESH_INTERVAL_US = 1000000;  // while the line waits: once a second
+constexpr int64_t RATE_AFTER_US = 1000000;        // a rate needs a second of line time
+constexpr int TEXT_MAX = 160;
+constexpr long SCAN_CLOCK_EVERY = 100;
+
+enum class Phase { NONE, SCAN, MODEM, SEND, RECEIVE, CLOSING };
+
+struct {
+    Phase phase = Phase::NONE;
+    char step[TEXT_MAX] = "";  // MODEM and CLOSING: what is done now
+    long scanned = 0;
+    long send_records = 0;  // the file to send: its records and their length
+    int record_length = 0;
+    long records = 0;  // RECEIVE: records of the phase
+    long bytes = 0;    // SEND and RECEIVE: bytes of the phase
+    int64_t phase_start_us = 0;
+    int retries = 0;
+    int64_t shown_us = 0;
+    char shown[PROGRESS_WIDTH + 1] = "";
+} progress;
+
+// The parts of a line: `base` always, then the optional parts, which are left out in the
+// order rate, time left when the whole would be too long.
+struct Parts {
+    char base[TEXT_MAX] = "";
+    char rate[32] = "";
+    char left[48] = "";
+};
+
+void append(char* out, const char* separator, const char* part) {
+    if (part[0] == '\0') return;
+    std::strncat(out, separator, TEXT_MAX - std::strlen(out) - 1);
+    std::strncat(out, part, TEXT_MAX - std::strlen(out) - 1);
+}
+
+void join(const Parts& parts, bool rate, bool left, char out[TEXT_MAX]) {
+    std::snprintf(out, TEXT_MAX, "%s", parts.base);
+    if (rate) append(out, ", ", parts.rate);
+    if (left) append(out, ", ", parts.left);
+    const bool line = progress.phase == Phase::SEND || progress.phase == Phase::RECEIVE;
+    if (progress.retries > 0 && line) {
+        char retries[32];
+        std::snprintf(retries, sizeof retries, "%d %s", progress.retries,
+                      progress.retries == 1 ? "omsändning"_cp : "omsändningar"_cp);
+        append(out, ", ", retries);
+    }
+    const char* hint = current_face().cancel_hint;
+    const bool heeded = progress.phase == Phase::MODEM || line;
+    if (heeded && hint) append(out, "  ", hint);
+}
+
+void compose(const Parts& parts, char out[PROGRESS_WIDTH + 1]) {
+    char text[TEXT_MAX];
+    join(parts, true, true, text);
+    if (std::strlen(text) > PROGRESS_WIDTH) join(parts, false, true, text);
+    if (std::strlen(text) > PROGRESS_WIDTH) join(parts, false, false, text);
+    text[PROGRESS_WIDTH] = '\0';
+    std::strcpy(out, text);
+}
+
+int64_t elapsed_us() {
+    return bios_now_us() - progress.phase_start_us;
+}
+
+// The bytes per second of the phase, or 0 before a second has passed.
+long rate() {
+    const int64_t elapsed = elapsed_us();
+    if (elapsed < RATE_AFTER_US) return 0;
+    return static_cast<long>(static_cast<int64_t>(progress.bytes) * 1000000 / elapsed);
+}
+
+void format_rate(long per_second, char* out, std::size_t size) {
+    if (per_second > 0) std::snprintf(out, size, "%ld tecken/s", per_second);
+}
+
+void format_time_left(long seconds, char* out, std::size_t size) {
+    if (seconds < 60) {
+        std::snprintf(out, size, "ca %ld s kvar", seconds);
+    } else if (seconds < 3600) {
+        std::snprintf(out, size, "ca %ld min %ld s kvar", seconds / 60, seconds % 60);
+    } else {
+        std::snprintf(out, size, "ca %ld tim %ld min kvar", seconds / 3600, seconds / 60 % 60);
+    }
+}
+
+void send_parts(Parts* parts) {
+    const long total_bytes = progress.send_records * progress.record_length;
+    long done = progress.record_length > 0 ? progress.bytes / progress.record_length : 0;
+    if (done > progress.send_records) done = progress.send_records;
+    const long percent = progress.send_records > 0 ? done * 100 / progress.send_records : 0;
+    std::snprintf(parts->base, sizeof parts->base, "%s%ld av %ld poster, %ld %%", "Sänder: "_cp,
+                  done, progress.send_records, percent);
+    const long per_second = rate();
+    format_rate(per_second, parts->rate, sizeof parts->rate);
+    if (per_second > 0 && total_bytes >= progress.bytes) {
+        const long left = (total_bytes - progress.bytes + per_second - 1) / per_second;
+        format_time_left(left, parts->left, sizeof parts->left);
+    }
+}
+
+// The line of the phase as it stands now.
+void current_text(char out[PROGRESS_WIDTH + 1]) {
+    Parts parts;
+    switch (progress.phase) {
+        case Phase::NONE:
+            break;
+        case Phase::SCAN:
+            std::snprintf(parts.base, sizeof parts.base, "%s%ld", "Räknar poster: "_cp,
+                          progress.scanned);
+            break;
+        case Phase::MODEM:
+        case Phase::CLOSING:
+            std::snprintf(parts.base, sizeof parts.base, "%s", progress.step);
+            break;
+        case Phase::SEND:
+            send_parts(&parts);
+            break;
+        case Phase::RECEIVE:
+            std::snprintf(parts.base, sizeof parts.base, "Tar emot: %ld %s, %ld tecken",
+                          progress.records, progress.records == 1 ? "post" : "poster",
+                          progress.bytes);
+            format_rate(rate(), parts.rate, sizeof parts.rate);
+            break;
+    }
+    compose(parts, out);
+}
+
+// Shows the current line: `at_once` for a new phase or step, else only when the last
+// showing is `interval` old.
+void show(bool at_once, int64_t interval = COUNT_INTERVAL_US) {
+    const int64_t now = bios_now_us();
+    if (!at_once && now - progress.shown_us < interval) return;
+    char text[PROGRESS_WIDTH + 1];
+    current_text(text);
+    if (std::strcmp(text, progress.shown) == 0) return;
+    std::strcpy(progress.shown, text);
+    progress.shown_us = now;
+    show_progress(text);
+}
+
+void enter(Phase phase) {
+    if (progress.phase == phase) return;
+    progress.phase = phase;
+    progress.records = 0;
+    progress.bytes = 0;
+    progress.phase_start_us = bios_now_us();
+}
+
+void step(Phase phase, const char* lead, const char* text) {
+    enter(phase);
+    std::snprintf(progress.step, sizeof progress.step, "%s%s", lead, text);
+    show(true);
+}
+
+}  // namespace
+
+void progress_scan(long records) {
+    const bool first = progress.phase != Phase::SCAN;
+    // A scan reads records far faster than anyone reads counts: the clock is asked only
+    // every hundredth record, which keeps the scan's speed.
+    if (!first && records % SCAN_CLOCK_EVERY != 0) return;
+    enter(Phase::SCAN);
+    progress.scanned = records;
+    show(first);
+}
+
+void progress_modem(const char* command) {
+    // The hang-up speaks to the modem too; its commands are part of the closing.
+    if (progress.phase == Phase::CLOSING) {
+        step(Phase::CLOSING, "Kopplar ned. Modem: AT", command);
+    } else {
+        step(Phase::MODEM, "Modem: AT", command);
+    }
+}
+
+void progress_dialling(const char* number) {
+    step(Phase::MODEM, "Ringer ", number);
+}
+
+void progress_connected() {
+    step(Phase::MODEM, "Ansluten till Betalverk", "");
+}
+
+void progress_send_total(long records, int record_length) {
+    progress.send_records = records;
+    progress.record_length = record_length;
+    if (progress.phase != Phase::SCAN) return;
+    enter(Phase::NONE);  // the count is no longer going on
+    show(true);
+}
+
+void progress_sent(long bytes) {
+    const bool first = progress.phase != Phase::SEND;
+    enter(Phase::SEND);
+    progress.bytes += bytes;
+    show(first);
+}
+
+void progress_received(int bytes) {
+    const bool first = progress.phase != Phase::RECEIVE;
+    enter(Phase::RECEIVE);
+    ++progress.records;
+    progress.bytes += bytes;
+    show(first);
+}
+
+void progress_retry() {
+    ++progress.retries;
+    show(false);
+}
+
+void progress_closing() {
+    if (progress.phase == Phase::NONE) return;  // nothing was begun that needs ending
+    step(Phase::CLOSING, "Kopplar ned", "");
+}
+
+void progress_refresh() {
+    if (progress.phase != Phase::NONE) show(false, REFRESH_INTERVAL_US);
+}
+
+void progress_end() {
+    const bool shown = progress.shown[0] != '\0';
+    progress = decltype(progress){};
+    if (shown) show_progress("");
+}
