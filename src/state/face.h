@@ -28,6 +28,10 @@ struct Face {
     // Shows the phase and progress of the running transfer in one short line, replacing
     // the previous one; "" when the transfer has ended.
     void (*show_progress)(const char* text);
+    // Asks whether the existing file `path` may be replaced by the transfer: true to
+    // replace it. The screen asks "Ersätt existerande fil ? (J/N)"; the command line
+    // answers from its options.
+    bool (*confirm_replace)(const char* path);
 };
 
 // Makes `face` the face of the program (kept by pointer; it must outlive its use).
