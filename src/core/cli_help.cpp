@@ -15,6 +15,7 @@ const char* const CLI_HELP_TEXT =
     "                                          or report such as brev.003\n"
     "       sandrova journal [--since DATE]    the journal of transfers as a table\n"
     "       sandrova init DIR                  make DIR a new home directory\n"
+    "       sandrova --help | --version        this text, the version\n"
     "\n"
     "Options of send, fetch and mail:\n"
     "  --home DIR            the home directory (else $SANDROVA_HOME, else the directory\n"

@@ -74,19 +74,20 @@ void print_row(const std::map<std::string, std::string>& fields) {
 
 int cli_journal(const std::string& since) {
     const std::string path = std::string(home_directory) + JOURNAL_FILE;
+    std::string heading;
+    for (const Column& column : COLUMNS) heading += cell(column.heading, column.width) + " ";
+    std::fputs((heading + "message").c_str(), stdout);
+    std::fputc('\n', stdout);
     std::ifstream in(path, std::ios::binary);
     if (!in) {
-        if (errno == ENOENT) return 0;
+        std::fflush(stdout);
+        if (errno == ENOENT) return 0;  // no transfer yet
         cli_report(("sandrova: " + path + ": " + std::strerror(errno)).c_str());
         return EXIT_DISK;
     }
     const std::string text(std::istreambuf_iterator<char>(in), {});
     int skipped = 0;
     const auto entries = journal_entries(text, &skipped);
-    std::string heading;
-    for (const Column& column : COLUMNS) heading += cell(column.heading, column.width) + " ";
-    std::fputs((heading + "message").c_str(), stdout);
-    std::fputc('\n', stdout);
     for (const auto& fields : entries) {
         auto time = fields.find("time");
         if (!since.empty() && (time == fields.end() || time->second.substr(0, 10) < since))
