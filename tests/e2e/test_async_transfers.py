@@ -25,9 +25,9 @@ TO_MAILBOX = " post(er) har överförts till Brevlådan !"
 TOTAL = "Totalt belopp i SEK som är överfört till Betalverk: "
 
 
-def start(tmux, program, home, link):
+def start(tmux, program, home, link, env=None):
     tmux.start("%s; exec sleep 600" % shlex.quote(program), home,
-               env={"SANDROVA_COM1": link})
+               env={"SANDROVA_COM1": link, **(env or {})})
     tmux.wait_for(lambda ls: message_line(ls).startswith("Lösenord anges"), what="the start")
     tmux.send_text(PASSWORD)
     tmux.send_keys("Tab")
@@ -158,7 +158,8 @@ def manual_session(program, build_dir, source_dir):
     try:
         set_setting(home, "modemtyp", "Manuell_Uppringning")
         with Bank(build_dir, source_dir, "--manual") as bank, Tmux() as tmux:
-            start(tmux, program, home, bank.link)
+            trace = os.path.join(bank.folder, "trace")
+            start(tmux, program, home, bank.link, {"SANDROVA_TRACE": trace})
             expected_prepared = prepared(bank, "LBR-260302.txt")
             mailbox_and_letter(tmux, bank, home)
 
@@ -200,6 +201,10 @@ def manual_session(program, build_dir, source_dir):
                 check_entry(entry, "screen", "fetch", file="RETUR.DAT", records_received=2,
                             bank_count=2, records_sent=0)
             check_no_secret(home, PASSWORD)
+            with open(trace, encoding="utf-8") as f:
+                traced = f.read()
+            assert traced.count(" < data ") >= 5 and " verdict=success " in traced, traced
+            assert PASSWORD not in traced and "%001DEMO000001******" in traced, traced
     finally:
         shutil.rmtree(home, ignore_errors=True)
 
