@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -145,8 +146,7 @@ int cli_parse(int argc, const char* const* argv, CliOptions* options, std::strin
         return 0;
     }
 
-    Given given[sizeof OPTIONS / sizeof OPTIONS[0] * 4];
-    std::size_t given_count = 0;
+    std::vector<Given> given;
     const CommandWord* command = nullptr;
     bool have_argument = false;
     bool options_ended = false;
@@ -168,9 +168,7 @@ int cli_parse(int argc, const char* const* argv, CliOptions* options, std::strin
                 value = argv[++i];
             }
             if (row->takes_value && value.empty()) return fail(error, name + " needs a value");
-            if (given_count == sizeof given / sizeof given[0])
-                return fail(error, "too many options");
-            given[given_count++] = Given{row, value};
+            given.push_back(Given{row, value});
         } else if (!command) {
             command = find_command(word);
             if (!command) return fail(error, "unknown command " + word);
@@ -186,12 +184,12 @@ int cli_parse(int argc, const char* const* argv, CliOptions* options, std::strin
         return fail(error, std::string(command->word) + " needs " +
                                (command->command == CLI_INIT ? "a directory" : "a file name"));
     }
-    for (std::size_t g = 0; g < given_count; ++g) {
-        if ((given[g].row->commands & bit(options->command)) == 0) {
-            return fail(error, std::string(given[g].row->name) + " is not an option of " +
+    for (const Given& g : given) {
+        if ((g.row->commands & bit(options->command)) == 0) {
+            return fail(error, std::string(g.row->name) + " is not an option of " +
                                    (command ? command->word : "the screen"));
         }
-        const std::string why = given[g].row->set(options, given[g].value);
+        const std::string why = g.row->set(options, g.value);
         if (!why.empty()) return fail(error, why);
     }
     return 0;

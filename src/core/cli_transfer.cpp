@@ -92,8 +92,11 @@ void report_journal_failure(const char* text) {
 
 int cli_run_transfer(const CliOptions& options) {
     if (set_transfer_fields(options) != 0) return EXIT_USAGE;
-    if (check_dial_question() != 0) return EXIT_USAGE;
     if (cli_take_password(options.password_file) != 0) return EXIT_USAGE;
+    if (check_dial_question() != 0) {
+        cli_forget_secrets();
+        return EXIT_USAGE;
+    }
     cli_set_seal_file(options.seal_file);
     set_seal_key_ask(cli_seal_key_step);
     transfer_journal_set_via("command", report_journal_failure);

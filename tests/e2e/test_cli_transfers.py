@@ -9,6 +9,7 @@ import argparse
 import os
 import shutil
 import stat
+import subprocess
 import sys
 import tempfile
 
@@ -112,6 +113,22 @@ def refusals(s, secrets):
     assert "111 Övervakningen meddelar: Avloggningspost mottagen!" in r.err, r.err
     check_entry(journal(home)[-1], "command", "mail", result=111)
 
+    # Without a terminal nothing can ask: not for the password, not for the manual dial.
+    before = len(journal(home))
+    env = {"LANG": "C.UTF-8", "PATH": "/usr/bin:/bin", "SANDROVA_COM1": s.bank.link,
+           "ASAN_OPTIONS": "detect_leaks=0"}
+    for args, why in ((["mail"], "no terminal to ask on: give the secret in a file"),
+                      (["mail", "--password-file", s.password],
+                       "the modem type asks the user to dial, and there is no terminal")):
+        r = subprocess.run([s.program, *args, "--home", home], cwd=home, env=env,
+                           stdin=subprocess.DEVNULL, capture_output=True, text=True,
+                           start_new_session=True, timeout=30)
+        assert r.returncode == 2 and why in r.stderr, (args, r.returncode, r.stderr)
+    assert len(journal(home)) == before
+
+    r = s.run("mail", "--quiet")
+    assert r.status == 0 and r.out == "", (r.status, r.out, r.err)
+
 
 def unwritable_journal(s):
     home = s.home
@@ -190,6 +207,33 @@ def init(program):
 DIAL_TEXT = "Slå telefonnummer"
 
 
+def synchronous_send(program, build_dir, source_dir, secrets):
+    """The synchronous road from the command line: the dial prompt on the terminal, fake3780
+    run with the terminal, its answer file read into the mailbox."""
+    home = make_home(source_dir, prefix="svsync")
+    try:
+        os.symlink(os.path.join(build_dir, "fake3780"), os.path.join(home, "fake3780"))
+        set_setting(home, "modemtyp", "Synkron_Uppringning")
+        set_setting(home, "synkron_programvara", os.path.join(home, "fake3780"))
+        capture = os.path.join(home, "capture")
+        os.mkdir(capture)
+        scenario = os.path.join(home, "scenario")
+        with open(scenario, "w", encoding="cp437") as f:
+            f.write("transmit TRANSMIT\nreceive RECEIVE\nend END\ncapture %s\n" % capture)
+            f.write("message %004Tack f|r Er fil!\nmessage %0220000001\n")
+        password = secret_file(secrets, "sync-password", PASSWORD + "\n")
+        r = run_cli(program, ["send", "FAKTURA.DAT", "--home", home, "--password-file", password],
+                    home, env={"FAKE3780_SCENARIO": scenario})
+        assert r.status == 0, (r.status, r.err)
+        assert "3" + SENT in r.out.splitlines() and TOTAL + "1240.00" in r.out, r.out
+        assert sorted(os.listdir(capture)) == ["01-logon.tmp", "02-sendfile.tmp",
+                                               "03-logoff.tmp"], os.listdir(capture)
+        check_entry(journal(home)[-1], "command", "send", records_sent=3, amount=1240.0,
+                    bank_count=1, letters=2)
+    finally:
+        shutil.rmtree(home, ignore_errors=True)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build-dir", required=True)
@@ -208,6 +252,7 @@ def main():
             unwritable_journal(s)
         letters_and_journal(program, home)
         init(program)
+        synchronous_send(program, build_dir, args.source_dir, secrets)
     finally:
         shutil.rmtree(home, ignore_errors=True)
         shutil.rmtree(secrets, ignore_errors=True)
