@@ -8,9 +8,11 @@
 #include "cli_exit.h"
 #include "cli_face.h"
 #include "cli_secrets.h"
+#include "config/date_check.h"
 #include "link/dial1.h"
 #include "platform/bios.h"
 #include "platform/console.h"
+#include "platform/cp437.h"
 #include "platform/stop_signals.h"
 #include "state/line_trace.h"
 #include "state/messages.h"
@@ -34,6 +36,16 @@ bool set_field(char* field, int width, const std::string& text) {
     return true;
 }
 
+// True when yymmdd passes the fetch form's date check, with today's century.
+bool real_date(const std::string& yymmdd) {
+    const std::string date =
+        yymmdd.substr(0, 2) + "-" + yymmdd.substr(2, 2) + "-" + yymmdd.substr(4, 2);
+    char today[16];
+    std::snprintf(today, sizeof today, "%04d-%02d-%02d", start_time.year % 10000,
+                  start_time.month % 100, start_time.day % 100);
+    return check_report_date(date.c_str(), today) == 0;
+}
+
 // The fields of the transfer as F2 and the fetch form leave them: a send is dated with
 // the day the program started, a fetch with the date asked for (blanks for none).
 int set_transfer_fields(const CliOptions& options) {
@@ -48,6 +60,10 @@ int set_transfer_fields(const CliOptions& options) {
         std::snprintf(settings.reporting_date, sizeof settings.reporting_date, "%02d%02d%02d",
                       start_time.year % 100, start_time.month, start_time.day);
     } else {
+        if (!options.date.empty() && !real_date(options.date)) {
+            cli_report(("sandrova: --date " + options.date + ": " + "Felaktigt datum!"_cp).c_str());
+            return -1;
+        }
         set_field(settings.reporting_date, 6, options.date);
         std::strcpy(settings.refetch_choice, options.refetch ? "Ja " : "Nej");
     }

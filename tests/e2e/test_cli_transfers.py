@@ -126,6 +126,10 @@ def refusals(s, secrets):
         assert r.returncode == 2 and why in r.stderr, (args, r.returncode, r.stderr)
     assert len(journal(home)) == before
 
+    r = s.run("fetch", "RETUR.DAT", "--date", "260230", "--replace", answer_dial=False)
+    assert r.status == 2 and "--date 260230: Felaktigt datum!" in r.err, (r.status, r.err)
+    assert len(journal(home)) == before
+
     r = s.run("mail", "--quiet")
     assert r.status == 0 and r.out == "", (r.status, r.out, r.err)
 
