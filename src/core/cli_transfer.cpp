@@ -47,7 +47,8 @@ bool real_date(const std::string& yymmdd) {
 }
 
 // The fields of the transfer as F2 and the fetch form leave them: a send is dated with
-// the day the program started, a fetch with the date asked for (blanks for none).
+// the day the program started, a fetch with the date asked for (blanks for none); the
+// mailbox fetch finds them as F6 does right after the start.
 int set_transfer_fields(const CliOptions& options) {
     if (options.command != CLI_MAIL &&
         !set_field(settings.transfer_file_name, sizeof settings.transfer_file_name - 1,
@@ -59,7 +60,7 @@ int set_transfer_fields(const CliOptions& options) {
     if (options.command == CLI_SEND) {
         std::snprintf(settings.reporting_date, sizeof settings.reporting_date, "%02d%02d%02d",
                       start_time.year % 100, start_time.month, start_time.day);
-    } else {
+    } else if (options.command == CLI_FETCH) {
         if (!options.date.empty() && !real_date(options.date)) {
             cli_report(("sandrova: --date " + options.date + ": " + "Felaktigt datum!"_cp).c_str());
             return -1;
