@@ -35,10 +35,14 @@ void show_on_progress_line(const char* text) {
     cli_face.progress_shown = true;
 }
 
+// The output window does not show the blanks that pad the fields in its lines; neither
+// does standard output.
 int cli_write_output_line(const char* text) {
     if (cli_face.quiet) return 0;
     clear_progress();
-    std::fputs(cp437::to_locale(text).c_str(), stdout);
+    std::string line = text;
+    line.erase(line.find_last_not_of(' ') + 1);
+    std::fputs(cp437::to_locale(line.c_str()).c_str(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
     return 0;
