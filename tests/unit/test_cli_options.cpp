@@ -48,9 +48,9 @@ TEST(CliOptions, CommandsArgumentsAndOptions) {
         EXPECT_EQ(o.command, c.command) << (c.args.empty() ? "(none)" : c.args[0]);
         EXPECT_EQ(o.argument, c.argument);
     }
-    const CliOptions o = parsed({"fetch", "R", "--date=260302", "--replace", "--redial", "3",
-                                 "--redial-wait", "5", "--password-file", "p", "--trace", "t",
-                                 "--test", "--home", "/h"});
+    const CliOptions o =
+        parsed({"fetch", "R", "--date=260302", "--replace", "--redial", "3", "--redial-wait", "5",
+                "--password-file", "p", "--trace", "t", "--test", "--home", "/h"});
     EXPECT_EQ(o.date, "260302");
     EXPECT_TRUE(o.replace);
     EXPECT_FALSE(o.refetch);

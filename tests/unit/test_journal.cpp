@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <map>
 #include <string>
 #include <vector>
@@ -16,6 +18,7 @@
 #include "core/transfer_journal.h"
 #include "data/amount_report.h"
 #include "platform/cp437.h"
+#include "platform/time_text.h"
 #include "state/transfer_counters.h"
 #include "test_forms_support.h"
 #include "ui/commands.h"
@@ -53,14 +56,22 @@ TEST(Journal, AnEntryIsOneJsonLineInUtf8ThatReadsBack) {
     Fields fields;
     ASSERT_TRUE(journal_parse_line(line.substr(0, line.size() - 1), &fields)) << line;
     const Fields expected = {
-        {"time", "2026-03-01T22:05:09+01:00"}, {"duration_s", "12.3"},
-        {"via", "command"},                    {"command", "send"},
-        {"file", "LÖN \"mars\"\\x.DAT"},       {"service", "LBI"},
-        {"kind", "X"},                         {"attempt", "2"},
-        {"records_sent", "6"},                 {"records_received", "0"},
-        {"amount", "2635.50"},                 {"seal", "00259000590100000032D171 "},
-        {"bank_count", "12"},                  {"letters", "13"},
-        {"result", "401"},                     {"message", "Uppkoppling meddelar: Upptaget!\t"},
+        {"time", "2026-03-01T22:05:09+01:00"},
+        {"duration_s", "12.3"},
+        {"via", "command"},
+        {"command", "send"},
+        {"file", "LÖN \"mars\"\\x.DAT"},
+        {"service", "LBI"},
+        {"kind", "X"},
+        {"attempt", "2"},
+        {"records_sent", "6"},
+        {"records_received", "0"},
+        {"amount", "2635.50"},
+        {"seal", "00259000590100000032D171 "},
+        {"bank_count", "12"},
+        {"letters", "13"},
+        {"result", "401"},
+        {"message", "Uppkoppling meddelar: Upptaget!\t"},
     };
     EXPECT_EQ(fields, expected);
 
@@ -74,6 +85,31 @@ TEST(Journal, AnEntryIsOneJsonLineInUtf8ThatReadsBack) {
     }
 }
 
+TEST(Journal, TimesCarryTheirUtcOffset) {
+    const char* saved = std::getenv("TZ");
+    const std::string saved_zone = saved ? saved : "";
+    struct Case {
+        const char* zone;
+        const char* time;
+    };
+    const Case cases[] = {
+        {"UTC0", "2026-03-01T21:05:09+00:00"},
+        {"CET-1", "2026-03-01T22:05:09+01:00"},
+        {"<-0330>3:30", "2026-03-01T17:35:09-03:30"},
+    };
+    for (const Case& c : cases) {
+        setenv("TZ", c.zone, 1);
+        tzset();
+        EXPECT_EQ(iso8601_local(1772399109LL * 1000000 + 999999), c.time) << c.zone;
+    }
+    if (saved) {
+        setenv("TZ", saved_zone.c_str(), 1);
+    } else {
+        unsetenv("TZ");
+    }
+    tzset();
+}
+
 TEST(Journal, ReadingPassesOverATornLastLineAndCountsDamagedOnes) {
     const std::string a = journal_line(sample_entry());
     struct Case {
@@ -83,9 +119,9 @@ TEST(Journal, ReadingPassesOverATornLastLineAndCountsDamagedOnes) {
     };
     const Case cases[] = {
         {a + a, 2, 0},
-        {a + a.substr(0, 40), 1, 0},           // a crash in the middle of the last write
-        {a + "{\"time\":\n" + a, 2, 1},        // damaged inside: counted
-        {a + "\n" + a, 2, 0},                  // an empty line is nothing
+        {a + a.substr(0, 40), 1, 0},     // a crash in the middle of the last write
+        {a + "{\"time\":\n" + a, 2, 1},  // damaged inside: counted
+        {a + "\n" + a, 2, 0},            // an empty line is nothing
         {a + "{\"a\":1} trailing\n", 1, 1},
         {a + "[1,2]\n{\"a\":\"\\q\"}\n", 1, 2},
         {"", 0, 0},
@@ -181,14 +217,29 @@ TEST_F(JournaledTransfers, EveryCommandAppendsItsLineWithWhatItsJobReported) {
     const std::vector<Fields> e = entries();
     ASSERT_EQ(e.size(), 5u);
     const std::vector<std::vector<std::pair<std::string, std::string>>> expected = {
-        {{"command", "send"}, {"file", "FAKTURA.DAT"}, {"service", "BGI"}, {"records_sent", "4"},
-         {"amount", "1240.00"}, {"bank_count", "2"}, {"letters", "1"}, {"result", "0"}},
-        {{"command", "fetch"}, {"file", "RETUR.DAT"}, {"records_received", "7"},
-         {"records_sent", "0"}, {"amount", ""}, {"bank_count", "7"}, {"result", "0"}},
+        {{"command", "send"},
+         {"file", "FAKTURA.DAT"},
+         {"service", "BGI"},
+         {"records_sent", "4"},
+         {"amount", "1240.00"},
+         {"bank_count", "2"},
+         {"letters", "1"},
+         {"result", "0"}},
+        {{"command", "fetch"},
+         {"file", "RETUR.DAT"},
+         {"records_received", "7"},
+         {"records_sent", "0"},
+         {"amount", ""},
+         {"bank_count", "7"},
+         {"result", "0"}},
         {{"command", "mail"}, {"service", "DIS"}, {"letters", "3"}, {"bank_count", ""}},
-        {{"command", "send"}, {"records_sent", "0"}, {"result", "101"},
+        {{"command", "send"},
+         {"records_sent", "0"},
+         {"result", "101"},
          {"message", "Övervakningen meddelar: Saknas/felaktig behandlingsinformation!"}},
-        {{"command", "send"}, {"result", "404"}, {"message", "Uppkoppling meddelar: Ingen bärvåg!"}},
+        {{"command", "send"},
+         {"result", "404"},
+         {"message", "Uppkoppling meddelar: Ingen bärvåg!"}},
     };
     for (std::size_t i = 0; i < e.size(); ++i) {
         EXPECT_EQ(e[i].at("via"), "command");

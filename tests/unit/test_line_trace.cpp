@@ -19,7 +19,7 @@ std::string render(const std::string& bytes) {
 class LineTrace : public ::testing::Test {
 protected:
     void SetUp() override {
-        line_trace_hide("HEMLIG", true);      // the password, in the logon records
+        line_trace_hide("HEMLIG", true);        // the password, in the logon records
         line_trace_hide("0123456789 ", false);  // a seal key part: trailing blank dropped
         line_trace_hide("     ", false);        // blank: nothing to hide
     }
