@@ -69,11 +69,12 @@ bool console_has_terminal() {
 int console_read_secret(const char* prompt, char* out, std::size_t size) {
     const int fd = open_terminal();
     if (fd < 0) return -1;
-    write_text(fd, prompt);
     std::size_t length = 0;
     int result = 0;
     {
+        // Typed-ahead input is thrown away before the prompt shows, not after.
         const QuietTerminal quiet(fd, false);
+        write_text(fd, prompt);
         for (;;) {
             const int byte = read_byte(fd);
             if (byte < 0) {
@@ -93,10 +94,10 @@ int console_read_secret(const char* prompt, char* out, std::size_t size) {
 int console_read_key(const char* prompt) {
     const int fd = open_terminal();
     if (fd < 0) return -1;
-    write_text(fd, prompt);
     int byte = -1;
     {
         const QuietTerminal quiet(fd, true);
+        write_text(fd, prompt);
         byte = read_byte(fd);
     }
     write_text(fd, "\n");
