@@ -1,16 +1,27 @@
 #include "core.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "cli_exit.h"
+#include "cli_face.h"
+#include "cli_init.h"
+#include "cli_journal.h"
+#include "cli_letters.h"
+#include "cli_options.h"
+#include "cli_transfer.h"
 #include "config/settings_file.h"
 #include "platform/cp437.h"
 #include "platform/dos.h"
+#include "platform/stop_signals.h"
+#include "state/line_trace.h"
 #include "state/messages.h"
 #include "state/settings.h"
 #include "transfer.h"
+#include "transfer_journal.h"
 #include "ui/main_screen.h"
 #include "ui/usrmenu.h"
 
@@ -86,13 +97,13 @@ int restore_critical_error_handler() {
 }
 
 const CommandEntry COMMAND_TABLE[] = {
-    {CMD_SEND, run_send},
-    {CMD_FETCH, run_fetch},
+    {CMD_SEND, journaled_send},
+    {CMD_FETCH, journaled_fetch},
     {CMD_FILE_MENU, choose_menu_file},
     {CMD_SAVE_COMMUNICATION, [] { return save_communication_settings(SETTINGS_FILE, &settings); }},
     {CMD_SAVE_USER, [] { return save_user_settings(SETTINGS_FILE, &settings); }},
     {CMD_SAVE_SYNC, [] { return save_sync_settings(SETTINGS_FILE, &settings); }},
-    {CMD_FETCH_MAIL, run_fetch_mail},
+    {CMD_FETCH_MAIL, journaled_fetch_mail},
     {CMD_READ_MAIL, run_read_mail},
 };
 const std::size_t COMMAND_TABLE_SIZE = sizeof COMMAND_TABLE / sizeof COMMAND_TABLE[0];
@@ -119,40 +130,107 @@ int command_loop(int (*choose)(), const CommandEntry* table, std::size_t size) {
     return 0;
 }
 
-// Writes a start-up message to standard output in the terminal's character set.
+// Writes a start-up message to standard error in the terminal's character set.
 static void print_startup_message(const char* text) {
-    std::fputs(cp437::to_locale(text).c_str(), stdout);
-    std::fflush(stdout);
+    std::fputs(cp437::to_locale(text).c_str(), stderr);
+    std::fflush(stderr);
 }
 
-constexpr int EXIT_STARTUP_FAILED = 255;
+int find_given_home(const char* directory, char* result) {
+    return try_home_candidate(directory, result) ? 0 : -1;
+}
 
-int sandrova_main(int argc, const char* const* argv) {
-    if (test_mode_requested(argc, argv)) temp_cleanup_enabled = false;
-    if (get_os_version() < 200) {
+// The home directory: --home, else SANDROVA_HOME, else the search. 0, or -1 after the
+// message.
+static int find_program_home(const CliOptions& options, int argc, const char* const* argv) {
+    const char* given = !options.home.empty() ? options.home.c_str() : dos_getenv("SANDROVA_HOME");
+    if (given && *given) {
+        if (find_given_home(given, home_directory) == 0) return 0;
         print_startup_message(
-            "Tyvärr kan programmet inte köras tillsammans med tidigare DOS versioner än 2.00!\n"_cp);
-        return EXIT_STARTUP_FAILED;
+            "Programmet hittar ej Sandrova-katalogen eller nödvändiga filer!\n"_cp);
+        std::fprintf(stderr, "sandrova: %s holds no sandrova.par\n", given);
+        return -1;
     }
     std::string program_path;
     if (dos_program_path(&program_path) != 0) program_path = argc > 0 ? argv[0] : "";
-    if (find_home_directory(program_path.c_str(), home_directory) != 0) {
-        print_startup_message(
-            "Programmet hittar ej Sandrova-katalogen eller nödvändiga filer!\n"_cp);
-        return EXIT_STARTUP_FAILED;
+    if (find_home_directory(program_path.c_str(), home_directory) == 0) return 0;
+    print_startup_message("Programmet hittar ej Sandrova-katalogen eller nödvändiga filer!\n"_cp);
+    return -1;
+}
+
+// The full-screen program with its command loop; the line trace when asked for.
+static int run_screen(const CliOptions& options) {
+    const char* trace =
+        !options.trace.empty() ? options.trace.c_str() : dos_getenv("SANDROVA_TRACE");
+    if (trace && *trace && line_trace_open(trace) != 0) {
+        std::fprintf(stderr, "sandrova: %s: %s (no line trace)\n", trace, std::strerror(errno));
     }
-    if (check_free_space(home_directory, MINIMUM_FREE_CLUSTERS) != 0) {
-        print_startup_message("Programmet hittar ej tillräckligt ledigt diskutrymme!\n"_cp);
-        return EXIT_STARTUP_FAILED;
-    }
-    install_critical_error_handler();
-    start_time = bios_local_time();
-    settings_init_blank(&settings);
     screen_open();
     load_settings(SETTINGS_FILE, &settings);
     screen_show_first();
     command_loop(choose_command, COMMAND_TABLE, COMMAND_TABLE_SIZE);
     screen_close();
-    restore_critical_error_handler();
+    line_trace_close();
     return 0;
+}
+
+// A command of the command line, in the home directory found.
+static int run_cli_command(const CliOptions& options) {
+    use_cli_face(options.quiet, options.replace);
+    stop_signals_install(true);
+    switch (options.command) {
+        case CLI_LETTERS:
+            return cli_letters(options.argument);
+        case CLI_JOURNAL:
+            return cli_journal(options.since);
+        default:
+            load_settings(SETTINGS_FILE, &settings);
+            return cli_run_transfer(options);
+    }
+}
+
+// The commands that need no home directory.
+static int run_homeless_command(const CliOptions& options) {
+    switch (options.command) {
+        case CLI_HELP:
+            std::fputs(cp437::to_locale(CLI_HELP_TEXT).c_str(), stdout);
+            return 0;
+        case CLI_VERSION:
+            std::puts("sandrova (Betalverk Sandrova/PC) 2.1");
+            return 0;
+        default:
+            use_cli_face(false, false);
+            return cli_init(options.argument);
+    }
+}
+
+int sandrova_main(int argc, const char* const* argv) {
+    CliOptions options;
+    std::string error;
+    if (cli_parse(argc, argv, &options, &error) != 0) {
+        std::fprintf(stderr, "sandrova: %s\n%s\n", error.c_str(), CLI_USAGE);
+        return EXIT_USAGE;
+    }
+    if (options.command == CLI_HELP || options.command == CLI_VERSION ||
+        options.command == CLI_INIT) {
+        return run_homeless_command(options);
+    }
+    if (options.test_mode) temp_cleanup_enabled = false;
+    if (get_os_version() < 200) {
+        print_startup_message(
+            "Tyvärr kan programmet inte köras tillsammans med tidigare DOS versioner än 2.00!\n"_cp);
+        return EXIT_STARTUP;
+    }
+    if (find_program_home(options, argc, argv) != 0) return EXIT_STARTUP;
+    if (check_free_space(home_directory, MINIMUM_FREE_CLUSTERS) != 0) {
+        print_startup_message("Programmet hittar ej tillräckligt ledigt diskutrymme!\n"_cp);
+        return EXIT_STARTUP;
+    }
+    install_critical_error_handler();
+    start_time = bios_local_time();
+    settings_init_blank(&settings);
+    const int status =
+        options.command == CLI_SCREEN ? run_screen(options) : run_cli_command(options);
+    restore_critical_error_handler();
+    return status;
 }

@@ -23,6 +23,11 @@ int get_os_version();
 // HOME_DIRECTORY_MAX characters) or -1, result unchanged.
 int find_home_directory(const char* program_path, char* result);
 
+// 0 with result as find_home_directory fills it when `directory` holds a normal file
+// sandrova.par, else -1 (result unchanged). For a directory given by --home or
+// SANDROVA_HOME, which is taken before the search.
+int find_given_home(const char* directory, char* result);
+
 // 0 when the file system of `directory` has at least `minimum` free allocation units,
 // -1 when it has fewer or cannot tell.
 int check_free_space(const char* directory, unsigned long minimum);
@@ -51,5 +56,6 @@ int run_command(int code, const CommandEntry* table, std::size_t size);
 // Asks `choose` for command codes and runs them until CMD_QUIT. Returns 0.
 int command_loop(int (*choose)(), const CommandEntry* table, std::size_t size);
 
-// The whole program: start-up checks, the screen, the loop. Returns the exit status.
+// The whole program: the command line read, the start-up checks, then the full-screen
+// program with its loop or one command of the command line. Returns the exit status.
 int sandrova_main(int argc, const char* const* argv);

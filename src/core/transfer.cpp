@@ -25,6 +25,7 @@ constexpr int16_t ERROR_CANCELLED = 201;
 
 struct {
     const TransferJobRow* jobs = TRANSFER_JOBS;
+    SealKeyAsk ask_seal_key = seal_prompt;
 } transfer;
 
 int async_mailbox_job(const char*) {
@@ -68,6 +69,10 @@ void set_transfer_jobs(const TransferJobRow* table) {
     transfer.jobs = table ? table : TRANSFER_JOBS;
 }
 
+void set_seal_key_ask(SealKeyAsk ask) {
+    transfer.ask_seal_key = ask ? ask : seal_prompt;
+}
+
 bool is_synchronous_link() {
     return config_equal_n(settings.modemtyp, "Synkron_Uppringning", 5);
 }
@@ -86,7 +91,7 @@ int prepare_transfer() {
 
 int run_send() {
     if (prepare_transfer() != 0) return -1;
-    const int r = seal_prompt();
+    const int r = transfer.ask_seal_key();
     if (r == SEAL_PROMPT_CANCELLED) return fail(ERROR_CANCELLED);
     if (r != 0) return fail(static_cast<int16_t>(100 + std::abs(r)));
     if (!direction_is('S')) return fail(ERROR_PROCESSING_INFO);

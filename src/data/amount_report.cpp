@@ -16,5 +16,6 @@ int report_amount_total(MailboxStore store) {
                       "Totalt belopp i SEK som är överfört till Betalverk: "_cp, amount_total);
     write_output_line(line);
     write_output_line("");
+    transfer_facts.amount_reported = true;
     return store("avst", line, length, AMOUNT_LINE_LIMIT);
 }

@@ -8,6 +8,7 @@
 #include "config/config_text.h"
 #include "platform/dos.h"
 #include "state/session.h"
+#include "state/transfer_counters.h"
 
 namespace {
 
@@ -153,7 +154,9 @@ int mailbox_add(const char* kind_name, const char* text, int length, int line_li
     }
     const auto size = static_cast<std::size_t>(std::max(length, 0));
     written = written && dos_fwrite(text, size, file) == size && dos_putc('\n', file) != EOF;
-    return dos_fclose(file) == 0 && written ? 0 : -1;
+    if (dos_fclose(file) != 0 || !written) return -1;
+    ++transfer_facts.mailbox_lines;
+    return 0;
 }
 
 int mailbox_list(char* const* slots, int slot_count, int width) {

@@ -163,7 +163,12 @@ int scan_records(ScanState* scan, ScanFiles* files, const SealParameters& params
 int close_seal(ScanState* scan, const char* mask) {
     std::memcpy(scan->seal_buffer, mask, SEAL_MASK_LENGTH);
     scan->seal_open = false;
-    return seal_module(SEAL_CLOSE, SEAL_MASK_LENGTH, scan->seal_buffer);
+    const int result = seal_module(SEAL_CLOSE, SEAL_MASK_LENGTH, scan->seal_buffer);
+    if (result == SEAL_OK || result == SEAL_NO_DATA) {
+        std::memcpy(transfer_facts.seal_text, scan->seal_buffer, SEAL_TEXT_LENGTH);
+        transfer_facts.seal_text[SEAL_TEXT_LENGTH] = '\0';
+    }
+    return result;
 }
 
 int scan_outgoing_file(const char* source, const char* destination, int record_length) {

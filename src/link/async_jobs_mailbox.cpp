@@ -70,6 +70,7 @@ static bool amount_reported() {
 
 // Reports the count of a file end and, where it belongs, the total amount.
 static int report_file_end(const uint8_t* record) {
+    transfer_facts.bank_count = record_count(record);
     char line[96];
     std::snprintf(line, sizeof line, "%ld%s", record_count(record),
                   " post(er) har överförts till Brevlådan !"_cp);

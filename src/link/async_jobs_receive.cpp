@@ -10,6 +10,7 @@
 #include "platform/cp437.h"
 #include "platform/dos.h"
 #include "state/messages.h"
+#include "state/transfer_counters.h"
 
 static constexpr int16_t ERROR_WRITE_DATA = 103;      // "Kan ej skriva data!"
 static constexpr int16_t ERROR_FILE = 104;            // "Kan ej skapa eller hittar inte fil!"
@@ -49,6 +50,7 @@ int check_closing(const uint8_t* status) {
     switch (record_kind(status, JOB_RECORD_MAX)) {
         case 22: {
             const long count = record_count(status);
+            transfer_facts.bank_count = count;
             char line[96];
             std::snprintf(line, sizeof line, "%ld%s", count,
                           " poster har överförts från Betalverk !"_cp);

@@ -8,6 +8,7 @@
 #include "platform/cp437.h"
 #include "port.h"
 #include "state/face.h"
+#include "state/line_trace.h"
 #include "state/messages.h"
 #include "state/progress.h"
 #include "state/settings.h"
@@ -333,6 +334,7 @@ int modem_escape(int port, int attempts) {
         port_discard_input(port);
         wait_ticks(20);
         int accepted = 0;
+        line_trace_modem('>', "+++", 3);
         port_write(port, 3, "+++", &accepted);
         wait_ticks(40);
         char reply[REPLY_BUFFER + 1];

@@ -1,12 +1,14 @@
 // The line protocol's use of the port layer and of the input queue.
 #include "iccuser_port.h"
 
+#include "iccuser_trace.h"
 #include "port.h"
 
 // About a tenth of a second for the modem to settle after the connection came up.
 static constexpr int SETTLE_TICKS = 2;
 
 void line_port_write(const uint8_t* bytes, int count) {
+    trace_sent_frame(bytes, count);
     int accepted = 0;
     port_write(iccuser.g_comport, count, bytes, &accepted);
 }

@@ -4,6 +4,7 @@
 #include <iterator>
 
 #include "iccuser_port.h"
+#include "iccuser_trace.h"
 #include "state/progress.h"
 
 namespace {
@@ -101,6 +102,7 @@ Verdict line_exchange(const uint8_t* out, int out_length, int attempts, const Ve
         const uint8_t facts = frame_facts(*frame) | (waited ? FACT_WAITED : 0);
         const Verdict verdict = judge_frame(table, frame_kind(status, *frame),
                                             seq_relation(frame->seq, reference), facts);
+        trace_received_frame(status, *frame, verdict);
         switch (verdict) {
             case VERDICT_RESEND:
                 progress_retry();

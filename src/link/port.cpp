@@ -7,6 +7,7 @@
 #include <new>
 
 #include "platform/bios.h"
+#include "state/line_trace.h"
 
 const int16_t speed_table[SPEED_COUNT] = {110, 150, 300, 600, 1200, 2400, 4800, 9600, 19200};
 
@@ -346,6 +347,7 @@ int modem_cmd_send(const char* text, int* accepted) {
                             {text, static_cast<int>(std::strlen(text))},
                             {c->suffix, c->suffix_length}};
     *accepted = 0;
+    line_trace_modem('>', text, static_cast<int>(std::strlen(text)));
     for (int i = 0; i < 3; ++i) {
         int taken = 0;
         const int status = port_write(c->port, pieces[i].length, pieces[i].bytes, &taken);
@@ -367,6 +369,7 @@ int modem_cmd_reply(char* buffer, int wanted, int* received) {
         const int status =
             port_read(c->port, wanted - *received, buffer + *received, &read, &waiting, &errors);
         *received += read;
+        if (read > 0) line_trace_modem('<', buffer + *received - read, read);
         if (errors & REPLY_ERROR_MASK) return STATUS_REPLY_FAILED;
         if (status == SERIAL_BAD_PORT || status == SERIAL_NOT_OPEN || status == SERIAL_RING_FULL) {
             *received = 0;

@@ -31,6 +31,10 @@ struct Face {
     // How the user cancels a transfer ("Esc avbryter"), added to the progress while the
     // transfer heeds the cancel; nullptr when the face has no such words.
     const char* cancel_hint;
+    // Asks whether the existing file `path` may be replaced by the transfer: true to
+    // replace it. The screen asks "Ersätt existerande fil ? (J/N)"; the command line
+    // answers from its options.
+    bool (*confirm_replace)(const char* path);
 };
 
 // Makes `face` the face of the program (kept by pointer; it must outlive its use).

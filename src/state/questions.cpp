@@ -10,10 +10,7 @@
 
 int confirm_replace(const char* path) {
     if (!dos_exists(path)) return 0;
-    const Face& face = current_face();
-    face.show_message_line("Ersätt existerande fil ? (J/N)"_cp);
-    const int key = face.read_key();
-    if (key == 'J' || key == 'j') return 0;
+    if (current_face().confirm_replace(path)) return 0;
     error_code = 113;  // "Specificerad fil existerar!"
     return -1;
 }

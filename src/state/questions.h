@@ -1,9 +1,10 @@
 // The questions a job asks the user before it goes on, through the face in use.
 #pragma once
 
-// When a file named `path` exists, asks "Ersätt existerande fil ? (J/N)" in the message
-// line (typed-ahead keys are thrown away first) and reads one key. Returns 0 when there is
-// no such file or the answer is J or j; else -1 with error_code 113. Changes no file.
+// When a file named `path` exists, asks the face whether it may be replaced (the screen:
+// "Ersätt existerande fil ? (J/N)" in the message line, typed-ahead keys thrown away, one
+// key read). Returns 0 when there is no such file or the answer is yes (J or j); else -1
+// with error_code 113. Changes no file.
 int confirm_replace(const char* path);
 
 // Asks the user to dial the telefonnummer of the Settings and to press a key when the

@@ -288,6 +288,7 @@ int report_summary(const char* line) {
 
     unsigned mailbox_items = 0;
     std::sscanf(from_position(line, MAILBOX_COUNT_OFFSET), "%7u", &mailbox_items);
+    transfer_facts.bank_count = mailbox_items;
     std::snprintf(text, sizeof text, "%u%s", mailbox_items,
                   " post(er) har överförts till Brevlådan !"_cp);
     write_output_line(text);

@@ -1,12 +1,9 @@
 // The seal key window "Sända Data" and the seal key fields of the user settings form.
-#include <cstdio>
 #include <cstring>
 
 #include "commands.h"
-#include "config/config_text.h"
-#include "config/procinfo.h"
-#include "data/seal.h"
 #include "data/seal_key_check.h"
+#include "data/seal_key_gate.h"
 #include "forms.h"
 #include "forms_loop.h"
 #include "platform/cp437.h"
@@ -18,27 +15,15 @@
 
 namespace {
 
-bool seal_needed() {
-    const unsigned char kind =
-        config_upper(static_cast<unsigned char>(processing_info.kindLetter[0]));
-    return kind == 'S' || kind == 'X';
-}
-
 // Today as yy-mm-dd, from the title line's yyyy-mm-dd.
 const char* today() {
     return usr_field(SYSDATE)->buffer + 2;
 }
 
-// The stored part of the key with the completion and check character typed: 0 when its
-// check character is right, else -1 after telling the user.
+// The key as typed in the window: 0 when its check character is right, else -1 after
+// telling the user.
 int check_typed_key() {
-    char key[sizeof settings.sigillnyckel + sizeof settings.seal_key_completion +
-             sizeof settings.seal_key_check];
-    std::snprintf(key, sizeof key, "%s%s%s", settings.sigillnyckel, settings.seal_key_completion,
-                  settings.seal_key_check);
-    const bool right = check_digit_ok(key) == 0;
-    seal_wipe(key, sizeof key);
-    if (right) return 0;
+    if (typed_seal_key_ok() == 0) return 0;
     show_message_and_wait("Felaktig checksiffra angiven för sigillnyckeln!"_cp);
     return -1;
 }
@@ -47,7 +32,7 @@ int check_typed_key() {
 
 int seal_prompt() {
     if (!seal_needed()) return 0;
-    if (std::strncmp(today(), settings.sigilldatum, SEAL_DATE_LENGTH) > 0) return SEAL_DATE_PASSED;
+    if (seal_date_passed(today())) return SEAL_DATE_PASSED;
     const FormRules rules{
         .ok_button = usr_form_field(SEAL_OK_BUTTON),
         .cancel_button = usr_form_field(SEAL_CANCEL_BUTTON),

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "main_screen.h"
+#include "platform/cp437.h"
 #include "platform/screen.h"
 #include "platform/screen_window.h"
 #include "pnl/usr_data.h"
@@ -81,6 +82,12 @@ static void screen_show_progress(const char* text) {
     redraw_bottom_row();
 }
 
+static bool screen_confirm_replace(const char*) {
+    screen_show_message_line("Ersätt existerande fil ? (J/N)"_cp);
+    const int key = screen_read_key();
+    return key == 'J' || key == 'j';
+}
+
 const Face SCREEN_FACE = {
     .write_output_line = screen_write_output_line,
     .clear_output_window = screen_clear_output_window,
@@ -92,6 +99,7 @@ const Face SCREEN_FACE = {
     .take_terminal_back = screen_take_terminal_back,
     .show_progress = screen_show_progress,
     .cancel_hint = "Esc avbryter",
+    .confirm_replace = screen_confirm_replace,
 };
 
 void use_screen_face() {

@@ -14,6 +14,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from banklib import (CUSTOMER, PASSWORD, RECORD, SEAL_CHECK, SEAL_COMPLETION, Bank,  # noqa: E402
                      after_last, data_records, enter_file_name, make_home, message_line,
                      output_window, set_setting, text_blocks, to_7bit, wait_idle)
+from clilib import check_entry, check_no_secret, journal  # noqa: E402
 from tmuxlib import Tmux  # noqa: E402
 
 DIALLED = "Slå telefonnummer 08-7654321"
@@ -24,9 +25,9 @@ TO_MAILBOX = " post(er) har överförts till Brevlådan !"
 TOTAL = "Totalt belopp i SEK som är överfört till Betalverk: "
 
 
-def start(tmux, program, home, link):
+def start(tmux, program, home, link, env=None):
     tmux.start("%s; exec sleep 600" % shlex.quote(program), home,
-               env={"SANDROVA_COM1": link})
+               env={"SANDROVA_COM1": link, **(env or {})})
     tmux.wait_for(lambda ls: message_line(ls).startswith("Lösenord anges"), what="the start")
     tmux.send_text(PASSWORD)
     tmux.send_keys("Tab")
@@ -79,6 +80,12 @@ def sealed_send_over_hayes(program, build_dir, source_dir):
             with open(os.path.join(home, "brev.001"), "rb") as f:
                 assert "Sigillet är kontrollerat och riktigt.".encode("cp437") in f.read()
             assert not os.path.exists(os.path.join(home, "sandr1.tmp"))
+            entries = journal(home)
+            assert len(entries) == 1, entries
+            check_entry(entries[0], "screen", "send", file="BETAL.DAT", service="LBI",
+                        records_sent=6, amount=2635.5)
+            assert entries[0]["seal"] and entries[0]["letters"] >= 1, entries
+            check_no_secret(home, PASSWORD, SEAL_COMPLETION)
     finally:
         shutil.rmtree(home, ignore_errors=True)
 
@@ -151,7 +158,8 @@ def manual_session(program, build_dir, source_dir):
     try:
         set_setting(home, "modemtyp", "Manuell_Uppringning")
         with Bank(build_dir, source_dir, "--manual") as bank, Tmux() as tmux:
-            start(tmux, program, home, bank.link)
+            trace = os.path.join(bank.folder, "trace")
+            start(tmux, program, home, bank.link, {"SANDROVA_TRACE": trace})
             expected_prepared = prepared(bank, "LBR-260302.txt")
             mailbox_and_letter(tmux, bank, home)
 
@@ -178,6 +186,25 @@ def manual_session(program, build_dir, source_dir):
             with open(target, "rb") as f:
                 assert f.read() == expected_prepared
             assert "fetch LBR, date 260302" in bank.log()
+
+            # One journal line a transfer, with what each one reported.
+            entries = journal(home)
+            assert [e["command"] for e in entries] == ["mail", "send", "send", "fetch",
+                                                      "fetch"], entries
+            check_entry(entries[0], "screen", "mail", service="DIS")
+            assert entries[0]["letters"] == entries[0]["bank_count"] > 0, entries[0]
+            check_entry(entries[1], "screen", "send", file="FAKTURA.DAT", records_sent=3,
+                        amount=1240.0, seal=None, bank_count=2)
+            check_entry(entries[2], "screen", "send", file="TEXT.TXT", records_sent=len(blocks),
+                        amount=None)
+            for entry in entries[3:]:
+                check_entry(entry, "screen", "fetch", file="RETUR.DAT", records_received=2,
+                            bank_count=2, records_sent=0)
+            check_no_secret(home, PASSWORD)
+            with open(trace, encoding="utf-8") as f:
+                traced = f.read()
+            assert traced.count(" < data ") >= 5 and " verdict=success " in traced, traced
+            assert PASSWORD not in traced and "%001DEMO000001******" in traced, traced
     finally:
         shutil.rmtree(home, ignore_errors=True)
 

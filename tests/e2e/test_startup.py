@@ -62,7 +62,47 @@ class Startup(unittest.TestCase):
         result = subprocess.run([program()], cwd=self.home, capture_output=True,
                                 env={"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8", "PATH": self.home})
         self.assertEqual(result.returncode, 255)
-        self.assertEqual(result.stdout.decode("utf-8"), NO_HOME)
+        self.assertEqual(result.stderr.decode("utf-8"), NO_HOME)
+        self.assertEqual(result.stdout, b"")
+
+    def run_anywhere(self, *args):
+        return subprocess.run([program(), *args], cwd=self.home, capture_output=True,
+                              env={"LANG": "C.UTF-8", "LC_ALL": "C.UTF-8", "PATH": self.home})
+
+    def test_help_and_version_need_no_home_directory(self):
+        for option in ("--help", "--version"):
+            result = self.run_anywhere(option)
+            self.assertEqual(result.returncode, 0, option)
+            self.assertEqual(result.stderr, b"", option)
+            self.assertIn(b"sandrova", result.stdout, option)
+        self.assertIn("255  a start-up check failed", self.run_anywhere("--help").stdout.decode())
+        self.assertIn(b"--help", self.run_anywhere("send", "X", "--help").stdout)
+
+    def test_usage_errors_exit_2_on_standard_error(self):
+        for args in (["--bogus"], ["send"], ["frobnicate"], ["mail", "--date", "260101"],
+                     ["fetch", "X", "--date", "26-01-01"], ["send", "A", "B"]):
+            result = self.run_anywhere(*args)
+            self.assertEqual(result.returncode, 2, args)
+            self.assertEqual(result.stdout, b"", args)
+            lines = result.stderr.decode().splitlines()
+            self.assertEqual(len(lines), 2, (args, lines))
+            self.assertTrue(lines[1].startswith("usage: sandrova"), lines)
+
+    def test_given_home_directory_comes_before_the_search(self):
+        result = self.run_anywhere("journal", "--home", self.home)
+        self.assertEqual(result.returncode, 255)
+        self.assertIn(b"holds no sandrova.par", result.stderr)
+        with open(os.path.join(self.home, "sandrova.par"), "wb"):
+            pass
+        elsewhere = tempfile.mkdtemp(prefix="sandrova-e2e-")
+        try:
+            result = subprocess.run([program(), "journal"], cwd=elsewhere, capture_output=True,
+                                    env={"LANG": "C.UTF-8", "PATH": elsewhere,
+                                         "SANDROVA_HOME": self.home})
+            self.assertEqual(result.returncode, 0, result.stderr)
+            self.assertTrue(result.stdout.startswith(b"time"), result.stdout)
+        finally:
+            shutil.rmtree(elsewhere)
 
     def test_screen_that_cannot_start_says_why(self):
         with open(os.path.join(self.home, "sandrova.par"), "wb"):

@@ -15,6 +15,7 @@
 
 #include "config/procinfo.h"
 #include "config/sealparams.h"
+#include "link/iccuser.h"
 #include "link/port.h"
 #include "platform/screen.h"
 #include "pnl/usr_data.h"
@@ -129,6 +130,7 @@ protected:
         customer_settings();
         processing_info_clear(&processing_info);
         std::strcpy(processing_info.directionLetter, "R");  // as the mailbox command leaves it
+        iccuser = LineModule{};  // as at the start: the line tests leave theirs open
         headless_reset();
         ASSERT_EQ(screen_start(&headless_backend), 0);
         clear_output_window();

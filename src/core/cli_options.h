@@ -1,0 +1,45 @@
+// The command line of the program: a command word with its argument and options, or none
+// for the full-screen program.
+#pragma once
+
+#include <string>
+
+enum CliCommand {
+    CLI_SCREEN,  // no command: the full-screen program
+    CLI_SEND,
+    CLI_FETCH,
+    CLI_MAIL,
+    CLI_LETTERS,
+    CLI_JOURNAL,
+    CLI_INIT,
+    CLI_HELP,
+    CLI_VERSION,
+};
+
+struct CliOptions {
+    CliCommand command = CLI_SCREEN;
+    std::string argument;  // FILE of send and fetch, NAME of letters, DIR of init
+    bool test_mode = false;
+    std::string home;
+    std::string password_file;
+    std::string seal_file;
+    std::string trace;
+    std::string date;   // fetch: yymmdd, "" for none
+    std::string since;  // journal: yyyy-mm-dd, "" for all
+    bool refetch = false;
+    bool replace = false;
+    bool quiet = false;
+    int redial = 0;
+    int redial_wait = 60;
+};
+
+// Reads the arguments after the program's name. A first argument beginning with "T" or
+// "t" is the full-screen program in test mode, as is no argument without test mode; the
+// rest is the command word, its argument and options (--name VALUE or --name=VALUE), in
+// any order. --help and --version win over everything else. Returns 0 with *options
+// filled, or -1 with a one-line reason in *error.
+int cli_parse(int argc, const char* const* argv, CliOptions* options, std::string* error);
+
+// The one-line usage, and the full help text.
+extern const char CLI_USAGE[];
+extern const char* const CLI_HELP_TEXT;  // code page 437

@@ -1,0 +1,182 @@
+#include "cli_secrets.h"
+
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include "cli_face.h"
+#include "data/seal.h"
+#include "data/seal_key_gate.h"
+#include "platform/bios.h"
+#include "platform/console.h"
+#include "platform/cp437.h"
+#include "platform/private_file.h"
+#include "state/settings.h"
+#include "ui/forms.h"
+
+namespace {
+
+constexpr std::size_t SECRET_FILE_MAX = 4096;
+constexpr int TERMINAL_ATTEMPTS = 3;
+
+struct {
+    std::string seal_file;
+    bool seal_key_taken = false;  // the completion and check character are in the Settings
+} secrets;
+
+void wipe(std::string* text) {
+    seal_wipe(text->data(), text->size());
+    text->clear();
+}
+
+void wipe_lines(std::vector<std::string>* lines) {
+    for (std::string& line : *lines) wipe(&line);
+    lines->clear();
+}
+
+// `text` (UTF-8 in a UTF-8 locale, else taken byte for byte) in code page 437 into
+// field, blank-padded to `width`. false when it is longer than the field or holds a
+// character code page 437 lacks.
+bool put_secret(const std::string& text, char* field, int width) {
+    std::string bytes;
+    for (std::size_t i = 0, length = 0; i < text.size(); i += length) {
+        const long c = cp437::decode_utf8(text.data(), text.size(), i, &length);
+        const int b = c < 0 ? -1 : cp437::from_unicode(static_cast<char32_t>(c));
+        if (b <= 0) {
+            wipe(&bytes);
+            return false;
+        }
+        bytes += static_cast<char>(b);
+    }
+    const bool fits = bytes.size() <= static_cast<std::size_t>(width);
+    if (fits) {
+        std::memset(field, ' ', static_cast<std::size_t>(width));
+        std::memcpy(field, bytes.data(), bytes.size());
+        field[width] = '\0';
+    }
+    wipe(&bytes);
+    return fits;
+}
+
+void refuse(const std::string& text) {
+    cli_report(("sandrova: " + text).c_str());
+}
+
+// The lines of a secret file; false after telling why.
+bool read_secret_file(const std::string& file, std::size_t needed,
+                      std::vector<std::string>* lines) {
+    const int status = private_file_read_lines(file.c_str(), SECRET_FILE_MAX, lines);
+    switch (status) {
+        case 0:
+            if (lines->size() >= needed) return true;
+            refuse(file + ": holds fewer than " + std::to_string(needed) + " line(s)");
+            break;
+        case PRIVATE_FILE_OTHERS_READ:
+            refuse(file + ": refused, group or others may read it (chmod 600 " + file + ")");
+            break;
+        case PRIVATE_FILE_NOT_REGULAR:
+            refuse(file + ": not a regular file");
+            break;
+        case PRIVATE_FILE_TOO_LONG:
+            refuse(file + ": too long for a secret file");
+            break;
+        default:
+            refuse(file + ": " + std::strerror(errno));
+            break;
+    }
+    wipe_lines(lines);
+    return false;
+}
+
+// Asks for a secret on the terminal with a code page 437 prompt; false after telling why.
+bool ask_secret(const char* prompt, std::string* out) {
+    char buffer[128];
+    const int length = console_read_secret(cp437::to_locale(prompt).c_str(), buffer, sizeof buffer);
+    if (length < 0) {
+        refuse(console_has_terminal() ? "no answer on the terminal"
+                                      : "no terminal to ask on: give the secret in a file");
+        return false;
+    }
+    out->assign(buffer, static_cast<std::size_t>(length));
+    seal_wipe(buffer, sizeof buffer);
+    return true;
+}
+
+// Today as the seal date is written: yy-mm-dd.
+std::string today() {
+    const BiosTime now = bios_local_time();
+    char text[32];
+    std::snprintf(text, sizeof text, "%02d-%02d-%02d", now.year % 100, now.month, now.day);
+    return text;
+}
+
+// The completion and check character from the file or the terminal into the Settings.
+// Returns 0, or -1 after telling why.
+int take_seal_key(int attempt) {
+    std::vector<std::string> lines;
+    if (!secrets.seal_file.empty()) {
+        if (attempt > 0) return -1;  // a file gives the same key again
+        if (!read_secret_file(secrets.seal_file, 2, &lines)) return -1;
+    } else {
+        lines.resize(2);
+        if (!ask_secret("Sigillnyckelns komplettering (5 tecken): ", &lines[0]) ||
+            !ask_secret("Kontrollsiffra: ", &lines[1])) {
+            wipe_lines(&lines);
+            return -1;
+        }
+    }
+    const bool fits = put_secret(lines[0], settings.seal_key_completion, 5) &&
+                      put_secret(lines[1], settings.seal_key_check, 1);
+    wipe_lines(&lines);
+    if (!fits) {
+        refuse("the seal key completion has at most 5 characters, the check character 1");
+        return -1;
+    }
+    return 0;
+}
+
+}  // namespace
+
+int cli_take_password(const std::string& file) {
+    std::vector<std::string> lines;
+    if (file.empty()) {
+        lines.resize(1);
+        if (!ask_secret("Lösenord: "_cp, &lines[0])) return -1;
+    } else if (!read_secret_file(file, 1, &lines)) {
+        return -1;
+    }
+    const bool fits = put_secret(lines[0], settings.password, sizeof settings.password - 1);
+    wipe_lines(&lines);
+    if (!fits) {
+        refuse("the password has at most 6 characters");
+        return -1;
+    }
+    return 0;
+}
+
+void cli_set_seal_file(const std::string& file) {
+    secrets.seal_file = file;
+    secrets.seal_key_taken = false;
+}
+
+int cli_seal_key_step() {
+    if (!seal_needed()) return 0;
+    if (seal_date_passed(today().c_str())) return SEAL_DATE_PASSED;
+    if (secrets.seal_key_taken) return 0;  // taken and checked before a dial again
+    for (int attempt = 0; attempt < TERMINAL_ATTEMPTS; ++attempt) {
+        if (take_seal_key(attempt) != 0) return SEAL_PROMPT_CANCELLED;
+        if (typed_seal_key_ok() == 0) {
+            secrets.seal_key_taken = true;
+            return 0;
+        }
+        cli_report("Felaktig checksiffra angiven för sigillnyckeln!"_cp);
+    }
+    return SEAL_PROMPT_CANCELLED;
+}
+
+void cli_forget_secrets() {
+    seal_wipe(settings.password, sizeof settings.password - 1, ' ');
+    seal_wipe(settings.seal_key_completion, sizeof settings.seal_key_completion - 1, ' ');
+    seal_wipe(settings.seal_key_check, sizeof settings.seal_key_check - 1, ' ');
+    secrets.seal_key_taken = false;
+}

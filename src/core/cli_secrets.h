@@ -1,0 +1,26 @@
+// The password and the seal key of a transfer from the command line: read from files
+// that only their owner may read, or asked on the terminal without echo; never from the
+// command line or the environment. They go into the Settings fields the screen fills,
+// and through the same checks.
+#pragma once
+
+#include <string>
+
+// Fills settings.password from the first line of `file`, or asks on the terminal when
+// `file` is empty. Returns 0, or -1 after telling why on standard error (no terminal to
+// ask on, a file that cannot be read, that others may read, or a password longer than
+// the field).
+int cli_take_password(const std::string& file);
+
+// The seal key completion and check character come from `file` (line 1 and line 2), or
+// from the terminal when it is empty.
+void cli_set_seal_file(const std::string& file);
+
+// The command line's seal key step before a send (a SealKeyAsk): 0 when the file needs no
+// seal, SEAL_DATE_PASSED when the seal key's last valid date has passed, else the
+// completion and check character are taken (once a run) into the Settings and checked
+// as the screen checks them; 0 when right, SEAL_PROMPT_CANCELLED after telling why.
+int cli_seal_key_step();
+
+// Wipes the secrets kept in the Settings and here.
+void cli_forget_secrets();

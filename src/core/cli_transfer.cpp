@@ -1,0 +1,143 @@
+#include "cli_transfer.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#include "cli_exit.h"
+#include "cli_face.h"
+#include "cli_secrets.h"
+#include "config/date_check.h"
+#include "link/dial1.h"
+#include "platform/bios.h"
+#include "platform/console.h"
+#include "platform/cp437.h"
+#include "platform/stop_signals.h"
+#include "state/line_trace.h"
+#include "state/messages.h"
+#include "state/session.h"
+#include "state/settings.h"
+#include "transfer.h"
+#include "transfer_journal.h"
+
+namespace {
+
+constexpr int16_t ERROR_BUSY = 401;       // "Upptaget!"
+constexpr int16_t ERROR_NO_ANSWER = 402;  // "Inget svar!"
+
+// Copies text into a blank-padded Settings field of `width` characters; false when it is
+// longer.
+bool set_field(char* field, int width, const std::string& text) {
+    if (text.size() > static_cast<std::size_t>(width)) return false;
+    std::memset(field, ' ', static_cast<std::size_t>(width));
+    std::memcpy(field, text.data(), text.size());
+    field[width] = '\0';
+    return true;
+}
+
+// True when yymmdd passes the fetch form's date check, with today's century.
+bool real_date(const std::string& yymmdd) {
+    const std::string date =
+        yymmdd.substr(0, 2) + "-" + yymmdd.substr(2, 2) + "-" + yymmdd.substr(4, 2);
+    char today[16];
+    std::snprintf(today, sizeof today, "%04d-%02d-%02d", start_time.year % 10000,
+                  start_time.month % 100, start_time.day % 100);
+    return check_report_date(date.c_str(), today) == 0;
+}
+
+// The fields of the transfer as F2 and the fetch form leave them: a send is dated with
+// the day the program started, a fetch with the date asked for (blanks for none); the
+// mailbox fetch finds them as F6 does right after the start.
+int set_transfer_fields(const CliOptions& options) {
+    if (options.command != CLI_MAIL &&
+        !set_field(settings.transfer_file_name, sizeof settings.transfer_file_name - 1,
+                   options.argument)) {
+        cli_report(
+            ("sandrova: " + options.argument + ": a file name has at most 47 characters").c_str());
+        return -1;
+    }
+    if (options.command == CLI_SEND) {
+        std::snprintf(settings.reporting_date, sizeof settings.reporting_date, "%02d%02d%02d",
+                      start_time.year % 100, start_time.month, start_time.day);
+    } else if (options.command == CLI_FETCH) {
+        if (!options.date.empty() && !real_date(options.date)) {
+            cli_report(("sandrova: --date " + options.date + ": " + "Felaktigt datum!"_cp).c_str());
+            return -1;
+        }
+        set_field(settings.reporting_date, 6, options.date);
+        std::strcpy(settings.refetch_choice, options.refetch ? "Ja " : "Nej");
+    }
+    return 0;
+}
+
+// Manual dialling and the synchronous road ask the user to dial: without a terminal the
+// transfer is refused before anything is opened.
+int check_dial_question() {
+    const bool asks = is_synchronous_link() || modem_type_code(settings.modemtyp) == MANUAL;
+    if (!asks || console_has_terminal()) return 0;
+    cli_report(
+        "sandrova: the modem type asks the user to dial, and there is no terminal to ask on");
+    return -1;
+}
+
+int run_command(CliCommand command) {
+    switch (command) {
+        case CLI_SEND:
+            return journaled_send();
+        case CLI_FETCH:
+            return journaled_fetch();
+        default:
+            return journaled_fetch_mail();
+    }
+}
+
+// Waits `seconds` before the next dial; false when a stop signal came meanwhile.
+bool wait_before_redial(int seconds) {
+    for (long waited_ms = 0; waited_ms < seconds * 1000L; waited_ms += 100) {
+        if (stop_signal_received() != 0) return false;
+        bios_sleep_ms(100);
+    }
+    return stop_signal_received() == 0;
+}
+
+void report_journal_failure(const char* text) {
+    cli_report(text);
+}
+
+}  // namespace
+
+int cli_run_transfer(const CliOptions& options) {
+    if (set_transfer_fields(options) != 0) return EXIT_USAGE;
+    if (cli_take_password(options.password_file) != 0) return EXIT_USAGE;
+    if (check_dial_question() != 0) {
+        cli_forget_secrets();
+        return EXIT_USAGE;
+    }
+    cli_set_seal_file(options.seal_file);
+    set_seal_key_ask(cli_seal_key_step);
+    transfer_journal_set_via("command", report_journal_failure);
+    if (!options.trace.empty() && line_trace_open(options.trace.c_str()) != 0) {
+        cli_report(("sandrova: " + options.trace + ": " + std::strerror(errno)).c_str());
+        cli_forget_secrets();
+        return EXIT_USAGE;
+    }
+    if (options.command != CLI_MAIL) write_output_line(options.argument.c_str());
+
+    int result = 0;
+    for (int attempt = 1;; ++attempt) {
+        transfer_journal_set_attempt(attempt);
+        result = run_command(options.command);
+        const bool retry =
+            result != 0 && (error_code == ERROR_BUSY || error_code == ERROR_NO_ANSWER);
+        if (!retry || attempt > options.redial) break;
+        cli_report_error(error_code);
+        if (!wait_before_redial(options.redial_wait)) break;
+    }
+    line_trace_close();
+    cli_forget_secrets();
+    cli_face_finish();
+    if (result == 0) return 0;
+    cli_report_error(error_code);
+    return exit_status_of(error_code);
+}

@@ -1,0 +1,74 @@
+#include "journal.h"
+
+#include <cstdio>
+
+#include "platform/cp437.h"
+#include "platform/private_file.h"
+#include "state/session.h"
+
+std::string utf8_of_cp437(const std::string& text) {
+    std::string out;
+    for (const unsigned char c : text) {
+        cp437::append_utf8(out, c < 0x20 ? c : cp437::unicode_of[c]);
+    }
+    return out;
+}
+
+std::string json_string(const std::string& utf8) {
+    std::string out = "\"";
+    for (const unsigned char c : utf8) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += static_cast<char>(c);
+        } else if (c < 0x20 || c == 0x7F) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", c);
+            out += escape;
+        } else {
+            out += static_cast<char>(c);
+        }
+    }
+    return out + "\"";
+}
+
+namespace {
+
+std::string text_field(const char* name, const std::string& cp437_text) {
+    return std::string("\"") + name + "\":" + json_string(utf8_of_cp437(cp437_text));
+}
+
+std::string number_field(const char* name, const char* format, double value) {
+    char text[64];
+    std::snprintf(text, sizeof text, format, value);
+    return std::string("\"") + name + "\":" + text;
+}
+
+}  // namespace
+
+std::string journal_line(const JournalEntry& e) {
+    std::string line = "{";
+    line += "\"time\":" + json_string(e.time);
+    line += "," + number_field("duration_s", "%.1f", e.duration_s);
+    line += ",\"via\":" + json_string(e.via);
+    line += ",\"command\":" + json_string(e.command);
+    line += "," + text_field("file", e.file);
+    line += "," + text_field("service", e.service);
+    line += "," + text_field("kind", e.kind);
+    line += "," + number_field("attempt", "%.0f", e.attempt);
+    line += "," + number_field("records_sent", "%.0f", e.records_sent);
+    line += "," + number_field("records_received", "%.0f", e.records_received);
+    line += e.amount_shown ? "," + number_field("amount", "%.2f", e.amount) : ",\"amount\":null";
+    line += e.seal.empty() ? ",\"seal\":null" : "," + text_field("seal", e.seal);
+    line += e.bank_count < 0 ? ",\"bank_count\":null"
+                             : "," + number_field("bank_count", "%.0f", e.bank_count);
+    line += "," + number_field("letters", "%.0f", e.letters);
+    line += "," + number_field("result", "%.0f", e.result);
+    line += "," + text_field("message", e.message);
+    return line + "}\n";
+}
+
+int journal_append(const JournalEntry& entry) {
+    const std::string path = std::string(home_directory) + JOURNAL_FILE;
+    const std::string line = journal_line(entry);
+    return private_file_append(path.c_str(), line.data(), line.size());
+}

@@ -1,0 +1,17 @@
+// Reading the journal back: each line an object of names and values.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+// The names and values of one journal line (strings decoded to UTF-8, numbers as they
+// are written, null as ""). Returns false when the line is not one whole flat JSON object
+// (a line torn by a crash among them).
+bool journal_parse_line(const std::string& line, std::map<std::string, std::string>* fields);
+
+// The entries of the journal text, in order. Lines that do not parse are passed over and
+// counted in *skipped, except a torn last line (one without its line end), which is
+// passed over silently.
+std::vector<std::map<std::string, std::string>> journal_entries(const std::string& text,
+                                                                int* skipped);

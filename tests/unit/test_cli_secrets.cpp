@@ -1,0 +1,100 @@
+// Secrets of the command line: files that others may read refused, the password and the
+// seal key taken into the Settings and put through the checks the screen makes.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "config/procinfo.h"
+#include "core/cli_secrets.h"
+#include "data/seal_key_check.h"
+#include "platform/private_file.h"
+#include "scratch_dir.h"
+#include "state/settings.h"
+#include "ui/forms.h"
+
+namespace {
+
+class SecretFiles : public ::testing::Test {
+protected:
+    ScratchDir dir;
+
+    std::string secret(const std::string& name, const std::string& text, mode_t mode = 0600) {
+        dir.write(name, text);
+        chmod(dir.file(name).c_str(), mode);
+        return dir.file(name);
+    }
+    void SetUp() override { settings_init_blank(&settings); }
+    void TearDown() override {
+        cli_forget_secrets();
+        cli_set_seal_file("");
+        processing_info_clear(&processing_info);
+    }
+};
+
+TEST_F(SecretFiles, OnlyAPlainFileOfItsOwnerIsRead) {
+    std::vector<std::string> lines;
+    EXPECT_EQ(private_file_read_lines(secret("a", "one\r\ntwo\nthree").c_str(), 100, &lines), 0);
+    EXPECT_EQ(lines, (std::vector<std::string>{"one", "two", "three"}));
+    const struct {
+        std::string path;
+        int status;
+    } refused[] = {
+        {secret("b", "x\n", 0640), PRIVATE_FILE_OTHERS_READ},
+        {secret("c", "x\n", 0604), PRIVATE_FILE_OTHERS_READ},
+        {secret("d", std::string(200, 'x')), PRIVATE_FILE_TOO_LONG},
+        {dir.path, PRIVATE_FILE_NOT_REGULAR},
+        {dir.file("missing"), PRIVATE_FILE_CANNOT_OPEN},
+    };
+    for (const auto& r : refused) {
+        EXPECT_EQ(private_file_read_lines(r.path.c_str(), 100, &lines), r.status) << r.path;
+        EXPECT_TRUE(lines.empty());
+    }
+}
+
+TEST_F(SecretFiles, ThePasswordFillsItsFieldOrIsRefused) {
+    EXPECT_EQ(cli_take_password(secret("p", "DEMO\n")), 0);
+    EXPECT_STREQ(settings.password, "DEMO  ");
+    EXPECT_EQ(cli_take_password(secret("q", "HEMLIG")), 0);
+    EXPECT_STREQ(settings.password, "HEMLIG");
+    cli_forget_secrets();
+    EXPECT_STREQ(settings.password, "      ");
+    for (const std::string& bad : {secret("r", "HEMLIG\n", 0644), secret("s", "SEVENCH\n"),
+                                   secret("t", ""), dir.file("missing")}) {
+        EXPECT_EQ(cli_take_password(bad), -1) << bad;
+        EXPECT_STREQ(settings.password, "      ") << bad;
+    }
+}
+
+TEST_F(SecretFiles, TheSealKeyGoesThroughTheScreensChecks) {
+    constexpr const char* STORED = "0123456789ABCDEF13579246801357";
+    std::strcpy(settings.sigillnyckel, STORED);
+    std::strcpy(settings.sigilldatum, "99-12-31");
+    std::strcpy(processing_info.kindLetter, "B");
+    cli_set_seal_file(dir.file("missing"));
+    EXPECT_EQ(cli_seal_key_step(), 0);  // no seal: the file is not even read
+
+    std::strcpy(processing_info.kindLetter, "x");
+    ASSERT_EQ(check_digit_ok((std::string(STORED) + "246809").c_str()), 0);
+    cli_set_seal_file(secret("wrong", "24680\n8\n"));
+    EXPECT_EQ(cli_seal_key_step(), SEAL_PROMPT_CANCELLED);
+    cli_set_seal_file(secret("open", "24680\n9\n", 0644));
+    EXPECT_EQ(cli_seal_key_step(), SEAL_PROMPT_CANCELLED);
+    cli_set_seal_file(secret("long", "246801\n9\n"));
+    EXPECT_EQ(cli_seal_key_step(), SEAL_PROMPT_CANCELLED);
+    cli_set_seal_file(secret("right", "24680\n9\n"));
+    EXPECT_EQ(cli_seal_key_step(), 0);
+    EXPECT_STREQ(settings.seal_key_completion, "24680");
+    EXPECT_STREQ(settings.seal_key_check, "9");
+    std::remove(dir.file("right").c_str());
+    EXPECT_EQ(cli_seal_key_step(), 0);  // a dial again asks no more
+
+    std::strcpy(settings.sigilldatum, "00-01-01");
+    EXPECT_EQ(cli_seal_key_step(), SEAL_DATE_PASSED);
+    std::strcpy(settings.sigilldatum, "  -  -  ");
+    EXPECT_EQ(cli_seal_key_step(), SEAL_DATE_PASSED);
+}
+
+}  // namespace
