@@ -121,6 +121,17 @@ bool dos_ferror(DosFile* file);
 int dos_remove(const char* path);
 int dos_rename(const char* from, const char* to);
 
+// True when a file at `path` may be written whole: an existing regular file that may be
+// written (a read-only one may not), or no file yet in a directory that may be written.
+bool dos_may_replace(const char* path);
+
+// Puts the file `from` in the place of `to` (resolved without regard to case) by a rename,
+// or by a copy beside `to` when the two lie on different file systems: `to` is replaced
+// whole or not at all. The file keeps the permissions of the `to` it replaces, or gets
+// those of a new file. Returns 0 (`from` is gone), or -1 with errno: `to` is untouched
+// (refused when it is read-only or no regular file) and `from` stays.
+int dos_replace_file(const char* from, const char* to);
+
 // --- Disk, directories, environment ----------------------------------------------------------
 
 // The free allocation units on the file system that holds path: 0 with *clusters, or -1

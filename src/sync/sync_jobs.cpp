@@ -9,6 +9,7 @@
 #include "data/amount_report.h"
 #include "data/control_records.h"
 #include "data/conversion.h"
+#include "data/fetched_file.h"
 #include "data/mailbox.h"
 #include "state/face.h"
 #include "state/questions.h"
@@ -32,6 +33,7 @@ constexpr int16_t ERROR_OUT_OF_PHASE = 105;    // "Ur fas vid läsning av poster
 constexpr int16_t ERROR_UNKNOWN_RECORD = 109;  // "Okänd post mottagen!"
 constexpr int16_t ERROR_LOGOFF = 111;          // "Avloggningspost mottagen!"
 constexpr int16_t ERROR_DISK_GROUP = 300;      // + the magnitude of a file status
+constexpr int16_t ERROR_WRITE_DATA = 301;      // "Kan ej skriva data!"
 constexpr int16_t ERROR_CANNOT_CREATE = 303;   // "Kan ej skapa eller hittar inte fil!"
 constexpr int16_t ERROR_NO_PROGRAM = 307;      // "Kan ej hitta angiven synkron programvara!"
 constexpr int16_t ERROR_NO_ANSWER_FILE = 308;  // "Kan ej öppna avstämningsfilen!"
@@ -45,6 +47,12 @@ constexpr int LETTER_LENGTH = 76;
 constexpr int MAILBOX_COUNT_OFFSET = 4;
 constexpr int LETTER_LINE_LIMIT = 12;
 constexpr int RECONCILIATION_LINE_LIMIT = 11;
+
+// The fetch that runs.
+struct {
+    bool program_ran = false;  // the external program was started for it
+    bool delivered = false;    // the bank's file came but could not be kept
+} fetch;
 
 const char* const RECONCILIATION_WARNING =
     "Varning! Saknas eller felaktig avstämningsinformation."_cp;
@@ -177,6 +185,34 @@ int run_batch() {
     const int status = dos_run_batch(home_file("sync.bat").c_str());
     current_face().take_terminal_back();
     return status;
+}
+
+// Copies the data records of rcvfile.tmp into a file of the home directory and puts that
+// in the place of the destination, so that the destination is replaced whole or not at
+// all. A file without records replaces nothing. Once the program has left rcvfile.tmp, the
+// bank has delivered the file: a failure then says so, so that the user fetches it again.
+int keep_received_file(const char* destination) {
+    show_message_line("Hämtad fil konverteras. Vg. vänta ...."_cp);
+    const std::string received = home_file("rcvfile.tmp");
+    const std::string kept = home_file(FETCHED_FILE_NAME);
+    if (!fetched_file_may_replace(destination)) return fail(ERROR_CANNOT_CREATE);
+    const int status = copy_received_file(received.c_str(), kept.c_str());
+    if (status != 0) {
+        if (dos_exists(received.c_str())) {
+            fetch.delivered = true;
+            report_delivered_not_saved();
+        }
+        return fail_disk(status);
+    }
+    if (received_record_count == 0) {
+        report_nothing_fetched();
+        return 0;
+    }
+    if (place_fetched_file(kept.c_str(), destination) != 0) {
+        fetch.delivered = true;
+        return fail(ERROR_WRITE_DATA);
+    }
+    return 0;
 }
 
 int evaluate_answer_file() {
@@ -313,8 +349,11 @@ int sync_send(const char* transfer_file_name) {
 }
 
 int sync_fetch(const char* transfer_file_name) {
+    fetch = {};
     const int result = fetch_steps(transfer_file_name);
     remove_temp_files();
+    // What had arrived is gone with the temporary files; the destination is as it was.
+    if (result != 0 && fetch.program_ran && !fetch.delivered) report_nothing_fetched();
     return result;
 }
 
@@ -331,13 +370,10 @@ int run_sync_program(const char* destination) {
         return fail(ERROR_CANNOT_CREATE);
     }
     if (manual_dial_prompt() != 0) return -1;
+    fetch.program_ran = destination != nullptr;
     const int16_t code = status_error(run_batch());
     if (code != 0) return fail(code);
-    if (destination) {
-        show_message_line("Hämtad fil konverteras. Vg. vänta ...."_cp);
-        const int status = copy_received_file(home_file("rcvfile.tmp").c_str(), destination);
-        if (status != 0) return fail_disk(status);
-    }
+    if (destination && keep_received_file(destination) != 0) return -1;
     return evaluate_answer_file();
 }
 

@@ -15,10 +15,14 @@
 int sync_send(const char* transfer_file_name);
 
 // Asks before replacing an existing destination (113 when refused; the file is then
-// untouched), fetches the bank's file into rcvfile.tmp and copies it to the destination
-// without the control records (300 + |status| when the copy fails, the old destination
-// then kept), then reads message.tmp. Errors as sync_send, and 101 for a record length
-// outside 1..255, checked before anything else.
+// untouched), fetches the bank's file into rcvfile.tmp, copies its data records without
+// the control records into sandr2.tmp and puts that in the place of the destination, then
+// reads message.tmp. The destination is replaced whole or not at all: after any failure,
+// and when the file holds no records, it is as it was and the output window says that
+// nothing was fetched; a file the program left that cannot be kept is reported as
+// delivered by the bank (300 + |status| of the copy, 301 when it cannot take the
+// destination's place, 303 for a destination that may not be written). Errors as
+// sync_send, and 101 for a record length outside 1..255, checked before anything else.
 int sync_fetch(const char* transfer_file_name);
 
 // Fetches the mailbox: letters and reconciliation lines of message.tmp go to the local

@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "data/conversion.h"
+#include "job_faults.h"
 #include "link/async_jobs.h"
 #include "link/port.h"
 #include "platform/cp437.h"
+#include "state/transfer_counters.h"
 #include "test_async_jobs_harness.h"
 #include "test_async_jobs_support.h"
 
@@ -189,6 +191,70 @@ TEST_F(JobsWithBank, WrongPasswordIsRefusedByTheBank) {
     EXPECT_EQ(error_code, 111);
     EXPECT_EQ(home.read("brev.001"),
               mailbox_file("brev.001", {padded("Felaktig kundidentitet eller lösenord."_cp, 76)}));
+    expect_cleaned_up();
+}
+
+// The file the user has from an earlier fetch.
+const std::string EARLIER_FILE = std::string(3, 'x') + "\r\n" + std::string(240, 'y') + "\r\n";
+const std::string NOTHING_FETCHED = "Ingen fil har hämtats från Betalverk."_cp;
+
+TEST_F(JobsWithBank, FetchOfNothingLeavesTheEarlierFileAndSaysSo) {
+    start_bank();
+    home.write("RETUR.DAT", EARLIER_FILE);
+    prepare(home.file("RETUR.DAT"));
+    typed_keys() = {'J', INPUT_ENTER};
+
+    ASSERT_EQ(async_fetch(settings.transfer_file_name), 0) << error_code;
+
+    EXPECT_EQ(home.read("RETUR.DAT"), EARLIER_FILE);
+    EXPECT_EQ(output_lines(), (std::vector<std::string>{
+                                  dial_line,
+                                  "0 poster har överförts från Betalverk !"_cp,
+                                  NOTHING_FETCHED,
+                              }));
+    expect_cleaned_up();
+}
+
+TEST_F(JobsWithBank, FetchBrokenOffPartWayLeavesTheEarlierFile) {
+    start_bank();
+    std::string lines;
+    for (int i = 0; i < 40; ++i) lines += "Rad " + std::to_string(i) + "\n";
+    put_bank_file("outbox", "LBR-260301a.txt", lines);
+    home.write("RETUR.DAT", EARLIER_FILE);
+    prepare(home.file("RETUR.DAT"));
+    typed_keys() = {'J', INPUT_ENTER};
+    job_faults::AtMessage cancel("Hämtar data från Betalverk, vg. vänta ....."_cp,
+                                 job_faults::press_cancel);
+
+    EXPECT_EQ(async_fetch(settings.transfer_file_name), -1);
+
+    EXPECT_EQ(error_code, 508) << "cancelled";
+    EXPECT_EQ(home.read("RETUR.DAT"), EARLIER_FILE);
+    EXPECT_EQ(output_lines(), (std::vector<std::string>{dial_line, NOTHING_FETCHED}));
+    EXPECT_EQ(received_record_count, 0u);
+    expect_cleaned_up();
+}
+
+TEST_F(JobsWithBank, WholeFileThatCannotBeKeptIsReportedAsDelivered) {
+    start_bank();
+    put_bank_file("outbox", "LBR-260301a.txt", "Ny rad\n");
+    home.write("RETUR.DAT", EARLIER_FILE);
+    prepare(home.file("RETUR.DAT"));
+    typed_keys() = {'J', INPUT_ENTER};
+    job_faults::FullDisk disk;
+    job_faults::AtMessage full("Konverterar hämtat data, vg. vänta ....."_cp,
+                               job_faults::FullDisk::fill);
+
+    EXPECT_EQ(async_fetch(settings.transfer_file_name), -1);
+
+    EXPECT_EQ(error_code, 301);
+    EXPECT_EQ(home.read("RETUR.DAT"), EARLIER_FILE);
+    EXPECT_EQ(output_lines(),
+              (std::vector<std::string>{
+                  dial_line,
+                  "1 poster har överförts från Betalverk !"_cp,
+                  "Betalverk har levererat filen men den kan ej sparas. Hämta om den!"_cp,
+              }));
     expect_cleaned_up();
 }
 

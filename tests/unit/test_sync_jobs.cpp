@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -12,6 +13,7 @@
 #include "config/procinfo.h"
 #include "data/record_files.h"
 #include "data/scanner.h"
+#include "job_faults.h"
 #include "platform/cp437.h"
 #include "platform/dos.h"
 #include "sync/sync_jobs.h"
@@ -148,6 +150,57 @@ TEST_F(SyncJobs, FetchOntoAnExistingFileAnsweredNoLeavesItUntouched) {
     EXPECT_EQ(home_.read("fetched.dat"), "old");
     EXPECT_TRUE(temp_files().empty());
     EXPECT_FALSE(home_.exists("fake3780.log"));
+}
+
+const std::string NOTHING_FETCHED = "Ingen fil har hämtats från Betalverk."_cp;
+
+struct FetchCase {
+    const char* scenario;
+    int result;
+    int16_t code;
+};
+
+TEST_F(SyncJobs, FetchThatBringsNothingOrFailsLeavesTheEarlierFile) {
+    std::strcpy(processing_info.directionLetter, "R");
+    const FetchCase cases[] = {
+        {"message %0220000000\n", 0, 0},  // rcvfile.tmp written empty
+        {"exit 3\n", -1, 603},
+        {"omit rcvfile.tmp\n", -1, 303},
+    };
+    for (const FetchCase& c : cases) {
+        home_.write("fetched.dat", "old file\r\n");
+        clear_output_window();
+        error_code = 0;
+        scenario(c.scenario);
+        prompt_keys().push_back('J');
+        prompt_keys().push_back('x');
+        EXPECT_EQ(sync_fetch(home_.file("fetched.dat").c_str()), c.result) << c.scenario;
+        EXPECT_EQ(error_code, c.code) << c.scenario;
+        EXPECT_EQ(home_.read("fetched.dat"), "old file\r\n") << c.scenario;
+        const std::vector<std::string> lines = output_lines();
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), NOTHING_FETCHED), 1) << c.scenario;
+        EXPECT_TRUE(temp_files().empty()) << c.scenario;
+    }
+}
+
+TEST_F(SyncJobs, FetchedFileThatCannotBeKeptIsReportedAsDelivered) {
+    std::strcpy(processing_info.directionLetter, "R");
+    home_.write("received", record80("RAD 1") + "\r\n" + record80("%0220000001") + "\r\n");
+    scenario("file rcvfile.tmp " + home_.path + "received\n");
+    home_.write("fetched.dat", "old file\r\n");
+    prompt_keys().push_back('J');
+    prompt_keys().push_back('x');
+    job_faults::FullDisk disk;
+    job_faults::AtMessage full("Hämtad fil konverteras. Vg. vänta ...."_cp,
+                               job_faults::FullDisk::fill);
+    EXPECT_EQ(sync_fetch(home_.file("fetched.dat").c_str()), -1);
+    EXPECT_EQ(error_code, 301);
+    EXPECT_EQ(home_.read("fetched.dat"), "old file\r\n");
+    EXPECT_EQ(output_lines(),
+              (std::vector<std::string>{
+                  "Slå telefonnummer 08-123 456"_cp,
+                  "Betalverk har levererat filen men den kan ej sparas. Hämta om den!"_cp}));
+    EXPECT_TRUE(temp_files().empty());
 }
 
 TEST_F(SyncJobs, MailboxStoresLettersAndReconciliationLines) {
