@@ -79,8 +79,9 @@ int dos_find_next(DosFindData* data);
 struct DosFile;
 
 // Opens a file. mode: "r", "w" or "a", optionally followed by "+" and by "b" (binary) or
-// "t" (text, the default), and "p" for a private file (created with mode 0600; names
-// ending in ".tmp" are always private). Existing names are resolved without regard to
+// "t" (text, the default), and "p" for a private file (created with mode 0600, and an
+// existing one replaced with "w" loses any access of group and others; names ending in
+// ".tmp" are always private). Existing names are resolved without regard to
 // case. Returns the stream, or nullptr when the file cannot be opened or created (a
 // read-only file opened for writing included).
 DosFile* dos_fopen(const char* path, const char* mode);

@@ -79,15 +79,20 @@ static const char* stdio_mode(const OpenMode& mode) {
     }
 }
 
+static bool is_private(const std::string& path, const OpenMode& mode) {
+    return mode.is_private || ends_with_ignoring_case(path, ".tmp");
+}
+
 // Creates the file that will replace `path` when closed, in the same directory and with
-// the same permissions.
+// the same permissions; a private file loses any access of group and others.
 static FILE* create_replacement(const std::string& path, const struct stat& old,
                                 const OpenMode& mode, std::string* temporary_path) {
     const DosPathParts parts = dos_split_path(path.c_str());
     std::string name = parts.directory + "." + parts.name + parts.extension + ".XXXXXX";
     const int fd = mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) return nullptr;
-    if (fchmod(fd, old.st_mode & 07777) != 0) {
+    const mode_t permissions = old.st_mode & (is_private(path, mode) ? 07700 : 07777);
+    if (fchmod(fd, permissions) != 0) {
         close(fd);
         unlink(name.c_str());
         return nullptr;
@@ -103,10 +108,9 @@ static FILE* create_replacement(const std::string& path, const struct stat& old,
 }
 
 static FILE* create_new(const std::string& path, const OpenMode& mode) {
-    const bool is_private = mode.is_private || ends_with_ignoring_case(path, ".tmp");
     int flags = O_CREAT | O_CLOEXEC | (mode.update ? O_RDWR : O_WRONLY);
     flags |= mode.kind == 'a' ? O_APPEND : O_TRUNC;
-    const int fd = open(path.c_str(), flags, is_private ? 0600 : 0666);
+    const int fd = open(path.c_str(), flags, is_private(path, mode) ? 0600 : 0666);
     if (fd < 0) return nullptr;
     FILE* stream = fdopen(fd, stdio_mode(mode));
     if (!stream) close(fd);
