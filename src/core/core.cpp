@@ -8,6 +8,7 @@
 #include "config/settings_file.h"
 #include "platform/cp437.h"
 #include "platform/dos.h"
+#include "platform/stop_signals.h"
 #include "state/messages.h"
 #include "state/settings.h"
 #include "transfer.h"
@@ -108,12 +109,15 @@ int run_command(int code, const CommandEntry* table, std::size_t size) {
 }
 
 int command_loop(int (*choose)(), const CommandEntry* table, std::size_t size) {
+    // A stop signal ends the loop once the command it came in has ended through its own
+    // clean-up.
     for (bool quit = false; !quit;) {
         const int code = choose();
-        if (code == CMD_QUIT) {
+        if (code == CMD_QUIT || stop_signal_received() != 0) {
             quit = true;
         } else {
             run_command(code, table, size);
+            quit = stop_signal_received() != 0;
         }
     }
     return 0;
@@ -128,6 +132,9 @@ static void print_startup_message(const char* text) {
 constexpr int EXIT_STARTUP_FAILED = 255;
 
 int sandrova_main(int argc, const char* const* argv) {
+    // A closed terminal (SIGHUP) or SIGTERM ends a running transfer through its clean-up
+    // and then the program, with the terminal restored; Ctrl-C stays a key of the screen.
+    stop_signals_install(false);
     if (test_mode_requested(argc, argv)) temp_cleanup_enabled = false;
     if (get_os_version() < 200) {
         print_startup_message(
@@ -154,5 +161,6 @@ int sandrova_main(int argc, const char* const* argv) {
     command_loop(choose_command, COMMAND_TABLE, COMMAND_TABLE_SIZE);
     screen_close();
     restore_critical_error_handler();
+    stop_signal_end_program();
     return 0;
 }
