@@ -106,7 +106,12 @@ int async_send(const char* transfer_file_name) {
     if (scan_outgoing_file(transfer_file_name, job.prepared.c_str(), job.record_length) != 0) {
         return -1;
     }
-    return run_steps(SEND_STEPS);
+    drop_sent_count();
+    const int result = run_steps(SEND_STEPS);
+    // Unless the bank logged off in its answer, the count line stands, even when the
+    // answer had no file end or the line failed after the records were sent.
+    report_sent_count();
+    return result;
 }
 
 static constexpr int16_t ERROR_WRITE_DATA = 103;  // "Kan ej skriva data!"

@@ -7,6 +7,7 @@
 
 #include "config/config_text.h"
 #include "data/amount_report.h"
+#include "data/answer_letters.h"
 #include "data/control_records.h"
 #include "data/conversion.h"
 #include "data/fetched_file.h"
@@ -218,6 +219,7 @@ int keep_received_file(const char* destination) {
 int evaluate_answer_file() {
     DosFile* file = dos_fopen(home_file("message.tmp").c_str(), "rb");
     if (!file) return fail(ERROR_NO_ANSWER_FILE);
+    answer_letters_start();
     int result = 0;
     char line[ANSWER_LINE_SIZE];
     // A line that begins with a zero byte is no end of the file: it is out of phase.
@@ -255,6 +257,7 @@ int store_letter_line(const char* line) {
     const int length = text_length(letter, LETTER_LENGTH);
     std::memcpy(text, letter, static_cast<std::size_t>(length));
     from_7bit_bytes(text, length);
+    answer_letters_add(text, length);
     return add_to_mailbox("brev", text, length, LETTER_LINE_LIMIT);
 }
 
@@ -387,6 +390,8 @@ int evaluate_result_line(const char* line) {
         case ANSWER_ADDRESS:
             return 0;
         case ANSWER_LOGOFF:
+            // The bank ends the session; its letters tell why, where the failure shows.
+            answer_letters_show();
             return fail(ERROR_LOGOFF);
         case ANSWER_LETTER:
             return store_letter_line(line);

@@ -38,7 +38,8 @@ int run_sync_program(const char* destination);
 
 // Evaluates one line of message.tmp, as read by read_record_line:
 //   "%001", "%002", "%020": nothing;
-//   "%003": a logoff: error_code 111;
+//   "%003": a logoff: error_code 111, after writing the letter lines read before it in
+//           the same answer file to the output window (they tell why);
 //   "%004": a letter line, the text from position 4 (at most 76 characters, without its
 //           line end), stored in the mailbox as "brev" (12 lines a file);
 //   "%005": a reconciliation line stored as "avst" (11 lines a file); a warning line

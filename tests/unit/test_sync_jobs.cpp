@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "config/procinfo.h"
+#include "data/answer_letters.h"
 #include "data/record_files.h"
 #include "data/scanner.h"
 #include "job_faults.h"
@@ -236,6 +237,18 @@ TEST_F(SyncJobs, LogoffInTheAnswerStopsBeforeTheLinesAfterIt) {
     EXPECT_FALSE(home_.exists("brev.001"));
 }
 
+TEST_F(SyncJobs, LettersBeforeALogoffAreShownWithTheFailure) {
+    scenario("message %004Felaktig kundidentitet eller l|senord.\nmessage %003\n");
+    prompt_keys().push_back('x');
+    EXPECT_EQ(sync_mailbox(), -1);
+    EXPECT_EQ(error_code, 111);
+    EXPECT_EQ(output_lines(),
+              (std::vector<std::string>{"Slå telefonnummer 08-123 456"_cp,
+                                        "Felaktig kundidentitet eller lösenord."_cp}));
+    EXPECT_EQ(mailbox_lines("brev.001"),
+              std::vector<std::string>{"Felaktig kundidentitet eller lösenord."_cp});
+}
+
 struct StatusCase {
     const char* scenario;
     int16_t code;
@@ -313,6 +326,7 @@ protected:
         sent_record_count = 12;
         received_record_count = 7;
         amount_total = 122.45;
+        answer_letters_start();  // no letters of an earlier answer
     }
     // The output window's lines, with a marker written after them so that an empty last
     // line counts.
