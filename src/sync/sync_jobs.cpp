@@ -170,9 +170,33 @@ int mailbox_steps() {
     return run_sync_program(nullptr);
 }
 
-// The ErrorCode of the batch's exit status, or 0 for success.
+// What kept a program line of sync.bat from running, as a line of the output window and
+// its ErrorCode.
+struct BatchFaultReport {
+    DosBatchFaultKind kind;
+    const char* text;  // followed by the name of the fault
+    int16_t code;
+};
+
+const BatchFaultReport BATCH_FAULT_REPORTS[] = {
+    {DOS_BATCH_NO_DIRECTORY, "Katalogen finns ej: ", ERROR_NO_PROGRAM},
+    {DOS_BATCH_NO_PROGRAM, "Hittar ej programmet: ", ERROR_NO_PROGRAM},
+    {DOS_BATCH_NOT_STARTED, "Kan ej starta programmet: ", ERROR_NO_PROGRAM},
+    {DOS_BATCH_NO_FILE, "Kan ej öppna filen: "_cp, ERROR_CANNOT_CREATE},
+};
+
+// The ErrorCode of the batch's exit status, or 0 for success. A program line that could
+// not run says why in the output window; a batch file that could not be run at all is 1.
 int16_t status_error(int status) {
-    if (status < 0) return ERROR_NO_MEMORY;
+    if (status < 0) {
+        const DosBatchFault& fault = dos_batch_fault();
+        for (const BatchFaultReport& report : BATCH_FAULT_REPORTS) {
+            if (report.kind != fault.kind) continue;
+            write_output_line((report.text + fault.name).c_str());
+            return report.code;
+        }
+        return ERROR_NO_MEMORY;
+    }
     if (status == 0) return 0;
     if (status <= PROGRAM_STATUS_MAX) return static_cast<int16_t>(ERROR_SYNC_GROUP + status);
     return ERROR_UNKNOWN_STATUS;

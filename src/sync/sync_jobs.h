@@ -9,9 +9,12 @@
 // Scans the transfer file into sandr1.tmp, joins it with the address, file end, end and
 // mailbox logon records into sendfile.tmp, and transmits it between the logon and logoff
 // records. Returns 0, or -1 with error_code set: the scanner's, 101 (settings), 303 (a
-// file of the job cannot be written), 307 (no such program), 106 (cancelled at the dial
-// prompt), 1 (nothing could be started), 601..612 (the program's exit status), 308
-// (no message.tmp), or those of evaluate_result_line.
+// file of the job cannot be written), 307 (no such program, and, with a line in the output
+// window that names it, a directory of sync.bat that does not exist or a program that
+// cannot be found or started), 303 (a redirected file of sync.bat cannot be opened, named
+// in the output window too), 106 (cancelled at the dial prompt), 1 (the batch file or the
+// command interpreter could not be run), 601..612 (the program's exit status), 308 (no
+// message.tmp), or those of evaluate_result_line.
 int sync_send(const char* transfer_file_name);
 
 // Asks before replacing an existing destination (113 when refused; the file is then

@@ -271,13 +271,45 @@ TEST_F(SyncJobs, ExitStatusOfTheProgramBecomesItsErrorCode) {
     }
 }
 
-TEST_F(SyncJobs, ProgramThatCannotBeStartedGivesErrorCode1) {
-    std::filesystem::remove(program_dir_ + "/fake3780");
-    home_.write("plain", "not a program");
-    std::filesystem::copy_file(home_.file("plain"), program_dir_ + "/fake3780");
+struct StartCase {
+    mode_t mode;  // of a file in the place of the program
+    std::string line;
+};
+
+TEST_F(SyncJobs, ProgramThatCannotBeStartedIsNamedInTheOutputWindow) {
+    const std::string program = program_dir_ + "/fake3780";
+    const StartCase cases[] = {
+        {0644, "Hittar ej programmet: fake3780"},
+        {0755, "Kan ej starta programmet: " + program},
+    };
+    for (const StartCase& c : cases) {
+        std::filesystem::remove(program);
+        home_.write("plain", "not a program");
+        std::filesystem::copy_file(home_.file("plain"), program);
+        chmod(program.c_str(), c.mode);
+        clear_output_window();
+        prompt_keys().push_back('x');
+        EXPECT_EQ(sync_mailbox(), -1);
+        EXPECT_EQ(error_code, 307);
+        EXPECT_EQ(output_lines(),
+                  (std::vector<std::string>{"Slå telefonnummer 08-123 456"_cp, c.line}));
+    }
+}
+
+TEST_F(SyncJobs, RelativeProgramPathIsTakenFromTheCurrentDirectory) {
+    std::string current;
+    ASSERT_EQ(dos_current_directory(&current), 0);
+    ASSERT_EQ(chdir(home_.path.c_str()), 0);
+    const std::string relative =
+        "../" + std::filesystem::path(program_dir_).filename().string() + "/fake3780";
+    set_field(settings.synkron_programvara, relative.c_str());
+    scenario("message %0220000000\n");
     prompt_keys().push_back('x');
-    EXPECT_EQ(sync_mailbox(), -1);
-    EXPECT_EQ(error_code, 1);
+    const int result = sync_mailbox();
+    ASSERT_EQ(chdir(current.c_str()), 0);
+    EXPECT_EQ(result, 0) << error_code;
+    EXPECT_NE(home_.read("sync.bat").find("\r\ncd " + program_dir_ + "\r\n"), std::string::npos)
+        << home_.read("sync.bat");
 }
 
 TEST_F(SyncJobs, MissingProgramOrBadSettingsStopBeforeTheDialPrompt) {
