@@ -32,12 +32,15 @@ static const char* const WAIT_MAILBOX = "Hämtar brev från Betalverk, vg. vänt
 static const char* const WAIT_FETCHING = "Hämtar data från Betalverk, vg. vänta ....."_cp;
 static const char* const WAIT_CONVERTING = "Konverterar hämtat data, vg. vänta ....."_cp;
 
+static constexpr int16_t ERROR_WRITE_DATA = 103;  // "Kan ej skriva data!"
+static constexpr int16_t ERROR_FILE = 104;        // "Kan ej skapa eller hittar inte fil!"
+
 // What the steps of the running job work on.
 static struct {
     const char* transfer_file_name = nullptr;
     std::string prepared;    // sandr1.tmp of the home directory
     std::string received;    // where a fetched file arrives, in the home directory
-    bool connected = false;  // the line to the bank was open
+    bool agreed = false;     // the transfer file may be replaced (or there is none)
     bool delivered = false;  // a fetched file came whole but could not be kept
     int record_length = 0;
     uint8_t status[JOB_RECORD_MAX] = {};  // the record that ended a fetched file
@@ -114,9 +117,6 @@ int async_send(const char* transfer_file_name) {
     return result;
 }
 
-static constexpr int16_t ERROR_WRITE_DATA = 103;  // "Kan ej skriva data!"
-static constexpr int16_t ERROR_FILE = 104;        // "Kan ej skapa eller hittar inte fil!"
-
 // A whole file that cannot be kept has still been delivered: the user must fetch it again.
 static int not_saved(int16_t code) {
     job.delivered = true;
@@ -169,12 +169,12 @@ static int finish_fetch() {
 }
 
 static const JobStep FETCH_STEPS[] = {
-    {nullptr, [] { return confirm_replace(job.transfer_file_name); }},
-    {WAIT_CONNECTING,
+    {nullptr,
      [] {
-         job.connected = async_connect() == 0;
-         return job.connected ? 0 : -1;
+         job.agreed = confirm_replace(job.transfer_file_name) == 0;
+         return job.agreed ? 0 : -1;
      }},
+    {WAIT_CONNECTING, async_connect},
     {nullptr, [] { return send_logon(""); }},  // any name but "DIS" names our service
     {nullptr, [] { return expect_status(1, 80); }},
     {nullptr, [] { return expect_status(20, job.record_length); }},
@@ -187,14 +187,14 @@ int async_fetch(const char* transfer_file_name) {
     job.transfer_file_name = transfer_file_name;
     job.received = std::string(home_directory) + FETCHED_FILE_NAME;
     job.record_length = processing_info.recordLength;
-    job.connected = false;
+    job.agreed = false;
     job.delivered = false;
     std::fill(std::begin(job.status), std::end(job.status), 0);
     const int result = run_steps(FETCH_STEPS);
     if (result != 0) {
         received_record_count = 0;  // a failed fetch has written no records
         // The clean-up has removed what had arrived; the earlier file is as it was.
-        if (job.connected && !job.delivered) report_nothing_fetched();
+        if (job.agreed && !job.delivered) report_nothing_fetched();
     }
     return result;
 }

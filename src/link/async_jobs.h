@@ -26,10 +26,10 @@ int async_send(const char* transfer_file_name);
 // -1 with error_code set; cleaned up on every path.
 // The transfer file is left as it was, byte for byte, when the fetch fails, when the bank's
 // file did not end with its file end record (the check's error code), and when it holds
-// no records (a success); the output window then says that nothing was fetched. A whole
-// file that cannot be written or converted is reported as delivered by the bank, with 103,
-// 104 or 300 + |result|. A transfer file that may not be written fails with 104 before the
-// bank's file is received.
+// no records (a success); once the user has agreed to the replacement, the output window
+// then says that nothing was fetched. A whole file that cannot be written or converted is
+// reported as delivered by the bank, with 103 or 300 + |result|. A transfer file that may
+// not be written fails with 104 before the bank's file is received.
 int async_fetch(const char* transfer_file_name);
 
 // Connects, logs on to the mailbox service, stores the letters and reconciliation lines

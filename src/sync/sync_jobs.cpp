@@ -51,8 +51,8 @@ constexpr int RECONCILIATION_LINE_LIMIT = 11;
 
 // The fetch that runs.
 struct {
-    bool program_ran = false;  // the external program was started for it
-    bool delivered = false;    // the bank's file came but could not be kept
+    bool agreed = false;     // the destination may be replaced (or there is none)
+    bool delivered = false;  // the bank's file came but could not be kept
 } fetch;
 
 const char* const RECONCILIATION_WARNING =
@@ -152,6 +152,7 @@ int fetch_steps(const char* destination) {
     const int length = processing_info.recordLength;
     if (length < 1 || length > RECEIVED_RECORD_MAX) return fail(ERROR_BAD_SETTINGS);
     if (confirm_replace(destination) != 0) return -1;
+    fetch.agreed = true;
     if (check_settings() != 0) return -1;
     show_message_line("Skapar filer. Vg. vänta ...."_cp);
     if (write_records(FETCH_RECORDS) != 0) return -1;
@@ -380,7 +381,7 @@ int sync_fetch(const char* transfer_file_name) {
     const int result = fetch_steps(transfer_file_name);
     remove_temp_files();
     // What had arrived is gone with the temporary files; the destination is as it was.
-    if (result != 0 && fetch.program_ran && !fetch.delivered) report_nothing_fetched();
+    if (result != 0 && fetch.agreed && !fetch.delivered) report_nothing_fetched();
     return result;
 }
 
@@ -397,7 +398,6 @@ int run_sync_program(const char* destination) {
         return fail(ERROR_CANNOT_CREATE);
     }
     if (manual_dial_prompt() != 0) return -1;
-    fetch.program_ran = destination != nullptr;
     const int16_t code = status_error(run_batch());
     if (code != 0) return fail(code);
     if (destination && keep_received_file(destination) != 0) return -1;
