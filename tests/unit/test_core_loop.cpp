@@ -21,6 +21,7 @@ protected:
     void SetUp() override {
         headless_reset();
         ASSERT_EQ(screen_start(&headless_backend), 0);
+        window_reset();  // no window of an earlier test stays open
         clear_output_window();
     }
     void TearDown() override { screen_stop(); }
