@@ -158,8 +158,9 @@ int save_group(const char* file_name, Settings* s, SettingsGroup group) {
     }
 
     // "w" writes a replacement beside the old file; it takes the old one's place only
-    // when dos_fclose finds every write succeeded.
-    DosFile* out = dos_fopen(path.c_str(), "w");
+    // when dos_fclose finds every write succeeded. The file holds the seal key, and the
+    // key that unscrambles it: "p" keeps it to its owner.
+    DosFile* out = dos_fopen(path.c_str(), "wp");
     if (!out) return fail_303();
     const bool written = write_keys(out, values);
     const bool closed = dos_fclose(out) == 0;

@@ -119,12 +119,15 @@ int run_command(int code, const CommandEntry* table, std::size_t size) {
 }
 
 int command_loop(int (*choose)(), const CommandEntry* table, std::size_t size) {
+    // A stop signal ends the loop once the command it came in has ended through its own
+    // clean-up.
     for (bool quit = false; !quit;) {
         const int code = choose();
-        if (code == CMD_QUIT) {
+        if (code == CMD_QUIT || stop_signal_received() != 0) {
             quit = true;
         } else {
             run_command(code, table, size);
+            quit = stop_signal_received() != 0;
         }
     }
     return 0;
@@ -165,12 +168,14 @@ static int run_screen(const CliOptions& options) {
     if (trace && *trace && line_trace_open(trace) != 0) {
         std::fprintf(stderr, "sandrova: %s: %s (no line trace)\n", trace, std::strerror(errno));
     }
+    stop_signals_install(false);
     screen_open();
     load_settings(SETTINGS_FILE, &settings);
     screen_show_first();
     command_loop(choose_command, COMMAND_TABLE, COMMAND_TABLE_SIZE);
     screen_close();
     line_trace_close();
+    stop_signal_end_program();
     return 0;
 }
 

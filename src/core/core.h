@@ -53,9 +53,12 @@ extern const std::size_t COMMAND_TABLE_SIZE;
 // or 0 for such codes.
 int run_command(int code, const CommandEntry* table, std::size_t size);
 
-// Asks `choose` for command codes and runs them until CMD_QUIT. Returns 0.
+// Asks `choose` for command codes and runs them until CMD_QUIT, or until a stop signal
+// has come (the command running then ends first). Returns 0.
 int command_loop(int (*choose)(), const CommandEntry* table, std::size_t size);
 
 // The whole program: the command line read, the start-up checks, then the full-screen
-// program with its loop or one command of the command line. Returns the exit status.
+// program with its loop or one command of the command line. Returns the exit status; after
+// a stop signal (SIGHUP, SIGTERM) the full-screen program ends by that signal once the
+// screen is closed.
 int sandrova_main(int argc, const char* const* argv);

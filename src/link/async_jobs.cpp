@@ -13,6 +13,7 @@
 #include "async_jobs_steps.h"
 #include "config/procinfo.h"
 #include "data/conversion.h"
+#include "data/fetched_file.h"
 #include "data/record_files.h"
 #include "data/scanner.h"
 #include "dial1.h"
@@ -32,10 +33,16 @@ static const char* const WAIT_MAILBOX = "Hämtar brev från Betalverk, vg. vänt
 static const char* const WAIT_FETCHING = "Hämtar data från Betalverk, vg. vänta ....."_cp;
 static const char* const WAIT_CONVERTING = "Konverterar hämtat data, vg. vänta ....."_cp;
 
+static constexpr int16_t ERROR_WRITE_DATA = 103;  // "Kan ej skriva data!"
+static constexpr int16_t ERROR_FILE = 104;        // "Kan ej skapa eller hittar inte fil!"
+
 // What the steps of the running job work on.
 static struct {
     const char* transfer_file_name = nullptr;
-    std::string prepared;  // sandr1.tmp of the home directory
+    std::string prepared;    // sandr1.tmp of the home directory
+    std::string received;    // where a fetched file arrives, in the home directory
+    bool agreed = false;     // the transfer file may be replaced (or there is none)
+    bool delivered = false;  // a fetched file came whole but could not be kept
     int record_length = 0;
     uint8_t status[JOB_RECORD_MAX] = {};  // the record that ended a fetched file
 } job;
@@ -108,41 +115,93 @@ int async_send(const char* transfer_file_name) {
         return -1;
     }
     progress_send_total(sent_record_count, job.record_length);
-    return run_steps(SEND_STEPS);
+    drop_sent_count();
+    const int result = run_steps(SEND_STEPS);
+    // Unless the bank logged off in its answer, the count line stands, even when the
+    // answer had no file end or the line failed after the records were sent.
+    report_sent_count();
+    return result;
 }
 
-// The fetched file is there; a doubtful reconciliation is only a warning.
+// A whole file that cannot be kept has still been delivered: the user must fetch it again.
+static int not_saved(int16_t code) {
+    job.delivered = true;
+    report_delivered_not_saved();
+    return job_fail(code);
+}
+
+// A destination that can never be written is refused before the bank delivers the file.
+static int receive_fetched_file() {
+    if (!fetched_file_may_replace(job.transfer_file_name)) return job_fail(ERROR_FILE);
+    if (receive_data_file(job.received.c_str(), job.record_length, job.status) == 0) return 0;
+    // With its closing record in, the bank's file had come whole before the write failed.
+    return job.status[0] == '%' ? not_saved(error_code) : -1;
+}
+
+// The file has come whole only when a file end record ended it; a doubtful count in that
+// record is only a warning.
 static int check_reconciliation() {
-    if (check_closing(job.status) != 0) {
-        write_output_line("Varning! Saknas eller felaktig avstämningsinformation."_cp);
+    if (check_closing(job.status) == 0) return 0;
+    write_output_line("Varning! Saknas eller felaktig avstämningsinformation."_cp);
+    return record_kind(job.status, JOB_RECORD_MAX) == 22 ? 0 : -1;
+}
+
+// Converts the whole received file and puts it in the place of the transfer file. A file
+// without records replaces nothing.
+static int keep_fetched_file() {
+    show_message_line(WAIT_CONVERTING);
+    if (received_record_count == 0) {
+        report_nothing_fetched();
+        return 0;
+    }
+    const char* received = job.received.c_str();
+    const int converted = convert_from_7bit(received, received);
+    if (converted != 0) return not_saved(static_cast<int16_t>(300 + magnitude(converted)));
+    if (place_fetched_file(received, job.transfer_file_name) != 0) {
+        job.delivered = true;
+        return job_fail(ERROR_WRITE_DATA);
     }
     return 0;
 }
 
-static int convert_fetched_file() {
-    const int result = convert_from_7bit(job.transfer_file_name, job.transfer_file_name);
-    return result == 0 ? 0 : job_fail(static_cast<int16_t>(300 + magnitude(result)));
+// What follows the whole file cannot unmake it: it is kept even when the rest of the
+// bank's turn is out of order, and that failure is reported after.
+static int finish_fetch() {
+    const int rest = check_more_files(job.record_length);
+    const int16_t rest_error = error_code;
+    if (keep_fetched_file() != 0) return -1;
+    if (rest != 0) return job_fail(rest_error);
+    return 0;
 }
 
 static const JobStep FETCH_STEPS[] = {
-    {nullptr, [] { return confirm_replace(job.transfer_file_name); }},
+    {nullptr,
+     [] {
+         job.agreed = confirm_replace(job.transfer_file_name) == 0;
+         return job.agreed ? 0 : -1;
+     }},
     {WAIT_CONNECTING, async_connect},
     {nullptr, [] { return send_logon(""); }},  // any name but "DIS" names our service
     {nullptr, [] { return expect_status(1, 80); }},
     {nullptr, [] { return expect_status(20, job.record_length); }},
-    {WAIT_FETCHING,
-     [] { return receive_data_file(job.transfer_file_name, job.record_length, job.status); }},
+    {WAIT_FETCHING, receive_fetched_file},
     {nullptr, check_reconciliation},
-    {nullptr, [] { return check_more_files(job.record_length); }},
-    {WAIT_CONVERTING, convert_fetched_file},
+    {nullptr, finish_fetch},
 };
 
 int async_fetch(const char* transfer_file_name) {
     job.transfer_file_name = transfer_file_name;
+    job.received = std::string(home_directory) + FETCHED_FILE_NAME;
     job.record_length = processing_info.recordLength;
+    job.agreed = false;
+    job.delivered = false;
     std::fill(std::begin(job.status), std::end(job.status), 0);
     const int result = run_steps(FETCH_STEPS);
-    if (result != 0) received_record_count = 0;  // a failed fetch has written no records
+    if (result != 0) {
+        received_record_count = 0;  // a failed fetch has written no records
+        // The clean-up has removed what had arrived; the earlier file is as it was.
+        if (job.agreed && !job.delivered) report_nothing_fetched();
+    }
     return result;
 }
 

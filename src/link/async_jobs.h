@@ -19,11 +19,17 @@
 int async_send(const char* transfer_file_name);
 
 // Asks before replacing an existing transfer file, connects, logs on and receives the
-// file the bank has prepared into the transfer file (created anew), checks its closing
+// file the bank has prepared into sandr2.tmp of the home directory, checks its closing
 // count (a mismatch is only a warning line), reports a further file waiting at the bank,
-// and converts the file from the 7-bit set in place. received_record_count holds the
-// records written, 0 after a failure. Returns 0, or -1 with error_code set; cleaned up on
-// every path. On failure the transfer file may hold what had arrived.
+// converts the file from the 7-bit set and only then puts it in the place of the transfer
+// file. received_record_count holds the records written, 0 after a failure. Returns 0, or
+// -1 with error_code set; cleaned up on every path.
+// The transfer file is left as it was, byte for byte, when the fetch fails, when the bank's
+// file did not end with its file end record (the check's error code), and when it holds
+// no records (a success); once the user has agreed to the replacement, the output window
+// then says that nothing was fetched. A whole file that cannot be written or converted is
+// reported as delivered by the bank, with 103 or 300 + |result|. A transfer file that may
+// not be written fails with 104 before the bank's file is received.
 int async_fetch(const char* transfer_file_name);
 
 // Connects, logs on to the mailbox service, stores the letters and reconciliation lines

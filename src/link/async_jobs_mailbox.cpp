@@ -7,6 +7,7 @@
 #include "config/config_text.h"
 #include "config/procinfo.h"
 #include "data/amount_report.h"
+#include "data/answer_letters.h"
 #include "data/conversion.h"
 #include "data/mailbox.h"
 #include "data/scanner.h"
@@ -86,9 +87,13 @@ int store_mailbox_record(uint8_t* record, int kind) {
         case 20:
             return 0;
         case 3:
+            // The bank ends the session; its letters tell why, where the failure shows.
+            drop_sent_count();
+            answer_letters_show();
             return job_fail(ERROR_LOGOFF);
         case 4:
             from_7bit_bytes(text + LETTER_OFFSET, LETTER_LENGTH);
+            answer_letters_add(text + LETTER_OFFSET, LETTER_LENGTH);
             return add_line("brev", text + LETTER_OFFSET, LETTER_LENGTH, LETTER_LINE_LIMIT);
         case 5: {
             from_7bit_bytes(text, MAILBOX_RECORD_LENGTH);
@@ -97,6 +102,7 @@ int store_mailbox_record(uint8_t* record, int kind) {
             return add_line("avst", line, length, RECONCILIATION_LINE_LIMIT);
         }
         case 22:
+            report_sent_count();
             return report_file_end(record);
         default:
             return job_fail(ERROR_UNKNOWN_RECORD);
@@ -106,6 +112,7 @@ int store_mailbox_record(uint8_t* record, int kind) {
 int receive_mailbox() {
     uint8_t record[MAILBOX_RECORD_LENGTH];
     int last_kind = 0;
+    answer_letters_start();
     for (;;) {
         const int got = line_receive_record(record, MAILBOX_RECORD_LENGTH);
         // A read that failed keeps the line's own code: a line lost after the end record

@@ -14,6 +14,12 @@ static constexpr int16_t ERROR_PROCESSING_INFO = 101;  // "Saknas/felaktig behan
 static constexpr int16_t ERROR_FILE = 104;             // "Kan ej skapa eller hittar inte fil!"
 static constexpr int16_t ERROR_RECORD_LENGTH = 112;    // "Felaktig poststorlek!"
 
+// The count line of the file sent, until the bank's answer has shown that it took it.
+static struct {
+    char line[96] = "";
+    bool pending = false;
+} sent_count;
+
 // The position (0-based) of the logon's answer flag: '1' asks the bank to answer.
 static constexpr int LOGON_ANSWER_FLAG = 20;
 
@@ -57,11 +63,20 @@ int send_count_record(int record_length) {
     char record[JOB_RECORD_MAX];
     if (build_padded(record, RECORD_FILE_END, record_length) != 0) return -1;
     if (line_send_record(reinterpret_cast<const uint8_t*>(record), record_length) != 0) return -1;
-    char line[96];
-    std::snprintf(line, sizeof line, "%ld%s", record_count(reinterpret_cast<uint8_t*>(record)),
+    std::snprintf(sent_count.line, sizeof sent_count.line, "%ld%s",
+                  record_count(reinterpret_cast<uint8_t*>(record)),
                   " poster har överförts till Betalverk !"_cp);
-    write_output_line(line);
+    sent_count.pending = true;
     return 0;
+}
+
+void report_sent_count() {
+    if (sent_count.pending) write_output_line(sent_count.line);
+    sent_count.pending = false;
+}
+
+void drop_sent_count() {
+    sent_count.pending = false;
 }
 
 int send_end_record(int record_length) {

@@ -36,12 +36,20 @@ int send_logon(const char* name);
 
 // Send the address (kind 20), file end (kind 22, with sent_record_count) and end (kind 2)
 // records, record_length (1..256) bytes each: blank-padded beyond the 80 bytes of the
-// record, cut to a shorter record length. send_count_record also writes the count it sent
-// followed by " poster har överförts till Betalverk !" to the output window. A length
-// outside 1..256 gives error_code 112 and sends nothing.
+// record, cut to a shorter record length. send_count_record also composes the line of the
+// count it sent followed by " poster har överförts till Betalverk !", which waits for the
+// bank's answer (report_sent_count). A length outside 1..256 gives error_code 112 and
+// sends nothing.
 int send_file_header(int record_length);
 int send_count_record(int record_length);
 int send_end_record(int record_length);
+
+// The count line of send_count_record: report_sent_count writes it to the output window,
+// once (before the first line of the bank's answer, or when the job ends without one);
+// drop_sent_count forgets it, for an answer in which the bank logged off instead of
+// taking the file.
+void report_sent_count();
+void drop_sent_count();
 
 // Sends the logoff record (80 bytes) and ends our turn.
 int send_logoff();
@@ -54,7 +62,9 @@ int send_data_file(const char* path);
 
 // Receives `length` (1..256) bytes and checks that they are a whole record of kind
 // `wanted`. error_code: 105 when fewer bytes came or the first is not '%', 109 for a kind
-// the jobs do not know, 107 for another known kind, 112 for a length outside 1..256.
+// the jobs do not know, 107 for another known kind, 112 for a length outside 1..256. When
+// the bank answers with letter lines (kind 4: it refuses the session), these letter lines
+// are read up to its logoff and written to the output window before the failure (107).
 int expect_status(int wanted, int length);
 
 // Creates (or empties) the file at `path` and receives the data records of record_length
@@ -84,9 +94,11 @@ int check_more_files(int record_length);
 // a letter line (kind 4) and a reconciliation line (kind 5) go to the local mailbox,
 // converted from the 7-bit set; a file end (kind 22) has its count written to the output
 // window and, after a send of an amount-carrying file, the total amount line too, which is
-// also stored. Kinds 1, 2 and 20 are passed over. record is converted in place for kinds
-// 4 and 5. error_code: 111 for a logoff (kind 3), 109 for an unknown kind,
-// 300 + |result| when the mailbox cannot store a line.
+// also stored, after the held count line of a send (report_sent_count). Kinds 1, 2 and 20
+// are passed over. record is converted in place for kinds 4 and 5. A logoff (kind 3) ends
+// the session: the letter lines of this answer (answer_letters.h) are written to the
+// output window, and the count line of a send is dropped. error_code: 111 for a logoff,
+// 109 for an unknown kind, 300 + |result| when the mailbox cannot store a line.
 int store_mailbox_record(uint8_t* record, int kind);
 
 // Receives the bank's mailbox answer, 80-byte records up to the end of its turn, and

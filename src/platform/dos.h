@@ -79,8 +79,9 @@ int dos_find_next(DosFindData* data);
 struct DosFile;
 
 // Opens a file. mode: "r", "w" or "a", optionally followed by "+" and by "b" (binary) or
-// "t" (text, the default), and "p" for a private file (created with mode 0600; names
-// ending in ".tmp" are always private). Existing names are resolved without regard to
+// "t" (text, the default), and "p" for a private file (created with mode 0600, and an
+// existing one replaced with "w" loses any access of group and others; names ending in
+// ".tmp" are always private). Existing names are resolved without regard to
 // case. Returns the stream, or nullptr when the file cannot be opened or created (a
 // read-only file opened for writing included).
 DosFile* dos_fopen(const char* path, const char* mode);
@@ -120,6 +121,17 @@ bool dos_ferror(DosFile* file);
 // never overwrites: it fails when `to` names another file that exists.
 int dos_remove(const char* path);
 int dos_rename(const char* from, const char* to);
+
+// True when a file at `path` may be written whole: an existing regular file that may be
+// written (a read-only one may not), or no file yet in a directory that may be written.
+bool dos_may_replace(const char* path);
+
+// Puts the file `from` in the place of `to` (resolved without regard to case) by a rename,
+// or by a copy beside `to` when the two lie on different file systems: `to` is replaced
+// whole or not at all. The file keeps the permissions of the `to` it replaces, or gets
+// those of a new file. Returns 0 (`from` is gone), or -1 with errno: `to` is untouched
+// (refused when it is read-only or no regular file) and `from` stays.
+int dos_replace_file(const char* from, const char* to);
 
 // --- Disk, directories, environment ----------------------------------------------------------
 

@@ -34,6 +34,7 @@ struct ProgramLine {
 struct Redirection {
     int input = -1;
     int output = -1;
+    bool failed_input = false;  // the input file was the one that could not be opened
 };
 
 std::vector<std::string> split_words(const std::string& line) {
@@ -117,6 +118,7 @@ bool open_redirections(const std::string& directory, const ProgramLine& line, Re
         std::string resolved;
         dos_resolve_path(in_directory(directory, line.input).c_str(), &resolved);
         files->input = open(resolved.c_str(), O_RDONLY | O_CLOEXEC);
+        files->failed_input = files->input < 0;
         if (files->input < 0) return false;
     }
     if (!line.output.empty()) {
@@ -126,8 +128,10 @@ bool open_redirections(const std::string& directory, const ProgramLine& line, Re
             O_WRONLY | O_CREAT | O_CLOEXEC | (line.append_output ? O_APPEND : O_TRUNC);
         files->output = open(resolved.c_str(), flags, 0666);
         if (files->output < 0) {
+            const int saved = errno;
             if (files->input >= 0) close(files->input);
             files->input = -1;
+            errno = saved;
             return false;
         }
     }
@@ -217,9 +221,20 @@ bool is_drive_line(const std::vector<std::string>& words) {
 
 // The state of the built-in interpreter while it works through one batch file.
 struct Interpreter {
-    std::string directory;  // its current directory
-    int status = 0;         // of the last program line
+    std::string directory;       // its current directory
+    std::string lost_directory;  // the directory of a failed "cd", until one succeeds
+    int status = 0;              // of the last program line
 };
+
+DosBatchFault batch_fault;
+
+// A program line that cannot run: its status is -1, and the fault tells why.
+void fail_line(Interpreter* run, DosBatchFaultKind kind, const std::string& name, int error,
+               const char* shown) {
+    std::printf("%s\n", shown);
+    batch_fault = DosBatchFault{kind, name, error};
+    run->status = -1;
+}
 
 void change_directory(Interpreter* run, const std::string& line) {
     const std::size_t at = line.find_first_not_of(" \t", 2);
@@ -234,30 +249,34 @@ void change_directory(Interpreter* run, const std::string& line) {
     if (dos_resolve_path(in_directory(run->directory, target).c_str(), &resolved) == 0 &&
         stat(resolved.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) {
         run->directory = resolved;
+        run->lost_directory.clear();
     } else {
         std::printf("Invalid directory\n");
+        run->lost_directory = target;
     }
 }
 
 void run_program_line(Interpreter* run, const std::string& line) {
+    if (!run->lost_directory.empty()) {
+        return fail_line(run, DOS_BATCH_NO_DIRECTORY, run->lost_directory, ENOENT,
+                         "Invalid directory");
+    }
     ProgramLine parsed;
     if (!parse_program_line(line, &parsed)) {
-        run->status = -1;
-        return;
+        return fail_line(run, DOS_BATCH_NO_PROGRAM, line, 0, "Bad command or file name");
     }
     const std::string program = find_program(run->directory, parsed.words[0]);
     if (program.empty()) {
-        std::printf("Bad command or file name\n");
-        run->status = -1;
-        return;
+        return fail_line(run, DOS_BATCH_NO_PROGRAM, parsed.words[0], ENOENT,
+                         "Bad command or file name");
     }
     Redirection files;
     if (!open_redirections(run->directory, parsed, &files)) {
-        std::printf("File not found\n");
-        run->status = -1;
-        return;
+        const std::string& file = files.failed_input ? parsed.input : parsed.output;
+        return fail_line(run, DOS_BATCH_NO_FILE, file, errno, "File not found");
     }
     run->status = run_program(program, parsed.words, run->directory, files);
+    if (run->status == -1) batch_fault = DosBatchFault{DOS_BATCH_NOT_STARTED, program, errno};
     close_redirections(files);
 }
 
@@ -304,7 +323,12 @@ int run_built_in(const char* path) {
 }  // namespace
 
 int dos_run_batch(const char* path) {
+    batch_fault = DosBatchFault{};
     const char* interpreter = dos_getenv("COMSPEC");
     if (!interpreter || !*interpreter) return run_built_in(path);
     return run_program(interpreter, {interpreter, "/C", path}, "", Redirection{});
+}
+
+const DosBatchFault& dos_batch_fault() {
+    return batch_fault;
 }

@@ -79,15 +79,20 @@ static const char* stdio_mode(const OpenMode& mode) {
     }
 }
 
+static bool is_private(const std::string& path, const OpenMode& mode) {
+    return mode.is_private || ends_with_ignoring_case(path, ".tmp");
+}
+
 // Creates the file that will replace `path` when closed, in the same directory and with
-// the same permissions.
+// the same permissions; a private file loses any access of group and others.
 static FILE* create_replacement(const std::string& path, const struct stat& old,
                                 const OpenMode& mode, std::string* temporary_path) {
     const DosPathParts parts = dos_split_path(path.c_str());
     std::string name = parts.directory + "." + parts.name + parts.extension + ".XXXXXX";
     const int fd = mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) return nullptr;
-    if (fchmod(fd, old.st_mode & 07777) != 0) {
+    const mode_t permissions = old.st_mode & (is_private(path, mode) ? 07700 : 07777);
+    if (fchmod(fd, permissions) != 0) {
         close(fd);
         unlink(name.c_str());
         return nullptr;
@@ -103,10 +108,9 @@ static FILE* create_replacement(const std::string& path, const struct stat& old,
 }
 
 static FILE* create_new(const std::string& path, const OpenMode& mode) {
-    const bool is_private = mode.is_private || ends_with_ignoring_case(path, ".tmp");
     int flags = O_CREAT | O_CLOEXEC | (mode.update ? O_RDWR : O_WRONLY);
     flags |= mode.kind == 'a' ? O_APPEND : O_TRUNC;
-    const int fd = open(path.c_str(), flags, is_private ? 0600 : 0666);
+    const int fd = open(path.c_str(), flags, is_private(path, mode) ? 0600 : 0666);
     if (fd < 0) return nullptr;
     FILE* stream = fdopen(fd, stdio_mode(mode));
     if (!stream) close(fd);
@@ -296,4 +300,66 @@ int dos_rename(const char* from, const char* to) {
         return -1;
     }
     return std::rename(resolved_from.c_str(), resolved_to.c_str()) == 0 ? 0 : -1;
+}
+
+bool dos_may_replace(const char* path) {
+    std::string resolved;
+    if (dos_resolve_path(path, &resolved) != 0) {
+        const std::string directory = dos_split_path(resolved.c_str()).directory;
+        return access(directory.empty() ? "." : directory.c_str(), W_OK | X_OK) == 0;
+    }
+    struct stat info {};
+    return stat(resolved.c_str(), &info) == 0 && S_ISREG(info.st_mode) && may_write(info, resolved);
+}
+
+// The data of `from` flushed to the disk, so that a crash after the rename cannot leave an
+// empty file in the place of the old one.
+static bool synced(const char* from) {
+    const int fd = open(from, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    const bool ok = fsync(fd) == 0;
+    return close(fd) == 0 && ok;
+}
+
+// Copies `from` into `to` through a stream, which replaces an existing `to` only when the
+// copy is whole; a new `to` that could not be written whole is removed.
+static int copy_over(const char* from, const std::string& to, bool existed) {
+    DosFile* in = dos_fopen(from, "rb");
+    DosFile* out = in ? dos_fopen(to.c_str(), "wb") : nullptr;
+    bool ok = out != nullptr;
+    char buffer[64 * 1024];
+    for (std::size_t n; ok && (n = dos_fread(buffer, sizeof buffer, in)) > 0;) {
+        ok = dos_fwrite(buffer, n, out) == n;
+    }
+    ok = ok && !dos_ferror(in);
+    if (out && dos_fclose(out) != 0) ok = false;
+    if (in) dos_fclose(in);
+    const int saved = errno;
+    if (!ok && out && !existed) unlink(to.c_str());
+    if (ok) unlink(from);
+    errno = saved;
+    return ok ? 0 : -1;
+}
+
+int dos_replace_file(const char* from, const char* to) {
+    std::string resolved;
+    const bool exists = dos_resolve_path(to, &resolved) == 0;
+    struct stat old {};
+    if (exists && stat(resolved.c_str(), &old) != 0) return -1;
+    if (exists && !S_ISREG(old.st_mode)) {
+        errno = EISDIR;
+        return -1;
+    }
+    if (exists && !may_write(old, resolved)) {
+        errno = EACCES;
+        return -1;
+    }
+    // The new file has the permissions of the one it replaces, or those of a new file.
+    const mode_t mask = umask(0);
+    umask(mask);
+    const mode_t mode = exists ? old.st_mode & 07777 : 0666 & ~mask;
+    if (chmod(from, mode) != 0 || !synced(from)) return -1;
+    if (std::rename(from, resolved.c_str()) == 0) return 0;
+    if (errno != EXDEV) return -1;
+    return copy_over(from, resolved, exists);
 }

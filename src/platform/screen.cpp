@@ -6,6 +6,7 @@
 #include <deque>
 
 #include "bios.h"
+#include "stop_signals.h"
 
 namespace {
 
@@ -16,6 +17,7 @@ struct PendingInput {
 };
 
 constexpr int IDLE_INTERVAL_MS = 100;
+constexpr int STOP_CHECK_INTERVAL_MS = 500;  // the longest wait before a stop signal is seen
 
 struct {
     const ScreenBackend* backend = nullptr;
@@ -108,12 +110,16 @@ bool screen_input_pending() {
 
 int screen_next_input() {
     if (!screen.backend) return INPUT_ESC;
-    while (screen.queue.empty()) {
+    for (;;) {
+        // Once the program is asked to stop, every wait ends as on Esc, so that whatever
+        // waits backs out; keys typed ahead are not acted on any more.
+        if (stop_signal_received() != 0) return INPUT_ESC;
+        if (!screen.queue.empty()) break;
         if (screen.idle) screen.idle();
         int row = 0;
         int column = 0;
-        const int key =
-            screen.backend->read_input(screen.idle ? IDLE_INTERVAL_MS : -1, &row, &column);
+        const int key = screen.backend->read_input(
+            screen.idle ? IDLE_INTERVAL_MS : STOP_CHECK_INTERVAL_MS, &row, &column);
         if (key != INPUT_NONE) screen.queue.push_back({key, row, column});
     }
     const PendingInput input = screen.queue.front();

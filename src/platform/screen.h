@@ -120,7 +120,8 @@ void screen_set_cursor(int row, int column, bool visible);
 bool screen_input_pending();
 
 // The next input event, waiting as long as it takes. While it waits the idle callback
-// runs about ten times a second.
+// runs about ten times a second. Once a stop signal has come (stop_signals.h) it returns
+// INPUT_ESC at once, every time, within half a second of the signal.
 int screen_next_input();
 
 // Discards every input event already waiting.

@@ -24,7 +24,8 @@
 
 namespace {
 
-// Signals that end the program; their handler gives the terminal back first.
+// Signals that end the program; unless the program catches them itself, their handler
+// gives the terminal back first.
 constexpr int ENDING_SIGNALS[] = {SIGTERM, SIGHUP};
 constexpr int ENDING_SIGNAL_COUNT = sizeof ENDING_SIGNALS / sizeof ENDING_SIGNALS[0];
 
@@ -220,7 +221,12 @@ void install_signal_handlers() {
     sigemptyset(&ending.sa_mask);
     ending.sa_flags = SA_RESETHAND | SA_NODEFER;
     for (int i = 0; i < ENDING_SIGNAL_COUNT; ++i) {
-        sigaction(ENDING_SIGNALS[i], &ending, &curses.ending_actions[i]);
+        sigaction(ENDING_SIGNALS[i], nullptr, &curses.ending_actions[i]);
+        // A program that catches the signal ends through its own clean-up and closes the
+        // screen itself (stop_signals.h); only a signal left to its default ends here.
+        if (curses.ending_actions[i].sa_handler == SIG_DFL) {
+            sigaction(ENDING_SIGNALS[i], &ending, nullptr);
+        }
     }
 }
 

@@ -1,6 +1,7 @@
 #include "sync_files.h"
 
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 #include "data/record_files.h"
@@ -83,17 +84,28 @@ int check_sync_settings(const Settings& s) {
     return 0;
 }
 
+// The directory sync.bat changes to for the program: its own directory without the
+// trailing "/", and a relative one (no directory at all too, for a program found in the
+// current directory) taken from the current directory, as a shell takes it.
+static std::string program_directory(const std::string& directory, const std::string& current) {
+    const std::string full =
+        !directory.empty() && directory[0] == '/'
+            ? directory
+            : std::filesystem::path(current + "/" + directory).lexically_normal().string();
+    return full.size() > 1 && full.back() == '/' ? full.substr(0, full.size() - 1) : full;
+}
+
 int build_sync_batch(char* buffer) {
     const std::string program = dos_name(settings.synkron_programvara);
     DosFindData found;
     if (dos_find_first(program.c_str(), DOS_ATTR_NORMAL, &found) != 0) return -7;
 
     const DosPathParts parts = dos_split_path(program.c_str());
-    std::string directory = parts.directory;
-    if (!directory.empty()) directory.pop_back();
-    if (directory.empty() || directory[0] != '/') directory = "/" + directory;
+    std::string current;
+    dos_current_directory(&current);
 
-    std::string text = "echo off\r\ncls\r\n" + parts.drive + "\r\ncd " + directory + "\r\n";
+    std::string text = "echo off\r\ncls\r\n" + parts.drive + "\r\ncd " +
+                       program_directory(parts.directory, current) + "\r\n";
     text += parts.name + parts.extension + " ";
     const char* redirection = settings.synkron_omdirigering;
     if (redirection[0] == '<') {
@@ -104,8 +116,6 @@ int build_sync_batch(char* buffer) {
     }
 
     // A path here has no drive: the drive line stays empty and "cd" takes the whole path.
-    std::string current;
-    dos_current_directory(&current);
     text += "\r\ncd " + current + "\r\n";
 
     std::memcpy(buffer, text.c_str(), text.size() + 1);

@@ -18,7 +18,8 @@ constexpr std::size_t SYNC_BATCH_SIZE = 8192;
 int check_sync_settings(const Settings& s);
 
 // Composes the text of sync.bat into buffer (SYNC_BATCH_SIZE bytes) from the settings:
-// "echo off", "cls", the program's drive (none here), "cd" to its directory, the program
+// "echo off", "cls", the program's drive (none here), "cd" to its directory (a relative
+// path, a bare name too, taken from the current directory), the program
 // line with the command file (redirected as input when synkron_omdirigering begins with
 // "<", and the output into synctran.log), then the drive and "cd" back to the current
 // directory; every line ends with CR LF. Returns 0, or -7 (buffer unchanged) when

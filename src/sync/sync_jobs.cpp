@@ -7,8 +7,10 @@
 
 #include "config/config_text.h"
 #include "data/amount_report.h"
+#include "data/answer_letters.h"
 #include "data/control_records.h"
 #include "data/conversion.h"
+#include "data/fetched_file.h"
 #include "data/mailbox.h"
 #include "state/face.h"
 #include "state/questions.h"
@@ -33,6 +35,7 @@ constexpr int16_t ERROR_OUT_OF_PHASE = 105;    // "Ur fas vid läsning av poster
 constexpr int16_t ERROR_UNKNOWN_RECORD = 109;  // "Okänd post mottagen!"
 constexpr int16_t ERROR_LOGOFF = 111;          // "Avloggningspost mottagen!"
 constexpr int16_t ERROR_DISK_GROUP = 300;      // + the magnitude of a file status
+constexpr int16_t ERROR_WRITE_DATA = 301;      // "Kan ej skriva data!"
 constexpr int16_t ERROR_CANNOT_CREATE = 303;   // "Kan ej skapa eller hittar inte fil!"
 constexpr int16_t ERROR_NO_PROGRAM = 307;      // "Kan ej hitta angiven synkron programvara!"
 constexpr int16_t ERROR_NO_ANSWER_FILE = 308;  // "Kan ej öppna avstämningsfilen!"
@@ -46,6 +49,12 @@ constexpr int LETTER_LENGTH = 76;
 constexpr int MAILBOX_COUNT_OFFSET = 4;
 constexpr int LETTER_LINE_LIMIT = 12;
 constexpr int RECONCILIATION_LINE_LIMIT = 11;
+
+// The fetch that runs.
+struct {
+    bool agreed = false;     // the destination may be replaced (or there is none)
+    bool delivered = false;  // the bank's file came but could not be kept
+} fetch;
 
 const char* const RECONCILIATION_WARNING =
     "Varning! Saknas eller felaktig avstämningsinformation."_cp;
@@ -145,6 +154,7 @@ int fetch_steps(const char* destination) {
     const int length = processing_info.recordLength;
     if (length < 1 || length > RECEIVED_RECORD_MAX) return fail(ERROR_BAD_SETTINGS);
     if (confirm_replace(destination) != 0) return -1;
+    fetch.agreed = true;
     if (check_settings() != 0) return -1;
     show_message_line("Skapar filer. Vg. vänta ...."_cp);
     if (write_records(FETCH_RECORDS) != 0) return -1;
@@ -163,9 +173,33 @@ int mailbox_steps() {
     return run_sync_program(nullptr);
 }
 
-// The ErrorCode of the batch's exit status, or 0 for success.
+// What kept a program line of sync.bat from running, as a line of the output window and
+// its ErrorCode.
+struct BatchFaultReport {
+    DosBatchFaultKind kind;
+    const char* text;  // followed by the name of the fault
+    int16_t code;
+};
+
+const BatchFaultReport BATCH_FAULT_REPORTS[] = {
+    {DOS_BATCH_NO_DIRECTORY, "Katalogen finns ej: ", ERROR_NO_PROGRAM},
+    {DOS_BATCH_NO_PROGRAM, "Hittar ej programmet: ", ERROR_NO_PROGRAM},
+    {DOS_BATCH_NOT_STARTED, "Kan ej starta programmet: ", ERROR_NO_PROGRAM},
+    {DOS_BATCH_NO_FILE, "Kan ej öppna filen: "_cp, ERROR_CANNOT_CREATE},
+};
+
+// The ErrorCode of the batch's exit status, or 0 for success. A program line that could
+// not run says why in the output window; a batch file that could not be run at all is 1.
 int16_t status_error(int status) {
-    if (status < 0) return ERROR_NO_MEMORY;
+    if (status < 0) {
+        const DosBatchFault& fault = dos_batch_fault();
+        for (const BatchFaultReport& report : BATCH_FAULT_REPORTS) {
+            if (report.kind != fault.kind) continue;
+            write_output_line((report.text + fault.name).c_str());
+            return report.code;
+        }
+        return ERROR_NO_MEMORY;
+    }
     if (status == 0) return 0;
     if (status <= PROGRAM_STATUS_MAX) return static_cast<int16_t>(ERROR_SYNC_GROUP + status);
     return ERROR_UNKNOWN_STATUS;
@@ -181,9 +215,38 @@ int run_batch() {
     return status;
 }
 
+// Copies the data records of rcvfile.tmp into a file of the home directory and puts that
+// in the place of the destination, so that the destination is replaced whole or not at
+// all. A file without records replaces nothing. Once the program has left rcvfile.tmp, the
+// bank has delivered the file: a failure then says so, so that the user fetches it again.
+int keep_received_file(const char* destination) {
+    show_message_line("Hämtad fil konverteras. Vg. vänta ...."_cp);
+    const std::string received = home_file("rcvfile.tmp");
+    const std::string kept = home_file(FETCHED_FILE_NAME);
+    if (!fetched_file_may_replace(destination)) return fail(ERROR_CANNOT_CREATE);
+    const int status = copy_received_file(received.c_str(), kept.c_str());
+    if (status != 0) {
+        if (dos_exists(received.c_str())) {
+            fetch.delivered = true;
+            report_delivered_not_saved();
+        }
+        return fail_disk(status);
+    }
+    if (received_record_count == 0) {
+        report_nothing_fetched();
+        return 0;
+    }
+    if (place_fetched_file(kept.c_str(), destination) != 0) {
+        fetch.delivered = true;
+        return fail(ERROR_WRITE_DATA);
+    }
+    return 0;
+}
+
 int evaluate_answer_file() {
     DosFile* file = dos_fopen(home_file("message.tmp").c_str(), "rb");
     if (!file) return fail(ERROR_NO_ANSWER_FILE);
+    answer_letters_start();
     int result = 0;
     char line[ANSWER_LINE_SIZE];
     // A line that begins with a zero byte is no end of the file: it is out of phase.
@@ -221,6 +284,7 @@ int store_letter_line(const char* line) {
     const int length = text_length(letter, LETTER_LENGTH);
     std::memcpy(text, letter, static_cast<std::size_t>(length));
     from_7bit_bytes(text, length);
+    answer_letters_add(text, length);
     return add_to_mailbox("brev", text, length, LETTER_LINE_LIMIT);
 }
 
@@ -317,8 +381,11 @@ int sync_send(const char* transfer_file_name) {
 }
 
 int sync_fetch(const char* transfer_file_name) {
+    fetch = {};
     const int result = fetch_steps(transfer_file_name);
     remove_temp_files();
+    // What had arrived is gone with the temporary files; the destination is as it was.
+    if (result != 0 && fetch.agreed && !fetch.delivered) report_nothing_fetched();
     return result;
 }
 
@@ -337,11 +404,7 @@ int run_sync_program(const char* destination) {
     if (manual_dial_prompt() != 0) return -1;
     const int16_t code = status_error(run_batch());
     if (code != 0) return fail(code);
-    if (destination) {
-        show_message_line("Hämtad fil konverteras. Vg. vänta ...."_cp);
-        const int status = copy_received_file(home_file("rcvfile.tmp").c_str(), destination);
-        if (status != 0) return fail_disk(status);
-    }
+    if (destination && keep_received_file(destination) != 0) return -1;
     return evaluate_answer_file();
 }
 
@@ -355,6 +418,8 @@ int evaluate_result_line(const char* line) {
         case ANSWER_ADDRESS:
             return 0;
         case ANSWER_LOGOFF:
+            // The bank ends the session; its letters tell why, where the failure shows.
+            answer_letters_show();
             return fail(ERROR_LOGOFF);
         case ANSWER_LETTER:
             return store_letter_line(line);

@@ -9,16 +9,23 @@
 // Scans the transfer file into sandr1.tmp, joins it with the address, file end, end and
 // mailbox logon records into sendfile.tmp, and transmits it between the logon and logoff
 // records. Returns 0, or -1 with error_code set: the scanner's, 101 (settings), 303 (a
-// file of the job cannot be written), 307 (no such program), 106 (cancelled at the dial
-// prompt), 1 (nothing could be started), 601..612 (the program's exit status), 308
-// (no message.tmp), or those of evaluate_result_line.
+// file of the job cannot be written), 307 (no such program, and, with a line in the output
+// window that names it, a directory of sync.bat that does not exist or a program that
+// cannot be found or started), 303 (a redirected file of sync.bat cannot be opened, named
+// in the output window too), 106 (cancelled at the dial prompt), 1 (the batch file or the
+// command interpreter could not be run), 601..612 (the program's exit status), 308 (no
+// message.tmp), or those of evaluate_result_line.
 int sync_send(const char* transfer_file_name);
 
 // Asks before replacing an existing destination (113 when refused; the file is then
-// untouched), fetches the bank's file into rcvfile.tmp and copies it to the destination
-// without the control records (300 + |status| when the copy fails, the old destination
-// then kept), then reads message.tmp. Errors as sync_send, and 101 for a record length
-// outside 1..255, checked before anything else.
+// untouched), fetches the bank's file into rcvfile.tmp, copies its data records without
+// the control records into sandr2.tmp and puts that in the place of the destination, then
+// reads message.tmp. The destination is replaced whole or not at all: after any failure,
+// and when the file holds no records, it is as it was and the output window says that
+// nothing was fetched; a file the program left that cannot be kept is reported as
+// delivered by the bank (300 + |status| of the copy, 301 when it cannot take the
+// destination's place, 303 for a destination that may not be written). Errors as
+// sync_send, and 101 for a record length outside 1..255, checked before anything else.
 int sync_fetch(const char* transfer_file_name);
 
 // Fetches the mailbox: letters and reconciliation lines of message.tmp go to the local
@@ -34,7 +41,8 @@ int run_sync_program(const char* destination);
 
 // Evaluates one line of message.tmp, as read by read_record_line:
 //   "%001", "%002", "%020": nothing;
-//   "%003": a logoff: error_code 111;
+//   "%003": a logoff: error_code 111, after writing the letter lines read before it in
+//           the same answer file to the output window (they tell why);
 //   "%004": a letter line, the text from position 4 (at most 76 characters, without its
 //           line end), stored in the mailbox as "brev" (12 lines a file);
 //   "%005": a reconciliation line stored as "avst" (11 lines a file); a warning line

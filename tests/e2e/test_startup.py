@@ -5,6 +5,7 @@ import argparse
 import os
 import pty
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -150,6 +151,39 @@ class Startup(unittest.TestCase):
             self.assertNotIn("Betalverk", shown)  # the terminal's own screen is back
         finally:
             tmux.close()
+
+    def test_no_core_file_holds_the_programs_memory(self):
+        # The seal key and the password pass through the program's memory in clear.
+        with open(os.path.join(self.home, "SANDROVA.PAR"), "wb"):
+            pass
+        tmux = Tmux("ulimit -c unlimited; ASAN_OPTIONS=disable_coredump=0 %s" % program(),
+                    self.home)
+        try:
+            tmux.wait_for("Betalverk  Sandrova/PC  Version 2.1")
+            pid = int(tmux.run("display-message", "-p", "#{pane_pid}").strip())
+            sandrova = [p for p in [pid] + children_of(pid) if comm(p) == "sandrova"]
+            self.assertEqual(len(sandrova), 1)
+            os.kill(sandrova[0], signal.SIGABRT)
+            tmux.wait_for("rc=")
+            self.assertEqual([n for n in os.listdir(self.home) if n.startswith("core")], [])
+        finally:
+            tmux.close()
+
+
+def children_of(pid):
+    try:
+        with open("/proc/%d/task/%d/children" % (pid, pid)) as f:
+            return [int(p) for p in f.read().split()]
+    except OSError:
+        return []
+
+
+def comm(pid):
+    try:
+        with open("/proc/%d/comm" % pid) as f:
+            return f.read().strip()
+    except OSError:
+        return ""
 
 
     def test_main_screen_in_the_c_locale_has_frames_and_readable_titles(self):

@@ -7,7 +7,9 @@ import argparse
 import os
 import shlex
 import shutil
+import subprocess
 import sys
+import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from banklib import (PASSWORD, RECORD, after_last, data_records, enter_file_name,  # noqa: E402
@@ -158,6 +160,58 @@ def mailbox(session):
     assert "Välkommen tillbaka!".encode("cp437") in letters(session.home)
 
 
+def demo_layout(build_dir, source_dir):
+    """The synchronous road as scripts/demo lays it out, out of the box: the demo home beside
+    build/release, whose fake3780 its settings name by a relative path, answering as the
+    demo's scenario says with the command words of the installed settings."""
+    root = tempfile.mkdtemp(prefix="svd", dir="/tmp")
+    tmux = Tmux()
+    try:
+        os.makedirs(os.path.join(root, "build"))
+        os.symlink(build_dir, os.path.join(root, "build", "release"))
+        subprocess.run([os.path.join(source_dir, "scripts", "demo-home"),
+                        os.path.join(root, "demo")], check=True)
+        home = os.path.join(root, "demo", "home")
+        set_setting(home, "modemtyp", "Synkron_Uppringning")  # the demo user's choice in F7
+        tmux.start("%s; exec sleep 600" % shlex.quote(os.path.join(build_dir, "sandrova")), home,
+                   env={"FAKE3780_SCENARIO": os.path.join(home, "fake3780.scn"),
+                        "FAKE3780_LOG": os.path.join(home, "fake3780.log")})
+        tmux.wait_for(lambda ls: message_line(ls).startswith("Lösenord anges"), what="the start")
+        tmux.send_text(PASSWORD)
+        tmux.send_keys("Tab")
+        marker = "Slå telefonnummer 08-7654321"
+        wanted = {"FAKTURA.DAT": ["3 poster har överförts till Betalverk !",
+                                  "1 post(er) har överförts till Brevlådan !",
+                                  "Totalt belopp i SEK som är överfört till Betalverk: 1240.00"],
+                  "RETUR.DAT": ["2 poster har överförts från Betalverk !",
+                                "1 post(er) har överförts till Brevlådan !"]}
+        for key, name in (("F2", "FAKTURA.DAT"), ("F3", "RETUR.DAT")):
+            enter_file_name(tmux, name)
+            tmux.send_keys(key)
+            if key == "F3":
+                tmux.wait_for(lambda ls: "Hämta Data" in ls[9], what="the fetch form")
+                tmux.send_keys("Enter", "Enter")
+                tmux.wait_for(lambda ls: message_line(ls).startswith("Välj med piltangent"),
+                              what="the button bar")
+                tmux.send_keys("Enter")
+            tmux.wait_for(lambda ls: message_line(ls) == DIAL_PROMPT, what="the dial prompt")
+            tmux.send_keys("Enter")
+            rows_wanted = wanted[name]
+            lines = tmux.wait_for(
+                lambda ls: len(after_last(output_window(ls), marker)) >= len(rows_wanted)
+                and message_line(ls) == "Ange namn på fil som skall överföras.",
+                timeout=30, what="the end of %s" % name)
+            rows = after_last(output_window(lines), marker)
+            assert rows[:len(rows_wanted)] == rows_wanted, rows
+        with open(os.path.join(home, "RETUR.DAT"), "rb") as f:
+            assert f.read() == b"".join(("Synkron demorad %d" % n).ljust(RECORD).encode() + CRLF
+                                        for n in (1, 2))
+        assert "Betalverk har tagit emot det synkrona anropet.".encode() in letters(home)
+    finally:
+        tmux.close()
+        shutil.rmtree(root, ignore_errors=True)
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build-dir", required=True)
@@ -170,6 +224,7 @@ def main():
         mailbox(session)
     finally:
         session.close()
+    demo_layout(os.path.abspath(args.build_dir), os.path.abspath(args.source_dir))
     print("ok")
 
 

@@ -6,9 +6,11 @@
 #include <vector>
 
 #include "data/conversion.h"
+#include "job_faults.h"
 #include "link/async_jobs.h"
 #include "link/port.h"
 #include "platform/cp437.h"
+#include "state/transfer_counters.h"
 #include "test_async_jobs_harness.h"
 #include "test_async_jobs_support.h"
 
@@ -178,6 +180,72 @@ TEST_F(JobsWithBank, ExistingTargetFileIsReplacedOnlyWhenTheUserSaysSo) {
     expect_cleaned_up();
 }
 
+// The file the user has from an earlier fetch.
+const std::string EARLIER_FILE = std::string(3, 'x') + "\r\n" + std::string(240, 'y') + "\r\n";
+const std::string NOTHING_FETCHED = "Ingen fil har hämtats från Betalverk."_cp;
+
+TEST_F(JobsWithBank, FetchOfNothingLeavesTheEarlierFileAndSaysSo) {
+    start_bank();
+    home.write("RETUR.DAT", EARLIER_FILE);
+    prepare(home.file("RETUR.DAT"));
+    typed_keys() = {'J', INPUT_ENTER};
+
+    ASSERT_EQ(async_fetch(settings.transfer_file_name), 0) << error_code;
+
+    EXPECT_EQ(home.read("RETUR.DAT"), EARLIER_FILE);
+    EXPECT_EQ(output_lines(), (std::vector<std::string>{
+                                  dial_line,
+                                  "0 poster har överförts från Betalverk !"_cp,
+                                  NOTHING_FETCHED,
+                              }));
+    expect_cleaned_up();
+}
+
+TEST_F(JobsWithBank, FetchBrokenOffPartWayLeavesTheEarlierFile) {
+    start_bank();
+    std::string lines;
+    for (int i = 0; i < 40; ++i) lines += "Rad " + std::to_string(i) + "\n";
+    put_bank_file("outbox", "LBR-260301a.txt", lines);
+    home.write("RETUR.DAT", EARLIER_FILE);
+    prepare(home.file("RETUR.DAT"));
+    typed_keys() = {'J', INPUT_ENTER};
+    job_faults::AtMessage cancel("Hämtar data från Betalverk, vg. vänta ....."_cp,
+                                 job_faults::press_cancel);
+
+    EXPECT_EQ(async_fetch(settings.transfer_file_name), -1);
+
+    EXPECT_EQ(error_code, 508) << "cancelled";
+    EXPECT_EQ(home.read("RETUR.DAT"), EARLIER_FILE);
+    EXPECT_EQ(output_lines(), (std::vector<std::string>{dial_line, NOTHING_FETCHED}));
+    EXPECT_EQ(received_record_count, 0u);
+    expect_cleaned_up();
+}
+
+TEST_F(JobsWithBank, WholeFileThatCannotBeKeptIsReportedAsDelivered) {
+    start_bank();
+    put_bank_file("outbox", "LBR-260301a.txt", "Ny rad\n");
+    home.write("RETUR.DAT", EARLIER_FILE);
+    prepare(home.file("RETUR.DAT"));
+    typed_keys() = {'J', INPUT_ENTER};
+    job_faults::FullDisk disk;
+    job_faults::AtMessage full("Konverterar hämtat data, vg. vänta ....."_cp,
+                               job_faults::FullDisk::fill);
+
+    EXPECT_EQ(async_fetch(settings.transfer_file_name), -1);
+
+    EXPECT_EQ(error_code, 301);
+    EXPECT_EQ(home.read("RETUR.DAT"), EARLIER_FILE);
+    EXPECT_EQ(output_lines(),
+              (std::vector<std::string>{
+                  dial_line,
+                  "1 poster har överförts från Betalverk !"_cp,
+                  "Betalverk har levererat filen men den kan ej sparas. Hämta om den!"_cp,
+              }));
+    expect_cleaned_up();
+}
+
+const std::string REFUSAL = "Felaktig kundidentitet eller lösenord."_cp;
+
 TEST_F(JobsWithBank, WrongPasswordIsRefusedByTheBank) {
     start_bank();
     set_field(settings.password, 6, "FEL123");
@@ -185,10 +253,41 @@ TEST_F(JobsWithBank, WrongPasswordIsRefusedByTheBank) {
 
     EXPECT_EQ(async_mailbox(), -1);
 
-    // The bank tells why in a letter, then logs off.
+    // The bank tells why in a letter, then logs off; the reason is shown with the failure.
     EXPECT_EQ(error_code, 111);
-    EXPECT_EQ(home.read("brev.001"),
-              mailbox_file("brev.001", {padded("Felaktig kundidentitet eller lösenord."_cp, 76)}));
+    EXPECT_EQ(output_lines(), (std::vector<std::string>{dial_line, REFUSAL}));
+    EXPECT_EQ(home.read("brev.001"), mailbox_file("brev.001", {padded(REFUSAL, 76)}));
+    expect_cleaned_up();
+}
+
+TEST_F(JobsWithBank, SendRefusedForAWrongPasswordShowsTheReasonAndNoCount) {
+    start_bank();
+    home.write("FAKTURA.DAT", read_whole(jobs_test::fixture("FAKTURA.DAT")));
+    prepare(home.file("FAKTURA.DAT"));
+    set_field(settings.password, 6, "FEL123");
+    typed_keys() = {INPUT_ENTER};
+
+    EXPECT_EQ(async_send(settings.transfer_file_name), -1);
+
+    EXPECT_EQ(error_code, 111);
+    EXPECT_EQ(output_lines(), (std::vector<std::string>{dial_line, REFUSAL}));
+    EXPECT_EQ(jobs_test::received_by_bank(bank_folder.path), "");
+    expect_cleaned_up();
+}
+
+TEST_F(JobsWithBank, FetchRefusedForAWrongPasswordShowsTheReason) {
+    start_bank();
+    put_bank_file("outbox", "LBR-260301a.txt", "Ny rad\n");
+    home.write("RETUR.DAT", EARLIER_FILE);
+    prepare(home.file("RETUR.DAT"));
+    set_field(settings.password, 6, "FEL123");
+    typed_keys() = {'J', INPUT_ENTER};
+
+    EXPECT_EQ(async_fetch(settings.transfer_file_name), -1);
+
+    EXPECT_EQ(error_code, 107);
+    EXPECT_EQ(output_lines(), (std::vector<std::string>{dial_line, REFUSAL, NOTHING_FETCHED}));
+    EXPECT_EQ(home.read("RETUR.DAT"), EARLIER_FILE);
     expect_cleaned_up();
 }
 

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <string>
 
@@ -89,14 +90,35 @@ TEST_F(BatchRunner, BareNameIsFoundAlongPathWhenNotInTheDirectory) {
     EXPECT_EQ(status, 3);
 }
 
-TEST_F(BatchRunner, NothingStartedGivesANegativeStatus) {
+struct FaultCase {
+    std::string program_line;
+    DosBatchFaultKind kind;
+    std::string name;  // of the fault
+};
+
+TEST_F(BatchRunner, NothingStartedGivesANegativeStatusAndTellsWhy) {
     dir_.write("CMDP.IN", "5\n");
-    EXPECT_EQ(run("missing.exe <" + dir_.path + "CMDP.IN"), -1);
-    EXPECT_EQ(run("fake3780 <" + dir_.path + "NOINPUT.IN"), -1);
-    EXPECT_FALSE(dir_.exists("Program/ran_in"));
     dir_.write("Program/plain", "not a program");
+    const FaultCase cases[] = {
+        {"missing.exe <" + dir_.path + "CMDP.IN", DOS_BATCH_NO_PROGRAM, "missing.exe"},
+        {"fake3780 <" + dir_.path + "NOINPUT.IN", DOS_BATCH_NO_FILE, dir_.path + "NOINPUT.IN"},
+        {"plain", DOS_BATCH_NO_PROGRAM, "plain"},  // not executable: no program to start
+    };
+    for (const FaultCase& c : cases) {
+        EXPECT_EQ(run(c.program_line), -1) << c.program_line;
+        EXPECT_EQ(dos_batch_fault().kind, c.kind) << c.program_line;
+        EXPECT_EQ(dos_batch_fault().name, c.name) << c.program_line;
+    }
+    EXPECT_FALSE(dir_.exists("Program/ran_in"));
+    chmod(dir_.file("Program/plain").c_str(), 0755);  // executable, but no program
     EXPECT_EQ(run("plain"), -1);
+    EXPECT_EQ(dos_batch_fault().kind, DOS_BATCH_NOT_STARTED);
+    EXPECT_EQ(dos_batch_fault().name, dir_.path + "Program/plain");
+    EXPECT_EQ(dos_batch_fault().error, ENOEXEC);
     EXPECT_EQ(dos_run_batch(dir_.file("none.bat").c_str()), -1);
+    EXPECT_EQ(dos_batch_fault().kind, DOS_BATCH_NO_FAULT);
+    EXPECT_EQ(run("fake3780 <" + dir_.path + "CMDP.IN"), 5);
+    EXPECT_EQ(dos_batch_fault().kind, DOS_BATCH_NO_FAULT);
 }
 
 TEST_F(BatchRunner, ProgramEndedByASignalGivesAStatusAbove11) {
@@ -104,10 +126,18 @@ TEST_F(BatchRunner, ProgramEndedByASignalGivesAStatusAbove11) {
     EXPECT_EQ(run("killed"), 128 + 9);
 }
 
-TEST_F(BatchRunner, DirectoryThatDoesNotExistLeavesTheCurrentOne) {
+TEST_F(BatchRunner, NoProgramRunsAfterADirectoryThatDoesNotExist) {
+    // Where the batch meant to go, a program of the same name could be another one.
     dir_.write("empty", "");
-    dir_.write("sync.bat", "cd " + dir_.path + "Program\r\ncd /no/such/dir\r\nfake3780 <" +
-                               dir_.path + "empty\r\n");
+    const std::string program_line = "fake3780 <" + dir_.path + "empty\r\n";
+    dir_.write("sync.bat",
+               "cd " + dir_.path + "Program\r\ncd /no/such/dir\r\n" + program_line + "cd /\r\n");
+    EXPECT_EQ(dos_run_batch(dir_.file("sync.bat").c_str()), -1);
+    EXPECT_EQ(dos_batch_fault().kind, DOS_BATCH_NO_DIRECTORY);
+    EXPECT_EQ(dos_batch_fault().name, "/no/such/dir");
+    EXPECT_FALSE(dir_.exists("Program/ran_in"));
+    // A "cd" that succeeds after it lets the program lines run again.
+    dir_.write("sync.bat", "cd /no/such/dir\r\ncd " + dir_.path + "Program\r\n" + program_line);
     EXPECT_EQ(dos_run_batch(dir_.file("sync.bat").c_str()), 0);
     EXPECT_EQ(dir_.read("Program/ran_in"), dir_.path + "Program\n");
 }

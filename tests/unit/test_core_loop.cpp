@@ -1,6 +1,8 @@
 // The command loop and the messages it shows in the output window.
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <string>
 #include <vector>
 
@@ -8,6 +10,7 @@
 #include "platform/cp437.h"
 #include "platform/screen.h"
 #include "platform/screen_window.h"
+#include "platform/stop_signals.h"
 #include "pnl/usr_data.h"
 #include "state/messages.h"
 
@@ -18,6 +21,7 @@ protected:
     void SetUp() override {
         headless_reset();
         ASSERT_EQ(screen_start(&headless_backend), 0);
+        window_reset();  // no window of an earlier test stays open
         clear_output_window();
     }
     void TearDown() override { screen_stop(); }
@@ -179,6 +183,33 @@ TEST_F(CommandLoop, EachFailureShowsItsOwnMessageFollowedByAnEmptyLine) {
 TEST_F(CommandLoop, QuitEndsTheLoopAtOnce) {
     run({CMD_QUIT});
     EXPECT_TRUE(commands_run.empty());
+}
+
+int send_ended_by_a_stop_signal() {
+    commands_run.push_back(CMD_SEND);
+    std::raise(SIGTERM);  // the terminal closes; the job ends through its clean-up
+    error_code = 106;
+    return -1;
+}
+
+TEST_F(CommandLoop, StopSignalEndsTheLoopOnceTheRunningCommandHasEnded) {
+    ASSERT_EQ(stop_signals_install(false), 0);
+    const CommandEntry table[] = {{CMD_SEND, send_ended_by_a_stop_signal},
+                                  {CMD_FETCH_MAIL, succeeding_mail}};
+    scripted_codes = {CMD_SEND, CMD_FETCH_MAIL, CMD_QUIT};
+    next_code = 0;
+    commands_run.clear();
+    EXPECT_EQ(command_loop(choose_scripted, table, 2), 0);
+    EXPECT_EQ(commands_run, std::vector<int>{CMD_SEND});
+    EXPECT_EQ(window_rows()[0], "Övervakningen meddelar: Avbrott begärt!"_cp);
+    // Every wait for a key now ends as on Esc, keys typed ahead unread.
+    headless_push_key('a');
+    EXPECT_EQ(screen_next_input(), INPUT_ESC);
+    EXPECT_EQ(stop_signal_received(), SIGTERM);
+    stop_signal_forget();
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGHUP, SIG_DFL);
+    EXPECT_EQ(screen_next_input(), 'a');
 }
 
 TEST(CommandTable, HoldsEveryCommandOfTheMainScreenOnce) {

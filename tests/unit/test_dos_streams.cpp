@@ -206,6 +206,62 @@ TEST(DosReplacement, FailedWriteLeavesTheOldFileByteForByte) {
               1);
 }
 
+TEST(DosReplacement, PrivateRewriteTakesAwayTheAccessOfOthers) {
+    ScratchDir dir;
+    dir.write("sandrova.cfg", "old\r\n");
+    chmod(dir.file("sandrova.cfg").c_str(), 0664);
+    DosFile* file = dos_fopen(dir.file("sandrova.cfg").c_str(), "wp");
+    ASSERT_NE(file, nullptr);
+    ASSERT_EQ(dos_fclose(file), 0);
+    EXPECT_EQ(dir.mode("sandrova.cfg"), 0600u);
+}
+
+// A received file put in the place of a destination: in the same directory, from another
+// file system (copied beside it), and onto a file that may not be written.
+TEST(DosReplacement, ReplaceFileTakesThePlaceWholeOrNotAtAll) {
+    ScratchDir dir;
+    const mode_t mask = umask(022);
+    dir.write("received", "new");
+    EXPECT_EQ(dos_replace_file(dir.file("received").c_str(), dir.file("FRESH.DAT").c_str()), 0);
+    EXPECT_EQ(dir.read("FRESH.DAT"), "new");
+    EXPECT_EQ(dir.mode("FRESH.DAT"), 0644u) << "as a new file";
+    EXPECT_FALSE(dir.exists("received"));
+
+    dir.write("RETUR.DAT", "old");
+    chmod(dir.file("RETUR.DAT").c_str(), 0640);
+    dir.write("received", "newer");
+    EXPECT_EQ(dos_replace_file(dir.file("received").c_str(), dir.file("retur.dat").c_str()), 0);
+    EXPECT_EQ(dir.read("RETUR.DAT"), "newer");
+    EXPECT_EQ(dir.mode("RETUR.DAT"), 0640u);
+    EXPECT_FALSE(dir.exists("retur.dat"));
+
+    chmod(dir.file("RETUR.DAT").c_str(), 0444);
+    dir.write("received", "refused");
+    EXPECT_FALSE(dos_may_replace(dir.file("RETUR.DAT").c_str()));
+    EXPECT_EQ(dos_replace_file(dir.file("received").c_str(), dir.file("RETUR.DAT").c_str()), -1);
+    EXPECT_EQ(dir.read("RETUR.DAT"), "newer");
+    EXPECT_EQ(dir.read("received"), "refused");
+    EXPECT_TRUE(dos_may_replace(dir.file("NEW.DAT").c_str()));
+    EXPECT_FALSE(dos_may_replace(dir.file("no/such/NEW.DAT").c_str()));
+
+    struct stat here {};
+    struct stat shm {};
+    if (stat(dir.path.c_str(), &here) == 0 && stat("/dev/shm", &shm) == 0 &&
+        here.st_dev != shm.st_dev) {
+        char name[] = "/dev/shm/sandrova-test-XXXXXX";
+        const int fd = mkstemp(name);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(write(fd, "moved", 5), 5);
+        close(fd);
+        EXPECT_EQ(dos_replace_file(name, dir.file("FRESH.DAT").c_str()), 0);
+        EXPECT_EQ(dir.read("FRESH.DAT"), "moved");
+        EXPECT_EQ(dir.mode("FRESH.DAT"), 0644u);
+        EXPECT_FALSE(std::filesystem::exists(name));
+        unlink(name);
+    }
+    umask(mask);
+}
+
 TEST(DosStreams, TemporaryAndPrivateFilesAreCreatedForTheOwnerOnly) {
     ScratchDir dir;
     dos_fclose(dos_fopen(dir.file("logon.tmp").c_str(), "w"));

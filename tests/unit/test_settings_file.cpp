@@ -288,13 +288,18 @@ TEST_F(SettingsFile, ReadOnlyFileFailsWith303AndKeepsItsContents) {
     }
 }
 
-TEST_F(SettingsFile, SaveKeepsThePermissionsOfTheFile) {
-    copy_fixture("saved.cfg", FILE_NAME);
-    chmod(path(FILE_NAME).c_str(), 0640);
-    ASSERT_EQ(save_sync_settings(FILE_NAME, &s), 0);
-    struct stat info {};
-    ASSERT_EQ(stat(path(FILE_NAME).c_str(), &info), 0);
-    EXPECT_EQ(info.st_mode & 07777, 0640u);
+TEST_F(SettingsFile, SaveKeepsTheFileToItsOwnerNeverLooseningItsMode) {
+    // The file holds the scrambled seal key and what unscrambles it.
+    const mode_t cases[][2] = {
+        {0644, 0600}, {0666, 0600}, {0640, 0600}, {0600, 0600}, {0700, 0700}};
+    for (const auto& c : cases) {
+        copy_fixture("saved.cfg", FILE_NAME);
+        chmod(path(FILE_NAME).c_str(), c[0]);
+        ASSERT_EQ(save_user_settings(FILE_NAME, &s), 0);
+        struct stat info {};
+        ASSERT_EQ(stat(path(FILE_NAME).c_str(), &info), 0);
+        EXPECT_EQ(info.st_mode & 07777, c[1]) << std::oct << c[0];
+    }
 }
 
 TEST_F(SettingsFile, SaveInterruptedByAFullDiskLeavesTheOldFileByteForByte) {

@@ -1,6 +1,7 @@
 // The batch file and the command files handed to the external synchronous program, byte
 // for byte, and the check of the synchronous settings.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -60,18 +61,37 @@ TEST_F(SyncFiles, BatchFileChangesToTheProgramAndBack) {
     }
 }
 
-TEST_F(SyncFiles, ProgramWithoutDirectoryChangesToTheRoot) {
-    set_field(settings.synkron_programvara, "cmdp.exe");
+struct RelativeCase {
+    const char* program;
+    std::string current;    // the current directory
+    std::string directory;  // of the "cd" line
+};
+
+TEST_F(SyncFiles, RelativeProgramPathIsTakenFromTheCurrentDirectory) {
     set_field(settings.synkron_postseparator, "NEJ");
-    ASSERT_EQ(chdir(program_dir_.c_str()), 0);
-    char text[SYNC_BATCH_SIZE];
-    const int result = build_sync_batch(text);
-    ASSERT_EQ(chdir(current_.c_str()), 0);
-    ASSERT_EQ(result, 0);
+    const std::string sub = program_dir_ + "/sub";
+    ASSERT_EQ(mkdir(sub.c_str(), 0755), 0);
+    std::ofstream(sub + "/CMDP.EXE") << "program";
+    const RelativeCase cases[] = {
+        {"cmdp.exe", program_dir_, program_dir_},  // found where the program stands
+        {"../CMDP.EXE", sub, program_dir_},
+        {"sub/CMDP.EXE", program_dir_, sub},
+        {"./sub/../CMDP.EXE", program_dir_, program_dir_},
+    };
     const std::string home = home_directory;
-    EXPECT_EQ(std::string(text), "echo off\r\ncls\r\n\r\ncd /\r\ncmdp.exe <" + home +
-                                     "CMDP.IN      >" + home + "synctran.log\r\n\r\ncd " +
-                                     program_dir_ + "\r\n");
+    for (const RelativeCase& c : cases) {
+        set_field(settings.synkron_programvara, c.program);
+        ASSERT_EQ(chdir(c.current.c_str()), 0);
+        char text[SYNC_BATCH_SIZE];
+        const int result = build_sync_batch(text);
+        ASSERT_EQ(chdir(current_.c_str()), 0);
+        ASSERT_EQ(result, 0) << c.program;
+        EXPECT_EQ(std::string(text), "echo off\r\ncls\r\n\r\ncd " + c.directory + "\r\n" +
+                                         (c.program[0] == 'c' ? "cmdp.exe" : "CMDP.EXE") + " <" +
+                                         home + "CMDP.IN      >" + home +
+                                         "synctran.log\r\n\r\ncd " + c.current + "\r\n")
+            << c.program;
+    }
 }
 
 TEST_F(SyncFiles, MissingProgramGivesMinus7AndLeavesTheBufferAlone) {

@@ -4,14 +4,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "config/procinfo.h"
+#include "data/answer_letters.h"
 #include "data/record_files.h"
 #include "data/scanner.h"
+#include "job_faults.h"
 #include "platform/cp437.h"
 #include "platform/dos.h"
 #include "sync/sync_jobs.h"
@@ -150,6 +153,57 @@ TEST_F(SyncJobs, FetchOntoAnExistingFileAnsweredNoLeavesItUntouched) {
     EXPECT_FALSE(home_.exists("fake3780.log"));
 }
 
+const std::string NOTHING_FETCHED = "Ingen fil har hämtats från Betalverk."_cp;
+
+struct FetchCase {
+    const char* scenario;
+    int result;
+    int16_t code;
+};
+
+TEST_F(SyncJobs, FetchThatBringsNothingOrFailsLeavesTheEarlierFile) {
+    std::strcpy(processing_info.directionLetter, "R");
+    const FetchCase cases[] = {
+        {"message %0220000000\n", 0, 0},  // rcvfile.tmp written empty
+        {"exit 3\n", -1, 603},
+        {"omit rcvfile.tmp\n", -1, 303},
+    };
+    for (const FetchCase& c : cases) {
+        home_.write("fetched.dat", "old file\r\n");
+        clear_output_window();
+        error_code = 0;
+        scenario(c.scenario);
+        prompt_keys().push_back('J');
+        prompt_keys().push_back('x');
+        EXPECT_EQ(sync_fetch(home_.file("fetched.dat").c_str()), c.result) << c.scenario;
+        EXPECT_EQ(error_code, c.code) << c.scenario;
+        EXPECT_EQ(home_.read("fetched.dat"), "old file\r\n") << c.scenario;
+        const std::vector<std::string> lines = output_lines();
+        EXPECT_EQ(std::count(lines.begin(), lines.end(), NOTHING_FETCHED), 1) << c.scenario;
+        EXPECT_TRUE(temp_files().empty()) << c.scenario;
+    }
+}
+
+TEST_F(SyncJobs, FetchedFileThatCannotBeKeptIsReportedAsDelivered) {
+    std::strcpy(processing_info.directionLetter, "R");
+    home_.write("received", record80("RAD 1") + "\r\n" + record80("%0220000001") + "\r\n");
+    scenario("file rcvfile.tmp " + home_.path + "received\n");
+    home_.write("fetched.dat", "old file\r\n");
+    prompt_keys().push_back('J');
+    prompt_keys().push_back('x');
+    job_faults::FullDisk disk;
+    job_faults::AtMessage full("Hämtad fil konverteras. Vg. vänta ...."_cp,
+                               job_faults::FullDisk::fill);
+    EXPECT_EQ(sync_fetch(home_.file("fetched.dat").c_str()), -1);
+    EXPECT_EQ(error_code, 301);
+    EXPECT_EQ(home_.read("fetched.dat"), "old file\r\n");
+    EXPECT_EQ(output_lines(),
+              (std::vector<std::string>{
+                  "Slå telefonnummer 08-123 456"_cp,
+                  "Betalverk har levererat filen men den kan ej sparas. Hämta om den!"_cp}));
+    EXPECT_TRUE(temp_files().empty());
+}
+
 TEST_F(SyncJobs, MailboxStoresLettersAndReconciliationLines) {
     std::strcpy(processing_info.directionLetter, "R");
     received_record_count = 5;  // from an earlier fetch
@@ -183,6 +237,18 @@ TEST_F(SyncJobs, LogoffInTheAnswerStopsBeforeTheLinesAfterIt) {
     EXPECT_FALSE(home_.exists("brev.001"));
 }
 
+TEST_F(SyncJobs, LettersBeforeALogoffAreShownWithTheFailure) {
+    scenario("message %004Felaktig kundidentitet eller l|senord.\nmessage %003\n");
+    prompt_keys().push_back('x');
+    EXPECT_EQ(sync_mailbox(), -1);
+    EXPECT_EQ(error_code, 111);
+    EXPECT_EQ(output_lines(),
+              (std::vector<std::string>{"Slå telefonnummer 08-123 456"_cp,
+                                        "Felaktig kundidentitet eller lösenord."_cp}));
+    EXPECT_EQ(mailbox_lines("brev.001"),
+              std::vector<std::string>{"Felaktig kundidentitet eller lösenord."_cp});
+}
+
 struct StatusCase {
     const char* scenario;
     int16_t code;
@@ -205,13 +271,45 @@ TEST_F(SyncJobs, ExitStatusOfTheProgramBecomesItsErrorCode) {
     }
 }
 
-TEST_F(SyncJobs, ProgramThatCannotBeStartedGivesErrorCode1) {
-    std::filesystem::remove(program_dir_ + "/fake3780");
-    home_.write("plain", "not a program");
-    std::filesystem::copy_file(home_.file("plain"), program_dir_ + "/fake3780");
+struct StartCase {
+    mode_t mode;  // of a file in the place of the program
+    std::string line;
+};
+
+TEST_F(SyncJobs, ProgramThatCannotBeStartedIsNamedInTheOutputWindow) {
+    const std::string program = program_dir_ + "/fake3780";
+    const StartCase cases[] = {
+        {0644, "Hittar ej programmet: fake3780"},
+        {0755, "Kan ej starta programmet: " + program},
+    };
+    for (const StartCase& c : cases) {
+        std::filesystem::remove(program);
+        home_.write("plain", "not a program");
+        std::filesystem::copy_file(home_.file("plain"), program);
+        chmod(program.c_str(), c.mode);
+        clear_output_window();
+        prompt_keys().push_back('x');
+        EXPECT_EQ(sync_mailbox(), -1);
+        EXPECT_EQ(error_code, 307);
+        EXPECT_EQ(output_lines(),
+                  (std::vector<std::string>{"Slå telefonnummer 08-123 456"_cp, c.line}));
+    }
+}
+
+TEST_F(SyncJobs, RelativeProgramPathIsTakenFromTheCurrentDirectory) {
+    std::string current;
+    ASSERT_EQ(dos_current_directory(&current), 0);
+    ASSERT_EQ(chdir(home_.path.c_str()), 0);
+    const std::string relative =
+        "../" + std::filesystem::path(program_dir_).filename().string() + "/fake3780";
+    set_field(settings.synkron_programvara, relative.c_str());
+    scenario("message %0220000000\n");
     prompt_keys().push_back('x');
-    EXPECT_EQ(sync_mailbox(), -1);
-    EXPECT_EQ(error_code, 1);
+    const int result = sync_mailbox();
+    ASSERT_EQ(chdir(current.c_str()), 0);
+    EXPECT_EQ(result, 0) << error_code;
+    EXPECT_NE(home_.read("sync.bat").find("\r\ncd " + program_dir_ + "\r\n"), std::string::npos)
+        << home_.read("sync.bat");
 }
 
 TEST_F(SyncJobs, MissingProgramOrBadSettingsStopBeforeTheDialPrompt) {
@@ -260,6 +358,7 @@ protected:
         sent_record_count = 12;
         received_record_count = 7;
         amount_total = 122.45;
+        answer_letters_start();  // no letters of an earlier answer
     }
     // The output window's lines, with a marker written after them so that an empty last
     // line counts.

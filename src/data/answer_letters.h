@@ -1,0 +1,14 @@
+// The letter lines of the bank's answer being read. When the bank ends a session with a
+// logoff record (a refused logon, a file it would not take), its letters tell why: they
+// are kept while the answer is read, so that they can be shown where the failure is shown.
+#pragma once
+
+// Forgets the letter lines kept so far: a new answer begins.
+void answer_letters_start();
+
+// Keeps one letter line (code page 437, `length` bytes; trailing blanks are dropped).
+void answer_letters_add(const char* text, int length);
+
+// Writes the kept letter lines to the output window, in the order they came, and forgets
+// them.
+void answer_letters_show();
