@@ -1,6 +1,7 @@
 // The fields of a record as the scanner reads them: amounts, sealed fields, and records
 // written as lines for the synchronous link.
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 #include "config/config_text.h"
@@ -13,19 +14,25 @@ namespace {
 constexpr int AMOUNT_MAX = 19;
 constexpr int SYNC_LINE = 80;
 
-// Copies `length` bytes (at most `room` - 1) from window[index] into out and terminates
-// them; bytes outside the window are zero bytes. Returns the length of the text copied,
-// up to its first zero byte.
-int copy_field(const unsigned char* window, int index, int length, char* out, int room) {
-    const int count = std::clamp(length, 0, room - 1);
-    int text_length = count;
-    for (int i = 0; i < count; ++i) {
-        const long at = static_cast<long>(index) + i;
-        out[i] = at >= 0 && at < SCAN_WINDOW_SIZE ? static_cast<char>(window[at]) : '\0';
-        if (out[i] == '\0' && text_length == count) text_length = i;
+// The field at window[index], `length` bytes (at most `limit`), as a text: its bytes up to
+// the first zero byte, bytes outside the window counting as zero bytes. A field within the
+// window is read where it stands; one that reaches outside is copied into `room` (limit
+// bytes). Stores the text's length in *text_length.
+const char* field_text(const unsigned char* window, int index, int length, int limit, char* room,
+                       int* text_length) {
+    const int count = std::clamp(length, 0, limit);
+    const char* text = room;
+    if (index >= 0 && index <= SCAN_WINDOW_SIZE - count) {
+        text = reinterpret_cast<const char*>(window) + index;
+    } else {
+        for (int i = 0; i < count; ++i) {
+            const long at = static_cast<long>(index) + i;
+            room[i] = at >= 0 && at < SCAN_WINDOW_SIZE ? static_cast<char>(window[at]) : '\0';
+        }
     }
-    out[count] = '\0';
-    return text_length;
+    const void* zero = std::memchr(text, '\0', static_cast<std::size_t>(count));
+    *text_length = zero ? static_cast<int>(static_cast<const char*>(zero) - text) : count;
+    return text;
 }
 
 bool is_digit(char c) {
@@ -35,26 +42,32 @@ bool is_digit(char c) {
 }  // namespace
 
 double parse_amount(const unsigned char* window, int index, int length) {
-    char field[AMOUNT_MAX + 1];
-    const int n = copy_field(window, index, length, field, sizeof field);
-    const char* p = field;
-    while (*p == ' ' || *p == '\t') ++p;
+    char room[AMOUNT_MAX];
+    int n = 0;
+    const char* p = field_text(window, index, length, AMOUNT_MAX, room, &n);
+    const char* const end = p + n;
+    const bool minus_last = n > 0 && end[-1] == '-';
+    while (p < end && (*p == ' ' || *p == '\t')) ++p;
     double sign = 1.0;
-    if (*p == '+' || *p == '-') sign = *p++ == '-' ? -1.0 : 1.0;
-    double value = 0.0;
-    for (; is_digit(*p); ++p) value = value * 10.0 + (*p - '0');
-    if (*p == '.') {
+    if (p < end && (*p == '+' || *p == '-')) sign = *p++ == '-' ? -1.0 : 1.0;
+    // At most 19 digits: their integer fits 64 bits and becomes a double once.
+    std::uint64_t digits = 0;
+    for (; p < end && is_digit(*p); ++p) digits = digits * 10 + static_cast<unsigned>(*p - '0');
+    double value = static_cast<double>(digits);
+    if (p < end && *p == '.') {
         double scale = 1.0;
-        for (++p; is_digit(*p); ++p) value += (*p - '0') * (scale /= 10.0);
+        for (++p; p < end && is_digit(*p); ++p) value += (*p - '0') * (scale /= 10.0);
     }
-    if (n > 0 && field[n - 1] == '-') sign = -sign;
+    if (minus_last) sign = -sign;
     return sign * value;
 }
 
 int seal_field(const unsigned char* window, int index, int length) {
-    char field[SCAN_WINDOW_SIZE + 1];
-    const int n = copy_field(window, index, length, field, sizeof field);
-    return seal_module(SEAL_DATA, n, field);
+    char room[SCAN_WINDOW_SIZE];
+    int n = 0;
+    const char* text = field_text(window, index, length, SCAN_WINDOW_SIZE, room, &n);
+    // The seal module only reads the data it is handed.
+    return seal_module(SEAL_DATA, n, const_cast<char*>(text));
 }
 
 int write_sync_record(ScanOutput* out, const unsigned char* bytes, int length) {
