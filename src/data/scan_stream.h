@@ -13,6 +13,7 @@ constexpr std::size_t SCAN_STREAM_BUFFER = 64 * 1024;
 // A source read as UTF-8: the characters become code page 437 bytes as they are read.
 struct Utf8Reading {
     bool on = false;
+    bool at_start = true;           // the next piece is the first: a byte order mark is dropped
     unsigned char carried[4] = {};  // the start of a sequence cut by the end of a read
     std::size_t carried_count = 0;
     long lines_before = 0;  // line feeds decoded before the current piece

@@ -55,6 +55,9 @@ std::size_t utf8_decode_piece(Utf8Reading* reading, unsigned char* buffer, std::
     std::size_t out = 0;
     std::size_t i = 0;
     reading->carried_count = 0;
+    // A byte order mark is the file's signature, not a character of its first line.
+    if (reading->at_start && n >= 3 && std::memcmp(buffer, "\xEF\xBB\xBF", 3) == 0) i = 3;
+    reading->at_start = false;
     while (i < n) {
         const std::size_t ascii_end = skip_ascii(buffer, i, n);
         if (out != i) std::memmove(buffer + out, buffer + i, ascii_end - i);

@@ -116,15 +116,15 @@ ReadResult read_block(ScanState* scan, ScanInput* source) {
     return last ? ReadResult::last_record : ReadResult::record;
 }
 
-// The line end before a record as CR LF stands for it: a line feed with no carriage return
-// beside it (a Linux line end) counts as CR LF, so that every field of the record is found
-// where it stands. Counts the line-end bytes at the start of the L bytes read, as far as
-// three of them (more than the record could follow); *read_count tells how many of the
-// bytes read they are.
+// A line feed with no carriage return beside it: the line end of a Linux file.
 bool lone_line_feed(const unsigned char* window, int i) {
     return window[i] == '\n' && (i == 0 || window[i - 1] != '\r') && window[i + 1] != '\r';
 }
 
+// The line end before a record as CR LF stands for it: a lone line feed counts as CR LF, so
+// that every field of the record is found where it stands. Counts the line-end bytes at
+// the start of the L bytes read, as far as three of them (more than a record can follow);
+// *read_count tells how many of the bytes read they are.
 int line_end_before(const unsigned char* window, int* read_count) {
     int count = 0;
     int i = 0;

@@ -494,6 +494,7 @@ TEST_F(Scanner, Utf8SourcesAreReadAsCodePage437) {
     } cases[] = {
         {"UTF-8 with line ends", "A", r1 + "\r\n" + r2 + "\r\n", sent, true},
         {"UTF-8 in mode T", "T", r1 + r2, sent + std::string(L, ' '), true},
+        {"UTF-8 after a byte order mark", "A", "\xEF\xBB\xBF" + r1 + "\n" + r2, sent, true},
         {"code page 437", "A", to_cp437(r1) + "\r\n" + to_cp437(r2) + "\r\n", sent, false},
         // A valid sequence beside a byte that UTF-8 does not allow: code page 437.
         {"not UTF-8 throughout", "A", rec("\xC3\xA5 \x94") + "\r\n", rec("$$ |"), false},
