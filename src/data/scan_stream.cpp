@@ -39,7 +39,7 @@ int scan_open_source(ScanInput* in, const char* path) {
     return in->file ? 0 : -1;
 }
 
-std::size_t scan_read(ScanInput* in, unsigned char* bytes, std::size_t n) {
+std::size_t scan_read_on(ScanInput* in, unsigned char* bytes, std::size_t n) {
     std::size_t done = 0;
     while (done < n) {
         if (in->next == in->end && !refill(in)) break;
@@ -60,7 +60,7 @@ int scan_flush(ScanOutput* out) {
     return out->failed ? -1 : 0;
 }
 
-int scan_write(ScanOutput* out, const unsigned char* bytes, std::size_t n) {
+int scan_write_on(ScanOutput* out, const unsigned char* bytes, std::size_t n) {
     while (n > 0 && !out->failed) {
         if (out->used == sizeof out->buffer) scan_flush(out);
         const std::size_t part = std::min(n, sizeof out->buffer - out->used);

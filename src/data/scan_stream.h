@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstring>
 
 #include "platform/dos.h"
 
@@ -62,7 +63,13 @@ int scan_open_source(ScanInput* in, const char* path);
 
 // Reads up to n bytes into bytes; returns how many came (fewer only at the end of the
 // file, when it cannot be read further, or where decoding stopped).
-std::size_t scan_read(ScanInput* in, unsigned char* bytes, std::size_t n);
+std::size_t scan_read_on(ScanInput* in, unsigned char* bytes, std::size_t n);
+inline std::size_t scan_read(ScanInput* in, unsigned char* bytes, std::size_t n) {
+    if (in->end - in->next < n) return scan_read_on(in, bytes, n);  // the buffer runs out
+    std::memcpy(bytes, in->buffer + in->next, n);
+    in->next += n;
+    return n;
+}
 
 // Decodes the n bytes at buffer in place from UTF-8 to code page 437, carrying a sequence
 // cut at the end to the next piece (at_end: no more come). Returns the bytes decoded;
@@ -83,7 +90,13 @@ void line_check_piece(LineCheck* check, const unsigned char* bytes, std::size_t 
 void line_check_finish(LineCheck* check);
 
 // Appends n bytes for the file. 0, or -1 when a write to the file has failed.
-int scan_write(ScanOutput* out, const unsigned char* bytes, std::size_t n);
+int scan_write_on(ScanOutput* out, const unsigned char* bytes, std::size_t n);
+inline int scan_write(ScanOutput* out, const unsigned char* bytes, std::size_t n) {
+    if (sizeof out->buffer - out->used < n || out->failed) return scan_write_on(out, bytes, n);
+    std::memcpy(out->buffer + out->used, bytes, n);
+    out->used += n;
+    return 0;
+}
 
 // Converts what the buffer holds to the 7-bit set and writes it out. 0, or -1 when a
 // write to the file has failed.

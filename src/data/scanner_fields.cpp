@@ -1,6 +1,7 @@
 // The fields of a record as the scanner reads them: amounts, sealed fields, and records
 // written as lines for the synchronous link.
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 
@@ -39,6 +40,25 @@ bool is_digit(char c) {
     return c >= '0' && c <= '9';
 }
 
+// The number of the eight characters at p when all of them are digits, worked out on one
+// 64-bit word (the first digit in its lowest byte); false otherwise, or on a machine that
+// stores words the other way round.
+bool eight_digits(const char* p, std::uint64_t* value) {
+    if constexpr (std::endian::native != std::endian::little) return false;
+    constexpr std::uint64_t NIBBLES = 0xF0F0F0F0F0F0F0F0u;
+    constexpr std::uint64_t ZEROS = 0x3030303030303030u;
+    std::uint64_t word;
+    std::memcpy(&word, p, sizeof word);
+    // Each byte 0x30..0x39: its high nibble is 3, and still 3 after adding 6.
+    if ((word & NIBBLES) != ZEROS || ((word + 0x0606060606060606u) & NIBBLES) != ZEROS) {
+        return false;
+    }
+    word = (word & 0x0F0F0F0F0F0F0F0Fu) * 2561 >> 8;               // pairs of digits
+    word = (word & 0x00FF00FF00FF00FFu) * 6553601 >> 16;           // groups of four
+    *value = (word & 0x0000FFFF0000FFFFu) * 42949672960001 >> 32;  // all eight
+    return true;
+}
+
 }  // namespace
 
 double parse_amount(const unsigned char* window, int index, int length) {
@@ -52,6 +72,9 @@ double parse_amount(const unsigned char* window, int index, int length) {
     if (p < end && (*p == '+' || *p == '-')) sign = *p++ == '-' ? -1.0 : 1.0;
     // At most 19 digits: their integer fits 64 bits and becomes a double once.
     std::uint64_t digits = 0;
+    for (std::uint64_t eight; end - p >= 8 && eight_digits(p, &eight); p += 8) {
+        digits = digits * 100000000 + eight;
+    }
     for (; p < end && is_digit(*p); ++p) digits = digits * 10 + static_cast<unsigned>(*p - '0');
     double value = static_cast<double>(digits);
     if (p < end && *p == '.') {
