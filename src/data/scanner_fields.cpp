@@ -15,25 +15,25 @@ namespace {
 constexpr int AMOUNT_MAX = 19;
 constexpr int SYNC_LINE = 80;
 
-// The field at window[index], `length` bytes (at most `limit`), as a text: its bytes up to
-// the first zero byte, bytes outside the window counting as zero bytes. A field within the
-// window is read where it stands; one that reaches outside is copied into `room` (limit
-// bytes). Stores the text's length in *text_length.
-const char* field_text(const unsigned char* window, int index, int length, int limit, char* room,
-                       int* text_length) {
-    const int count = std::clamp(length, 0, limit);
-    const char* text = room;
+// The `count` bytes of the field at window[index]: where they stand when the field lies
+// within the window, else copied into `room` with the bytes outside the window as zero
+// bytes.
+const char* field_bytes(const unsigned char* window, int index, int count, char* room) {
     if (index >= 0 && index <= SCAN_WINDOW_SIZE - count) {
-        text = reinterpret_cast<const char*>(window) + index;
-    } else {
-        for (int i = 0; i < count; ++i) {
-            const long at = static_cast<long>(index) + i;
-            room[i] = at >= 0 && at < SCAN_WINDOW_SIZE ? static_cast<char>(window[at]) : '\0';
-        }
+        return reinterpret_cast<const char*>(window) + index;
     }
-    const void* zero = std::memchr(text, '\0', static_cast<std::size_t>(count));
-    *text_length = zero ? static_cast<int>(static_cast<const char*>(zero) - text) : count;
-    return text;
+    for (int i = 0; i < count; ++i) {
+        const long at = static_cast<long>(index) + i;
+        room[i] = at >= 0 && at < SCAN_WINDOW_SIZE ? static_cast<char>(window[at]) : '\0';
+    }
+    return room;
+}
+
+// The length of a field's text: its bytes up to the first zero byte, at most count; the
+// bytes before `from` are known to be no zero bytes.
+int text_length(const char* text, int count, int from = 0) {
+    const void* zero = std::memchr(text + from, '\0', static_cast<std::size_t>(count - from));
+    return zero ? static_cast<int>(static_cast<const char*>(zero) - text) : count;
 }
 
 bool is_digit(char c) {
@@ -62,11 +62,12 @@ bool eight_digits(const char* p, std::uint64_t* value) {
 }  // namespace
 
 double parse_amount(const unsigned char* window, int index, int length) {
+    const int count = std::clamp(length, 0, AMOUNT_MAX);
     char room[AMOUNT_MAX];
-    int n = 0;
-    const char* p = field_text(window, index, length, AMOUNT_MAX, room, &n);
-    const char* const end = p + n;
-    const bool minus_last = n > 0 && end[-1] == '-';
+    const char* const field = field_bytes(window, index, count, room);
+    const char* p = field;
+    const char* const end = field + count;
+    // A zero byte ends the field's text; it stops the number like any other non-digit.
     while (p < end && (*p == ' ' || *p == '\t')) ++p;
     double sign = 1.0;
     if (p < end && (*p == '+' || *p == '-')) sign = *p++ == '-' ? -1.0 : 1.0;
@@ -81,16 +82,18 @@ double parse_amount(const unsigned char* window, int index, int length) {
         double scale = 1.0;
         for (++p; p < end && is_digit(*p); ++p) value += (*p - '0') * (scale /= 10.0);
     }
-    if (minus_last) sign = -sign;
+    // The text's last character; a number that filled the field has no zero byte in it.
+    const int n = text_length(field, count, static_cast<int>(p - field));
+    if (n > 0 && field[n - 1] == '-') sign = -sign;
     return sign * value;
 }
 
 int seal_field(const unsigned char* window, int index, int length) {
+    const int count = std::clamp(length, 0, SCAN_WINDOW_SIZE);
     char room[SCAN_WINDOW_SIZE];
-    int n = 0;
-    const char* text = field_text(window, index, length, SCAN_WINDOW_SIZE, room, &n);
+    const char* const field = field_bytes(window, index, count, room);
     // The seal module only reads the data it is handed.
-    return seal_module(SEAL_DATA, n, const_cast<char*>(text));
+    return seal_module(SEAL_DATA, text_length(field, count), const_cast<char*>(field));
 }
 
 int write_sync_record(ScanOutput* out, const unsigned char* bytes, int length) {
