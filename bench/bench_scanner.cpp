@@ -1,6 +1,7 @@
-// The scanner in mode X over a 100 MB file of 80-byte records (with the 7-bit conversion
-// at its end), measured side by side with md5sum over the same file, and the scan's peak
-// memory for a 1 MB and a 1 GB file, each scanned by a child process of its own.
+// The scanner in mode X over a 100 MB file of 80-byte records (written in the 7-bit set as
+// it goes, in one pass over the data), measured side by side with md5sum over the same
+// file, and the scan's peak memory for a 1 MB and a 1 GB file, each scanned by a child
+// process of its own.
 //
 //   bench_scanner                       both, the large memory case 1000 MB
 //   bench_scanner --memory_mb=200       a smaller large case, for a quick run
@@ -198,7 +199,7 @@ int main(int argc, char** argv) {
     md5_reference::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    bool met = reporter.print_ratio("BM_scan_mode_x", "BM_md5sum", 0.25);
+    bool met = reporter.print_ratio("BM_scan_mode_x", "BM_md5sum", 0.8);
     if (memory_mb > 0) met = measure_memory(memory_mb) && met;
     return met ? 0 : 1;
 }

@@ -64,16 +64,18 @@ void split_words(const SealLine& line, LineWords* words) {
     }
 }
 
-// A line of nothing but separators and its line end is passed over like an empty line.
-bool is_empty_line(const LineWords& words) {
+// A line of nothing but separators (and its line end) has no words.
+bool has_no_words(const LineWords& words) {
     return words.count == 0 || (words.count == 1 && std::strcmp(words.text[0], "\n") == 0);
 }
 
-// The next line that is not empty, split into words. False at the end of the file.
+// The next line that is not a line end alone, split into words; a line of blanks is a
+// line (a template of blanks, for one). False at the end of the file.
 bool next_line(DosFile* file, SealLine* line, LineWords* words) {
     while (read_line(file, line)) {
+        if (std::strcmp(line->text, "\n") == 0) continue;
         split_words(*line, words);
-        if (!is_empty_line(*words)) return true;
+        return true;
     }
     return false;
 }
@@ -146,6 +148,7 @@ int load_section(DosFile* file, const char* service_code, SealParameters* params
             fields = 0;
             continue;
         }
+        if (has_no_words(words)) continue;  // a field line without words describes nothing
         if (fields == SEAL_BLOCK_FIELDS) return -1;
         if (!fill_field(words, &params->fieldBlocks[types - 1][fields++])) return -1;
     }

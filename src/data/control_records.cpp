@@ -29,7 +29,9 @@ void put_count(char* record, int position) {
 int build_logon(char* record, const char* name) {
     const ProcessingInfo& info = processing_info;
     const bool mailbox = config_equal_n(name, "DIS", 4);
-    const char direction = info.directionLetter[0];
+    // Direction letters are compared without regard to letter case.
+    const char direction =
+        static_cast<char>(config_upper(static_cast<unsigned char>(info.directionLetter[0])));
     if (!mailbox && direction != 'S' && direction != 'R') return -1;
     put_text(record, 5, 10, settings.kundidentitet);
     put_text(record, 15, 6, settings.password);

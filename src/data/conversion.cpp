@@ -55,7 +55,6 @@ constexpr Conversion FROM_7BIT = make_conversion(make_from_7bit());
 
 // The size of one read of a file conversion.
 constexpr std::size_t COPY_CHUNK = 32 * 1024;
-constexpr char CTRL_Z = 0x1A;
 
 void look_up(char* bytes, int from, int to, const ByteTable& table) {
     for (int i = from; i < to; ++i) {
@@ -74,44 +73,18 @@ int translate(char* buffer, int count, const Conversion& conversion) {
     return count;
 }
 
-// Writes bytes the way a text stream writes what a text stream read: CR LF stays CR LF and
-// a line feed without a carriage return before it gets one. *after_cr tells whether the
-// byte before `bytes` was a carriage return, and is updated. False when a write failed.
-bool write_as_text(DosFile* out, const char* bytes, std::size_t count, bool* after_cr) {
-    std::size_t start = 0;
-    for (const char* lf = bytes;
-         (lf = static_cast<const char*>(std::memchr(lf, '\n', bytes + count - lf))) != nullptr;
-         ++lf) {
-        const std::size_t at = lf - bytes;
-        if (at > 0 ? bytes[at - 1] == '\r' : *after_cr) continue;
-        if (dos_fwrite(bytes + start, at - start, out) != at - start ||
-            dos_putc('\r', out) == EOF) {
-            return false;
-        }
-        start = at;
-    }
-    if (count > 0) *after_cr = bytes[count - 1] == '\r';
-    return dos_fwrite(bytes + start, count - start, out) == count - start;
-}
-
-// Copies `in` to `out` through the table, with the result of a copy between text streams:
-// the data end at a Ctrl-Z, and every line end is CR LF. The streams are binary so that
-// the bytes move a buffer at a time. 0, -1 (write) or -2 (read).
+// Copies `in` to `out` through the table, one byte for each byte: line ends and Ctrl-Z
+// are data like any other byte, so the output holds exactly the records of the input.
+// 0, -1 (write) or -2 (read).
 int copy_translated(DosFile* in, DosFile* out, const Conversion& conversion) {
     char chunk[COPY_CHUNK];
-    bool after_cr = false;
-    for (bool end = false; !end;) {
-        std::size_t count = dos_fread(chunk, sizeof chunk, in);
+    for (;;) {
+        const std::size_t count = dos_fread(chunk, sizeof chunk, in);
         if (dos_ferror(in)) return -2;
-        if (const void* z = std::memchr(chunk, CTRL_Z, count)) {
-            count = static_cast<const char*>(z) - chunk;
-            end = true;
-        }
-        end = end || count == 0;
+        if (count == 0) return 0;
         translate(chunk, static_cast<int>(count), conversion);
-        if (!write_as_text(out, chunk, count, &after_cr) || dos_ferror(out)) return -1;
+        if (dos_fwrite(chunk, count, out) != count || dos_ferror(out)) return -1;
     }
-    return 0;
 }
 
 int convert_file(const char* source, const char* destination, const Conversion& conversion) {

@@ -1,5 +1,5 @@
 // Conversion between code page 437 and the 7-bit Swedish variant of ISO 646 in which the
-// bank's data service works: byte buffers in place, and whole files through text streams.
+// bank's data service works: byte buffers in place, and whole files byte for byte.
 //
 // In the 7-bit set the positions of @ [ \ ] ^ ` { | } ~ carry É Ä Ö Å Ü é ä ö å ü.
 #pragma once
@@ -13,10 +13,11 @@ int to_7bit_bytes(char* buffer, int count);
 // become the Swedish letters of code page 437, every other byte stays. Returns count.
 int from_7bit_bytes(char* buffer, int count);
 
-// Converts the file `source` into `destination`, both read and written as text (CR LF stays
-// CR LF, a lone LF becomes CR LF, a Ctrl-Z ends the data). When the two paths name the same
-// file (letter case ignored) the conversion runs in place through konvfil.tmp in the
-// source's directory; otherwise the source is deleted once the destination is written.
+// Converts the file `source` into `destination` byte for byte: every byte becomes one byte,
+// so line ends, lone line feeds and Ctrl-Z stay where they stand, and the output has the
+// size of the source. When the two paths name the same file (letter case ignored) the
+// conversion runs in place through konvfil.tmp in the source's directory; otherwise the
+// source is deleted once the destination is written.
 // Returns 0; -1 when writing the output failed, -2 when reading the source failed (the
 // source is untouched after either); -3 when the source or the output cannot be opened;
 // -5 when deleting the source or renaming the output failed (the converted data then stay

@@ -9,9 +9,9 @@
 
 struct DosFile;
 
-// The longest record of a received file (a record length of the processing information
-// beyond it is refused).
-constexpr int RECEIVED_RECORD_MAX = 255;
+// The longest record of a received file, the same as on the asynchronous road (a record
+// length of the processing information beyond it is refused).
+constexpr int RECEIVED_RECORD_MAX = 256;
 
 // Opens directory + file_name with `mode` ("wb" to create the file anew, "ab" to add to
 // it), writes text up to its first zero byte and, when synkron_postseparator begins with

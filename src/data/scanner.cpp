@@ -2,12 +2,13 @@
 #include "scanner.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
 #include "config/config_text.h"
 #include "config/procinfo.h"
-#include "conversion.h"
+#include "platform/cp437.h"
 #include "scanner_state.h"
 #include "state/messages.h"
 #include "state/progress.h"
@@ -17,6 +18,8 @@
 namespace {
 
 constexpr unsigned char CTRL_Z = 0x1A;
+
+const char* const UTF8_NOTICE = "Datafilen är i UTF-8 och konverteras till teckentabell 437."_cp;
 
 // The two streams of a scan and how records are written to the destination.
 struct ScanFiles {
@@ -34,15 +37,47 @@ bool is_line_end(unsigned char c) {
     return c == '\r' || c == '\n';
 }
 
+bool is_digit(unsigned char c) {
+    return c >= '0' && c <= '9';
+}
+
+// The output window's line about the first line of the source whose length is not the
+// record length, if there is one.
+void report_line_lengths(const ScanInput& source) {
+    const LineCheck& check = source.lines;
+    if (check.wrong_line == 0 || source.utf8.failed) return;
+    char text[128];
+    std::snprintf(text, sizeof text, "Varning! Rad %ld har %ld tecken, postlängden är %ld."_cp,
+                  check.wrong_line, check.wrong_length, check.expected);
+    write_output_line(text);
+}
+
 // Ends a failed scan: stores the code, closes the seal module and both files, removes the
 // temporary files. Returns -1.
 int fail(ScanState* scan, ScanFiles* files, int code) {
+    report_line_lengths(files->source);
     error_code = static_cast<int16_t>(code);
     if (scan->seal_open) close_seal(scan, "-------");
     if (files->source.file) dos_fclose(files->source.file);
     if (files->destination.file) dos_fclose(files->destination.file);
     remove_temp_files();
     return -1;
+}
+
+// A UTF-8 source whose reading stopped: names the line and the character, and fails
+// with 102.
+int refuse_character(ScanState* scan, ScanFiles* files) {
+    const Utf8Reading& utf8 = files->source.utf8;
+    char text[128];
+    if (utf8.failed_character < 0) {
+        std::snprintf(text, sizeof text, "Rad %ld: ogiltig UTF-8-kod."_cp, utf8.failed_line);
+    } else {
+        std::snprintf(text, sizeof text,
+                      "Rad %ld: tecknet U+%04lX finns inte i teckentabell 437."_cp,
+                      utf8.failed_line, utf8.failed_character);
+    }
+    write_output_line(text);
+    return fail(scan, files, 102);
 }
 
 int write_record(ScanFiles* files, const unsigned char* record, int length) {
@@ -66,34 +101,69 @@ int open_seal(ScanState* scan) {
 // Outcome of reading one record.
 enum class ReadResult { record, last_record, end, out_of_phase };
 
-// Reads the next record into the window. A short read ends the file, except in mode T,
-// where it becomes a last, blank-padded block (a final Ctrl-Z dropped).
+// Mode T: the next block of L bytes; a short one is the last, blank-padded (a final Ctrl-Z
+// dropped).
+ReadResult read_block(ScanState* scan, ScanInput* source) {
+    const int length = scan->record_length;
+    int count = static_cast<int>(scan_read(source, scan->window, length));
+    bool last = false;
+    if (count < length || scan->window[2] == CTRL_Z) {
+        if (count > 0 && scan->window[count - 1] == CTRL_Z) --count;
+        std::memset(scan->window + count, ' ', length - count);
+        last = true;
+    }
+    scan->line_end_count = 0;
+    if (scan->window[0] == '%' && is_digit(scan->window[1])) return ReadResult::out_of_phase;
+    return last ? ReadResult::last_record : ReadResult::record;
+}
+
+// A line feed with no carriage return beside it: the line end of a Linux file.
+bool lone_line_feed(const unsigned char* window, int i) {
+    return window[i] == '\n' && (i == 0 || window[i - 1] != '\r') && window[i + 1] != '\r';
+}
+
+// The line end before a record as CR LF stands for it: a lone line feed counts as CR LF, so
+// that every field of the record is found where it stands. Counts the line-end bytes at
+// the start of the L bytes read, as far as three of them (more than a record can follow);
+// *read_count tells how many of the bytes read they are.
+int line_end_before(const unsigned char* window, int* read_count) {
+    int count = 0;
+    int i = 0;
+    for (; i < 3 && count < 3 && is_line_end(window[i]); ++i) {
+        count += lone_line_feed(window, i) ? 2 : 1;
+    }
+    *read_count = i;
+    return count;
+}
+
+// The next record with the line end before it: L bytes read, the line end counted, the
+// bytes the line end took read after them. A short read ends the file.
 ReadResult read_record(ScanState* scan, ScanInput* source) {
     const int length = scan->record_length;
     std::swap(scan->window, scan->previous);
     // Reads only ever fill the first L + 2 bytes; the rest of a buffer stays zero.
     std::memset(scan->window, 0, std::min(length + 2, SCAN_WINDOW_SIZE));
-    int count = static_cast<int>(scan_read(source, scan->window, length));
-    const bool text_mode = scan->mode == 'T';
-    bool last = false;
-    if (count < length || scan->window[2] == CTRL_Z) {
-        if (!text_mode) return ReadResult::end;
-        if (count > 0 && scan->window[count - 1] == CTRL_Z) --count;
-        std::memset(scan->window + count, ' ', length - count);
-        last = true;
-    }
-    int j = 0;
-    while (!text_mode && j < 3 && is_line_end(scan->window[j])) ++j;
-    if (j == 3) return ReadResult::out_of_phase;
+    if (scan->mode == 'T') return read_block(scan, source);
+
+    unsigned char* window = scan->window;
+    const int count = static_cast<int>(scan_read(source, window, length));
+    int taken = 0;
+    const int j = line_end_before(window, &taken);
+    // A Ctrl-Z as the third byte (after a CR LF) ends the data.
+    const int third = lone_line_feed(window, 0) ? 1 : 2;
+    if (count < length || window[third] == CTRL_Z) return ReadResult::end;
+    if (j >= 3) return ReadResult::out_of_phase;
     // Records that begin with "%" and a digit are logon and closing records.
-    if (scan->window[j] == '%' && scan->window[j + 1] >= '0' && scan->window[j + 1] <= '9') {
-        return ReadResult::out_of_phase;
-    }
-    if (j > 0 && static_cast<int>(scan_read(source, scan->window + length, j)) < j) {
+    if (window[taken] == '%' && is_digit(window[taken + 1])) return ReadResult::out_of_phase;
+    if (taken > 0 && static_cast<int>(scan_read(source, window + length, taken)) < taken) {
         return ReadResult::end;
     }
+    if (j > taken) {  // the carriage return that a lone line feed stands without
+        std::memmove(window + 1, window, length + taken);
+        window[0] = '\r';
+    }
     scan->line_end_count = j;
-    return last ? ReadResult::last_record : ReadResult::record;
+    return ReadResult::record;
 }
 
 // True when the last record written already holds the first quoted text of the seal
@@ -181,9 +251,13 @@ int scan_outgoing_file(const char* source, const char* destination, int record_l
     ScanFiles files;
     if (record_length < 1 || record_length > SCAN_RECORD_MAX) return fail(&scan, &files, 101);
 
-    files.source.file = dos_fopen(source, "rb");
-    files.destination.file = files.source.file ? dos_fopen(destination, "w+b") : nullptr;
+    const bool opened = scan_open_source(&files.source, source) == 0;
+    files.destination.file = opened ? dos_fopen(destination, "w+b") : nullptr;
     if (!files.destination.file) return fail(&scan, &files, 104);
+    if (files.source.utf8.on) write_output_line(UTF8_NOTICE);
+    // Records with line ends: the lines should have the record length.
+    files.source.lines.on = scan.mode != 'T';
+    files.source.lines.expected = record_length;
     files.synchronous = config_equal_n(settings.modemtyp, "Synkr", 5);
     sent_record_count = 0;
     amount_total = 0.0;
@@ -193,6 +267,8 @@ int scan_outgoing_file(const char* source, const char* destination, int record_l
 
     const SealParameters& params = processing_info.sealParameters;
     if (scan_records(&scan, &files, params) != 0) return -1;
+    if (files.source.utf8.failed) return refuse_character(&scan, &files);
+    line_check_finish(&files.source.lines);
     if (sent_record_count == 0) return fail(&scan, &files, 102);
     if (scan.mode == 'B' || scan.mode == 'X') amount_total *= 0.01;
     if (sealing_mode(scan.mode) && !scan.seal_placed && append_seal(&scan, &files, params) != 0) {
@@ -205,7 +281,6 @@ int scan_outgoing_file(const char* source, const char* destination, int record_l
     const int closed = dos_fclose(files.destination.file);
     files.destination.file = nullptr;
     if (closed != 0) return fail(&scan, &files, 103);  // the last writes failed at the flush
-    const int converted = convert_to_7bit(destination, destination);
-    if (converted != 0) return fail(&scan, &files, 300 - converted);
+    report_line_lengths(files.source);
     return 0;
 }

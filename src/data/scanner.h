@@ -1,7 +1,7 @@
 // The outgoing data file scanner: reads the customer's data file record by record, checks
 // that its records are in phase, totals the amount fields, seals the sealed fields, places
-// the seal, and writes the records to the file that the send job transmits, converted to
-// the 7-bit character set.
+// the seal, and writes the records to the file that the send job transmits, in the 7-bit
+// character set.
 #pragma once
 
 #include <cstdint>
@@ -13,15 +13,20 @@
 constexpr int SCAN_RECORD_MAX = 255;
 constexpr int SCAN_WINDOW_SIZE = 272;
 
-// Reads `source` as records of record_length bytes and writes them to `destination` as
-// the processing kind of processing_info says (modes T, B, S, X and others), with
-// sealing in S and X, then converts the destination to the 7-bit set in place. Resets and
+// Reads `source` as records of record_length bytes and writes them to `destination` in
+// the 7-bit set (one byte for each byte of the records), as the processing kind of
+// processing_info says (modes T, B, S, X and others), with sealing in S and X. Resets and
 // then sets sent_record_count and amount_total.
+// A source that is valid UTF-8 with multi-byte sequences is read as code page 437 (the
+// output window says so; the file itself stays as it is). Outside mode T a lone line feed
+// before a record is read as CR LF, and the first line whose length is not record_length
+// gets a warning in the output window; the records are sent as read all the same.
 // Returns 0, or -1 with error_code: 101 (record length outside 1..255; nothing read),
-// 102 (no record), 103 (write failed), 104 (a file cannot be opened), 105 (records out of
-// phase), 115/116/117 (the seal module does not open, close or take a field), 300 + the
-// conversion's status. After a failure both files are closed, the seal module is closed
-// and remove_temp_files has run.
+// 102 (no record, or a UTF-8 character that code page 437 lacks: its line and code point
+// go to the output window), 103 (write failed), 104 (a file cannot be opened), 105
+// (records out of phase), 115/116/117 (the seal module does not open, close or take a
+// field). After a failure both files are closed, the seal module is closed and
+// remove_temp_files has run.
 int scan_outgoing_file(const char* source, const char* destination, int record_length);
 
 // The amount of the field at window[index], `length` bytes (at most 19 taken): leading

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstring>
 
-#include "config/config_text.h"
 #include "scanner_state.h"
 #include "state/messages.h"
 
@@ -37,7 +36,8 @@ void read_type_code(ScanState* scan, const SealParameters& params) {
     TypeCode& code = scan->type_code;
     std::memset(code.text, 0, sizeof code.text);
     copy_record_bytes(*scan, first.keyOffset, length, code.text);
-    code.length = static_cast<int>(std::strlen(code.text));
+    code.length = 0;
+    while (code.length < length && code.text[code.length] != '\0') ++code.length;
 }
 
 // The first record type entry that pairs the previous with the current type code decides
@@ -81,7 +81,7 @@ int fail_seal(ScanState* scan, int code) {
 
 int process_field(ScanState* scan, const FieldDescription& field) {
     const int index = field.offset + scan->adjustment;
-    const char kind = static_cast<char>(config_upper(field.kind));
+    const char kind = field.kind >= 'a' && field.kind <= 'z' ? field.kind - 'a' + 'A' : field.kind;
     const bool sealing = sealing_mode(scan->mode);
     if ((kind == 'S' || kind == 'X') && sealing &&
         seal_field(scan->window, index, field.length) != SEAL_OK) {

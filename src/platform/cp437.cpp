@@ -89,4 +89,31 @@ char nearest_ascii(unsigned char byte) {
     return '?';
 }
 
+namespace {
+
+// The upper-half byte of each character from U+0080 to U+00FF (Latin-1, where the Swedish
+// letters stand), 0 where code page 437 lacks it.
+constexpr std::array<unsigned char, 0x80> make_latin1_bytes() {
+    std::array<unsigned char, 0x80> bytes{};
+    for (int b = 0x80; b < 0x100; ++b) {
+        if (unicode_of[b] >= 0x80 && unicode_of[b] < 0x100) {
+            bytes[unicode_of[b] - 0x80] = static_cast<unsigned char>(b);
+        }
+    }
+    return bytes;
+}
+
+constexpr std::array<unsigned char, 0x80> LATIN1_BYTES = make_latin1_bytes();
+
+}  // namespace
+
+int text_byte_of(char32_t c) {
+    if (c < 0x80) return static_cast<int>(c);
+    if (c < 0x100) return LATIN1_BYTES[c - 0x80] != 0 ? LATIN1_BYTES[c - 0x80] : -1;
+    for (int b = 0x80; b < 0x100; ++b) {
+        if (unicode_of[b] == c) return b;
+    }
+    return -1;
+}
+
 }  // namespace cp437

@@ -60,22 +60,32 @@ constexpr int byte_of(char32_t c) {
     return -1;
 }
 
+// The length of the UTF-8 sequence that begins with `lead` (1 to 4), or 0 for a byte that
+// begins none (a continuation byte, or a lead that only an overlong or too large form has).
+constexpr std::size_t utf8_length(unsigned char lead) {
+    return lead < 0x80   ? 1
+           : lead < 0xC2 ? 0
+           : lead < 0xE0 ? 2
+           : lead < 0xF0 ? 3
+           : lead < 0xF5 ? 4
+                         : 0;
+}
+
 // Decodes one UTF-8 sequence at s[i]; stores its length in *length. Returns the code
-// point, or -1 for a malformed sequence.
+// point, or -1 for a malformed sequence: a bad lead or continuation byte, a sequence cut
+// short by n, an overlong form, a surrogate, or a value above U+10FFFF.
 constexpr long decode_utf8(const char* s, std::size_t n, std::size_t i, std::size_t* length) {
     const auto lead = static_cast<unsigned char>(s[i]);
-    std::size_t count = lead < 0x80    ? 1
-                        : lead >= 0xF0 ? 4
-                        : lead >= 0xE0 ? 3
-                        : lead >= 0xC2 ? 2
-                                       : 0;
-    if (count == 0 || lead >= 0xF5 || i + count > n) return -1;
+    const std::size_t count = utf8_length(lead);
+    if (count == 0 || i + count > n) return -1;
     long c = count == 1 ? lead : lead & (0x7F >> count);
     for (std::size_t k = 1; k < count; ++k) {
         const auto next = static_cast<unsigned char>(s[i + k]);
         if ((next & 0xC0) != 0x80) return -1;
         c = (c << 6) | (next & 0x3F);
     }
+    constexpr long SMALLEST[] = {0, 0, 0x80, 0x800, 0x10000};
+    if (c < SMALLEST[count] || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF)) return -1;
     *length = count;
     return c;
 }
@@ -136,6 +146,12 @@ int from_unicode(char32_t c);
 // (å ä → a, ö → o, É → E), lines and corners give - | +, shades and blocks #, the
 // arrows < > ^ v; "?" for what has no near form. 0 and 0xFF (no-break space) give a blank.
 char nearest_ascii(unsigned char byte);
+
+// The code page 437 byte that stands for c in a data file: ASCII as itself (control
+// characters included), anything else only as a character of the upper half (0x80..0xFF);
+// -1 when code page 437 lacks it there. The PC's graphic forms of the control bytes are
+// shapes on the screen, not characters of a file: a line end is never made of one.
+int text_byte_of(char32_t c);
 
 }  // namespace cp437
 

@@ -51,7 +51,7 @@ bool seal_module_closed() {
     return opened;
 }
 
-constexpr int CODES[] = {101, 102, 103, 104, 105, 115, 116, 117, 301, 302, 303, 305};
+constexpr int CODES[] = {101, 102, 103, 104, 105, 115, 116, 117};
 
 }  // namespace
 

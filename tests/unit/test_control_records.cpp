@@ -58,6 +58,26 @@ TEST_F(ControlRecords, FetchLogonCarriesIdentityAndParameter) {
     EXPECT_EQ(build(RECORD_LOGON, "LBI"), expected);
 }
 
+TEST_F(ControlRecords, DirectionLetterInEitherCase) {
+    const struct {
+        const char* direction;
+        int result;
+        char mark;         // position 21
+        const char* tail;  // positions 33-42
+    } cases[] = {
+        {"S", 0, '0', "          "}, {"s", 0, '0', "          "}, {"R", 0, '1', "KUND123   "},
+        {"r", 0, '1', "KUND123   "}, {"x", -1, ' ', ""},
+    };
+    for (const auto& c : cases) {
+        std::strcpy(processing_info.directionLetter, c.direction);
+        const std::string record = build(RECORD_LOGON, "LB", c.result);
+        EXPECT_EQ(record[20], c.mark) << c.direction;
+        if (c.result == 0) {
+            EXPECT_EQ(record.substr(32, 10), c.tail) << c.direction;
+        }
+    }
+}
+
 TEST_F(ControlRecords, MailboxLogon) {
     std::strcpy(processing_info.directionLetter, "R");
     const std::string record = build(RECORD_LOGON, "dis");

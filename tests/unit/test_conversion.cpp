@@ -81,40 +81,45 @@ TEST(Conversion, SwedishWordsAndOtherHighBytes) {
 
 using ConversionFiles = data_test::HomeDirectory;
 
-TEST_F(ConversionFiles, InPlaceKeepsLineEndsAndStopsAtCtrlZ) {
-    write_file("sandr1.tmp", std::string("R\x84k\r\nlone\nend\x1A"
-                                         "after"));
+TEST_F(ConversionFiles, EveryByteBecomesOneByte) {
+    // Line ends of every kind and Ctrl-Z are data: nothing is added, nothing is cut.
     const std::string file = path("sandr1.tmp");
+    write_file("sandr1.tmp", std::string("R\x84k\r\nlone\nend\x1A"
+                                         "after\rcr\n\n\x1A"));
     EXPECT_EQ(convert_to_7bit(file.c_str(), file.c_str()), 0);
-    EXPECT_EQ(read_file("sandr1.tmp"), "R{k\r\nlone\r\nend");
+    EXPECT_EQ(read_file("sandr1.tmp"),
+              "R{k\r\nlone\nend\x1A"
+              "after\rcr\n\n\x1A");
     EXPECT_FALSE(exists("konvfil.tmp"));
 
     // The same path in another letter case is still the same file.
     const std::string upper = path("SANDR1.TMP");
     EXPECT_EQ(convert_from_7bit(file.c_str(), upper.c_str()), 0);
-    EXPECT_EQ(read_file("sandr1.tmp"), "R\x84k\r\nlone\r\nend");
+    EXPECT_EQ(read_file("sandr1.tmp"),
+              "R\x84k\r\nlone\nend\x1A"
+              "after\rcr\n\n\x1A");
     EXPECT_FALSE(exists("konvfil.tmp"));
 }
 
-TEST_F(ConversionFiles, LineEndsAndCtrlZAcrossLongFiles) {
-    // Long enough for several reads; a line end split between two reads stays one.
+TEST_F(ConversionFiles, FetchedRecordsKeepTheirSizeAcrossLongFiles) {
+    // 80-byte records of the bank holding lone line feeds and Ctrl-Z, over many reads: the
+    // file keeps every record, each byte converted where it stands.
     std::string data, expected;
     for (int i = 0; i < 5000; ++i) {
-        const std::string line =
-            "r\x94"
-            "d " +
-            std::to_string(i) + (i % 7 ? "\r\n" : "\n");
-        data += line;
-        expected += "r|d " + std::to_string(i) + "\r\n";
+        std::string record = "r|d\n" + std::to_string(i) + "\x1A@";
+        record += std::string(80 - record.size(), i % 3 ? ' ' : '\n');
+        data += record;
+        for (char& c : record) {
+            if (c == '|') c = '\x94';
+            if (c == '@') c = '\x90';
+        }
+        expected += record;
     }
-    data += "lone\rcr\r\r\nend\r";
-    expected += "lone\rcr\r\r\nend\r";
-    // Shifted by up to a line, some line end falls on every boundary of the reads.
-    for (std::size_t shift = 0; shift < 13; ++shift) {
-        write_file("long.dat", std::string(shift, 'x') + data + "\x1A" + "gone\n");
-        ASSERT_EQ(convert_to_7bit(path("long.dat").c_str(), path("long.dat").c_str()), 0);
-        ASSERT_EQ(read_file("long.dat"), std::string(shift, 'x') + expected) << shift;
-    }
+    write_file("long.dat", data);
+    ASSERT_EQ(convert_from_7bit(path("long.dat").c_str(), path("long.dat").c_str()), 0);
+    const std::string out = read_file("long.dat");
+    EXPECT_EQ(out.size(), 5000u * 80);
+    EXPECT_EQ(out, expected);
 }
 
 TEST_F(ConversionFiles, IntoAnotherFileDeletesTheSource) {

@@ -36,6 +36,27 @@ TEST(Cp437, Utf8DecoderRefusesMalformedSequences) {
     EXPECT_EQ(cp437::decode_utf8("\xC0\x80", 2, 0, &length), -1);  // overlong
     EXPECT_EQ(cp437::decode_utf8("\xC3\x41", 2, 0, &length), -1);  // bad continuation
     EXPECT_EQ(cp437::decode_utf8("\xFF", 1, 0, &length), -1);
+    // Longer forms of what a shorter one holds, surrogates, and values beyond Unicode.
+    EXPECT_EQ(cp437::decode_utf8("\xE0\x80\xAF", 3, 0, &length), -1);
+    EXPECT_EQ(cp437::decode_utf8("\xF0\x80\x80\xAF", 4, 0, &length), -1);
+    EXPECT_EQ(cp437::decode_utf8("\xED\xA0\x80", 3, 0, &length), -1);
+    EXPECT_EQ(cp437::decode_utf8("\xF4\x90\x80\x80", 4, 0, &length), -1);
+    EXPECT_EQ(cp437::decode_utf8("\xE2\x88\x9E", 3, 0, &length), 0x221E);
+    EXPECT_EQ(cp437::decode_utf8("\xF4\x8F\xBF\xBF", 4, 0, &length), 0x10FFFF);
+}
+
+TEST(Cp437, TextBytesAreCharactersOfAFile) {
+    const struct {
+        char32_t c;
+        int byte;
+    } cases[] = {
+        {U'A', 'A'},       {U'\n', '\n'}, {U'\r', '\r'}, {U'å', 0x86}, {U'Ö', 0x99}, {U'é', 0x82},
+        {U'\u00A0', 0xFF}, {U'∞', 0xEC},  {U'╬', 0xCE},  {U'€', -1},   {U'ÿ', 0x98}, {U'þ', -1},
+        {U'◙', -1},        {U'☺', -1},    {U'⌂', -1},  // shapes of control bytes
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(cp437::text_byte_of(c.c), c.byte) << static_cast<long>(c.c);
+    }
 }
 
 TEST(Cp437, LocaleOutputIsUtf8OnUtf8Terminals) {

@@ -172,8 +172,8 @@ TEST_F(CopyReceived, FileThatCannotBeOpenedGivesMinus3) {
               -3);
 }
 
-TEST_F(CopyReceived, RecordLengthOutsideOneTo255IsRefusedBeforeAnythingIsWritten) {
-    for (int length : {0, -1, 256}) {
+TEST_F(CopyReceived, RecordLengthOutsideOneTo256IsRefusedBeforeAnythingIsWritten) {
+    for (int length : {0, -1, 257}) {
         processing_info.recordLength = static_cast<int16_t>(length);
         home_.write("data.txt", "old");
         EXPECT_EQ(copy(data_lines()), -2) << length;

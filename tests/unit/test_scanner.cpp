@@ -10,9 +10,13 @@
 #include <vector>
 
 #include "config/procinfo.h"
+#include "data/conversion.h"
+#include "data/scan_stream.h"
 #include "data/seal.h"
 #include "data_test_support.h"
+#include "platform/cp437.h"
 #include "platform/dos.h"
+#include "state/face.h"
 #include "state/messages.h"
 #include "state/settings.h"
 
@@ -21,10 +25,26 @@ namespace {
 constexpr int L = 20;
 const std::string SEAL_KEY = "0123456789ABCDEF stored part  typed";  // 30 + 5 characters
 
+// The lines the scan writes to the output window.
+std::vector<std::string>& written_lines() {
+    static std::vector<std::string> lines;
+    return lines;
+}
+
+int record_output_line(const char* text) {
+    written_lines().emplace_back(text);
+    return 0;
+}
+
 class Scanner : public data_test::HomeDirectory {
 protected:
     void SetUp() override {
         HomeDirectory::SetUp();
+        saved_face_ = &current_face();
+        recording_face_ = *saved_face_;
+        recording_face_.write_output_line = record_output_line;
+        face_use(&recording_face_);
+        written_lines().clear();
         settings_init_blank(&settings);
         std::memcpy(settings.modemtyp, "Hayes_standard_AT", 17);
         std::memcpy(settings.sigillnyckel, SEAL_KEY.data(), 30);
@@ -34,6 +54,11 @@ protected:
         error_code = 0;
         char mask[SEAL_TEXT_LENGTH + 1] = "-------";
         seal_module(SEAL_CLOSE, 0, mask);  // whatever an earlier test left
+    }
+
+    void TearDown() override {
+        face_use(saved_face_);
+        HomeDirectory::TearDown();
     }
 
     static void mode(const char* kind) { std::strcpy(processing_info.kindLetter, kind); }
@@ -81,6 +106,9 @@ protected:
         seal_module(SEAL_CLOSE, SEAL_MASK_LENGTH, buffer);
         return opened;
     }
+
+    const Face* saved_face_ = nullptr;
+    Face recording_face_{};
 };
 
 std::string rec(const std::string& text, int length = L) {
@@ -124,6 +152,7 @@ TEST_F(Scanner, OutOfPhaseRecordsAreRefused) {
         std::string data;
     } cases[] = {
         {"empty line", r + "\r\n\r\n" + r},
+        {"empty line between lone line feeds", r + "\n\n" + r},
         {"logon record first", rec("%1xxx") + "\r\n"},
         {"logon record after a line end", r + "\r\n" + rec("%0xx") + "\r\n"},
         // Records two bytes short: the line end is read as data, and the next read starts
@@ -226,11 +255,13 @@ TEST_F(Scanner, WriteAndConversionFailures) {
     EXPECT_FALSE(exists("sandr1.tmp"));
     EXPECT_TRUE(seal_closed());
 
-    // The in-place conversion cannot create its work file.
+    // The records are written in the 7-bit set as they go: no work file of a conversion is
+    // made, so one in the way changes nothing.
     mode("A");
     std::filesystem::create_directory(path("konvfil.tmp"));
-    EXPECT_EQ(scan(rec("x")), -1);
-    EXPECT_EQ(error_code, 303);
+    EXPECT_EQ(scan(rec("x\x94")), 0);
+    EXPECT_EQ(output(), rec("x|"));
+    EXPECT_TRUE(std::filesystem::is_empty(path("konvfil.tmp")));
 }
 
 TEST_F(Scanner, AmountsInModeB) {
@@ -250,9 +281,22 @@ TEST_F(Scanner, ParsesAmountsTheStandardWay) {
         const char* field;
         double value;
     } cases[] = {
-        {"  +12.50", 12.5}, {"-7", -7},    {"100-", -100},
-        {"12ab34", 12},     {"", 0},       {"abc", 0},
-        {" 1.5e3", 1.5},    {".25", 0.25}, {"0000012345678901234567", 12345678901234.0},
+        {"  +12.50", 12.5},
+        {"-7", -7},
+        {"100-", -100},
+        {"12ab34", 12},
+        {"", 0},
+        {"abc", 0},
+        {" 1.5e3", 1.5},
+        {".25", 0.25},
+        {"0000012345678901234567", 12345678901234.0},
+        // Runs of eight digits and what ends them.
+        {"123456789012", 123456789012.0},
+        {"12345678-", -12345678},
+        {"1234:678", 1234},
+        {"12345678.25", 12345678.25},
+        {"1234567/9", 1234567},
+        {"9999999999999999999", 1e19 - 1},
     };
     for (const auto& c : cases) {
         unsigned char window[SCAN_WINDOW_SIZE] = {};
@@ -420,6 +464,215 @@ TEST_F(Scanner, SealFailuresCloseTheModule) {
     EXPECT_EQ(scan(rec("20")), -1);
     EXPECT_EQ(error_code, 115);
     EXPECT_TRUE(seal_closed());
+}
+
+// A record written by a Linux editor: text in UTF-8, padded with "." to `length`
+// characters.
+std::string utf8_rec(const std::string& text, int length = L) {
+    int characters = 0;
+    for (const unsigned char c : text) characters += (c & 0xC0) != 0x80;
+    return text + std::string(length - characters, '.');
+}
+
+// UTF-8 text in code page 437.
+std::string to_cp437(const std::string& utf8) {
+    std::string out;
+    for (std::size_t i = 0, length = 0; i < utf8.size(); i += length) {
+        out += static_cast<char>(
+            cp437::from_unicode(cp437::decode_utf8(utf8.data(), utf8.size(), i, &length)));
+    }
+    return out;
+}
+
+std::string seven_bit(std::string text) {
+    to_7bit_bytes(text.data(), static_cast<int>(text.size()));
+    return text;
+}
+
+const std::string UTF8_NOTICE = "Datafilen är i UTF-8 och konverteras till teckentabell 437."_cp;
+
+std::vector<std::string> lines_of(std::initializer_list<std::string> lines) {
+    return lines;
+}
+
+TEST_F(Scanner, Utf8SourcesAreReadAsCodePage437) {
+    const std::string r1 = utf8_rec("Åkesson Östra"), r2 = utf8_rec("Räksmörgås ∞ é");
+    const std::string sent = seven_bit(to_cp437(r1 + r2));
+    const struct {
+        const char* what;
+        const char* kind;
+        std::string data;
+        std::string sent;
+        bool notice;
+    } cases[] = {
+        {"UTF-8 with line ends", "A", r1 + "\r\n" + r2 + "\r\n", sent, true},
+        {"UTF-8 in mode T", "T", r1 + r2, sent + std::string(L, ' '), true},
+        {"UTF-8 after a byte order mark", "A", "\xEF\xBB\xBF" + r1 + "\n" + r2, sent, true},
+        {"code page 437", "A", to_cp437(r1) + "\r\n" + to_cp437(r2) + "\r\n", sent, false},
+        // A valid sequence beside a byte that UTF-8 does not allow: code page 437.
+        {"not UTF-8 throughout", "A", rec("\xC3\xA5 \x94") + "\r\n", rec("$$ |"), false},
+        {"ASCII only", "A", rec("plain") + "\r\n", rec("plain"), false},
+    };
+    for (const auto& c : cases) {
+        mode(c.kind);
+        written_lines().clear();
+        EXPECT_EQ(scan(c.data), 0) << c.what;
+        EXPECT_EQ(output(), c.sent) << c.what;
+        EXPECT_EQ(read_file("data.dat"), c.data) << c.what;  // the user's file as it was
+        EXPECT_EQ(written_lines(), c.notice ? lines_of({UTF8_NOTICE}) : lines_of({})) << c.what;
+    }
+}
+
+TEST_F(Scanner, FieldsOfUtf8AndLinuxFilesAreReadWhereTheyStand) {
+    mode("B");
+    SealParameters& p = params();
+    p.recordTypes[0] = {1, 1, 2, {"", "", "", ""}};
+    p.fieldBlocks[0][0] = {"20", 13, 8, '0', 0, '0', 'B'};
+    // A name of ten characters with Swedish letters before each amount.
+    const std::vector<std::string> records = {utf8_rec("10Fakturor åäö"),
+                                              utf8_rec("20Åkesson Ö00012400"),
+                                              utf8_rec("20Östra Väg00100000")};
+    std::string sent;
+    for (const std::string& r : records) sent += seven_bit(to_cp437(r));
+    const struct {
+        const char* what;
+        bool utf8;
+        const char* line_end;
+    } cases[] = {
+        {"code page 437, CR LF", false, "\r\n"},
+        {"code page 437, LF", false, "\n"},
+        {"UTF-8, CR LF", true, "\r\n"},
+        {"UTF-8, LF", true, "\n"},
+    };
+    for (const auto& c : cases) {
+        std::string data;
+        for (const std::string& r : records) data += (c.utf8 ? r : to_cp437(r)) + c.line_end;
+        written_lines().clear();
+        ASSERT_EQ(scan(data), 0) << c.what;
+        EXPECT_DOUBLE_EQ(amount_total, 1124.0) << c.what;
+        EXPECT_EQ(sent_record_count, 3u) << c.what;
+        EXPECT_EQ(output(), sent) << c.what;
+        EXPECT_EQ(written_lines(), c.utf8 ? lines_of({UTF8_NOTICE}) : lines_of({})) << c.what;
+    }
+}
+
+TEST_F(Scanner, Utf8CharacterCodePage437LacksRefusesTheSend) {
+    std::string many_lines;
+    for (int i = 0; i < 4000; ++i) many_lines += utf8_rec("åäö " + std::to_string(i)) + "\r\n";
+    const struct {
+        const char* what;
+        std::string data;
+        const char* message;
+    } cases[] = {
+        {"euro sign", utf8_rec("first") + "\r\n" + utf8_rec("pris 5 €") + "\r\n",
+         "Rad 2: tecknet U+20AC finns inte i teckentabell 437."},
+        {"the PC's shape of a line feed", utf8_rec("å ◙") + "\r\n",
+         "Rad 1: tecknet U+25D9 finns inte i teckentabell 437."},
+        {"after several reads of the file", many_lines + utf8_rec("☺"),
+         "Rad 4001: tecknet U+263A finns inte i teckentabell 437."},
+    };
+    for (const char* kind : {"A", "T"}) {
+        mode(kind);
+        for (const auto& c : cases) {
+            written_lines().clear();
+            error_code = 0;
+            EXPECT_EQ(scan(c.data), -1) << c.what << " in " << kind;
+            EXPECT_EQ(error_code, 102) << c.what << " in " << kind;
+            EXPECT_EQ(written_lines(), lines_of({UTF8_NOTICE, c.message})) << c.what;
+            EXPECT_FALSE(exists("sandr1.tmp")) << c.what;
+            EXPECT_EQ(read_file("data.dat"), c.data) << c.what;
+        }
+    }
+}
+
+TEST_F(Scanner, Utf8SequencesCutByTheReadsOfTheFile) {
+    // Two- and three-byte sequences in every position across the pieces the file is read in.
+    mode("T");
+    std::string body;
+    for (int i = 0; body.size() < 3 * SCAN_STREAM_BUFFER; ++i) {
+        body += std::to_string(i) + (i % 2 ? "åä" : "∞ö");
+    }
+    for (std::size_t shift = 0; shift < 3; ++shift) {
+        const std::string data = std::string(shift, 'x') + body;
+        std::string expected = to_cp437(data);
+        expected += std::string(L - expected.size() % L, ' ');
+        ASSERT_EQ(scan(data), 0) << shift;
+        ASSERT_EQ(output(), seven_bit(expected)) << shift;
+    }
+}
+
+TEST_F(Scanner, LinesOfAnotherLengthAreSentWithAWarning) {
+    const std::string r = rec("record");
+    const auto warning = [](int line, int length) {
+        return "Varning! Rad " + std::to_string(line) + " har " + std::to_string(length) +
+               std::string(" tecken, postlängden är 20."_cp);
+    };
+    const struct {
+        const char* what;
+        const char* kind;
+        std::string data;
+        int result;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"every line of the record length", "A", r + "\r\n" + r + "\r\n", 0, {}},
+        {"lone line feeds", "B", r + "\n" + r + "\n", 0, {}},
+        {"no line ends at all", "A", r + r, 0, {}},
+        {"Ctrl-Z after the last line", "A", r + "\r\n" + r + "\r\n\x1A", 0, {}},
+        {"last line without its line end", "A", r + "\r\n" + r, 0, {}},
+        {"a line one short",
+         "A",
+         r + "\r\n" + rec("short", L - 1) + "\r\n" + r + "\r\n",
+         0,
+         {warning(2, 19)}},
+        {"a longer last line, whose rest the scan drops",
+         "A",
+         r + "\r\n" + rec("long", 25),
+         0,
+         {warning(2, 25)}},
+        {"an empty line", "A", r + "\r\n\r\n" + r, -1, {warning(2, 0)}},
+        {"lines of any length in mode T", "T", "ab\r\ncdef\n", 0, {}},
+    };
+    for (const auto& c : cases) {
+        mode(c.kind);
+        written_lines().clear();
+        EXPECT_EQ(scan(c.data), c.result) << c.what;
+        EXPECT_EQ(written_lines(), c.lines) << c.what;
+    }
+    // What was read is sent as it was read.
+    mode("A");
+    ASSERT_EQ(scan(r + "\r\n" + rec("short", L - 1) + "\r\n" + r + "\r\n"), 0);
+    EXPECT_EQ(output(), r + rec("short", L - 1) + "\r" + r);
+}
+
+TEST_F(Scanner, WhatIsCountedIsWhatIsWritten) {
+    std::string lines;
+    for (int i = 0; i < 30; ++i) lines += "abc\n";
+    const std::string with_ctrl_z = std::string(100, 'a') + "\x1A" + std::string(59, 'b');
+    const struct {
+        const char* what;
+        const char* kind;
+        int length;
+        std::string data;
+        unsigned records;
+        std::string sent;
+    } cases[] = {
+        {"a Linux text file in mode T", "T", 80, lines, 2, lines + std::string(40, ' ')},
+        {"a Ctrl-Z inside a block", "T", 80, with_ctrl_z, 3, with_ctrl_z + std::string(80, ' ')},
+        {"a Ctrl-Z and a line feed inside a record", "A", L,
+         rec("a\x1A"
+             "b\nc") +
+             "\r\n",
+         1,
+         rec("a\x1A"
+             "b\nc")},
+    };
+    for (const auto& c : cases) {
+        mode(c.kind);
+        ASSERT_EQ(scan(c.data, c.length), 0) << c.what;
+        EXPECT_EQ(sent_record_count, c.records) << c.what;
+        EXPECT_EQ(output(), c.sent) << c.what;
+        EXPECT_EQ(output().size(), c.records * static_cast<unsigned>(c.length)) << c.what;
+    }
 }
 
 }  // namespace

@@ -143,6 +143,20 @@ TEST_F(SealParameterFile, MalformedSectionsAreRefused) {
     }
 }
 
+TEST_F(SealParameterFile, OnlyALineEndAloneIsSkipped) {
+    const std::string typ = "TYP 1 1 2 a b c d\n";
+    // A template line of blanks is a template: all blanks, no placeholders.
+    ASSERT_EQ(load("APPL=LBI\n\n    \n\n" + typ, "LBI"), 0);
+    EXPECT_EQ(params().recordTypes[0].block, 1);
+    EXPECT_EQ(std::string(params().sealTemplate), std::string(SEAL_TEMPLATE_LENGTH, ' '));
+    EXPECT_EQ(params().firstTextLength, 0);
+    // A line of blanks where the record type line belongs is not one.
+    EXPECT_EQ(load("APPL=LBI\n\"T\"\n \t \n" + typ, "LBI"), -1);
+    // Empty lines before the template and the record type line are passed over.
+    ASSERT_EQ(load("APPL=LBI\n\n\"T\"\n\n" + typ, "LBI"), 0);
+    EXPECT_EQ(params().sealTemplate[0], 'T');
+}
+
 TEST_F(SealParameterFile, MissingFileOrSectionLeavesTheParametersEmpty) {
     processing_info_clear(&info);
     std::strcpy(info.serviceCode, "LBI");

@@ -142,6 +142,24 @@ TEST_F(SyncJobs, FetchCopiesTheReceivedFileWithoutTheControlRecords) {
     EXPECT_NE(log.find("transmit " + home_.path + "logondis.tmp 82 bytes"), std::string::npos);
 }
 
+TEST_F(SyncJobs, FetchTakesRecordsOfUpTo256Characters) {
+    std::strcpy(processing_info.directionLetter, "R");
+    processing_info.recordLength = 256;
+    const std::string record(256, 'D');
+    const std::string data = record + "\r\n" + record + "\r\n";
+    home_.write("received", data + record80("%0220000002") + "\r\n");
+    scenario("file rcvfile.tmp " + home_.path + "received\nmessage %0220000000\n");
+    prompt_keys().push_back('x');
+    ASSERT_EQ(sync_fetch(home_.file("fetched.dat").c_str()), 0) << error_code;
+    EXPECT_EQ(home_.read("fetched.dat"), data);
+    EXPECT_EQ(received_record_count, 2u);
+
+    processing_info.recordLength = 257;
+    EXPECT_EQ(sync_fetch(home_.file("other.dat").c_str()), -1);
+    EXPECT_EQ(error_code, 101);
+    EXPECT_FALSE(home_.exists("other.dat"));
+}
+
 TEST_F(SyncJobs, FetchOntoAnExistingFileAnsweredNoLeavesItUntouched) {
     home_.write("fetched.dat", "old");
     home_.write("left.tmp", "");
