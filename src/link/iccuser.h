@@ -220,12 +220,13 @@ int receive_data_frame();
 int store_received(const uint8_t* data, int length);
 
 // Checks the cancel key, then collects one frame within line_timeout seconds into frame
-// (its seq, length and data: the body between SEQ and ETX, EOT included). Returns 0, or
-// -1 with line_error -8 (cancel), -20 (time-out) or -21 (bad CRC).
+// (its seq, length and data: the body between SEQ and ETX, EOT included), asking the
+// cancel key again at least every half second while it waits. Returns 0, or -1 with
+// line_error -8 (cancel), -20 (time-out) or -21 (bad CRC).
 int receive_frame(FrameReceiver* frame);
 
 // The next byte from the line (0..255), waiting while the frame timer runs; -1 once the
-// timer has run out.
+// timer has run out, -2 when the cancel key was pressed while it waited.
 int get_line_char();
 
 // Writes the control frame `code` (LINE_ACK or LINE_NAK) numbered seq to the line.

@@ -87,21 +87,29 @@ uint8_t write_transform(const DriverPort& p, uint8_t byte) {
     return byte;
 }
 
-// Moves what the device has received into the receive ring, and what waits in the
-// transmit ring to the device, as far as each side takes it.
-void service(int port) {
+// Moves what the device has received into the receive ring, as far as the ring takes it.
+// A read that does not fill the space it was given has taken all there was, so one read
+// does unless the free space wraps around the end of the ring.
+void service_input(int port) {
     DriverPort& p = port_of(port);
-    p.errors |= driver.backend->line_errors(port);
-    while (!p.hung_up && p.rx.free_space() > 0) {
+    for (int reads = 0; reads < 2 && !p.hung_up && p.rx.free_space() > 0; ++reads) {
         uint8_t* into = p.rx.tail_ptr();
-        const long n = driver.backend->read(port, into, static_cast<size_t>(p.rx.free_run()));
+        const int run = p.rx.free_run();
+        const long n = driver.backend->read(port, into, static_cast<size_t>(run));
         if (n < 0) p.hung_up = true;
         if (n <= 0) break;
         if (p.parameter[P_STRIP_BIT7]) {
             for (long i = 0; i < n; ++i) into[i] &= 0x7F;
         }
         p.rx.count += static_cast<int>(n);
+        if (n < run) break;
     }
+    p.errors |= driver.backend->line_errors(port);
+}
+
+// Hands what waits in the transmit ring to the device, as far as it takes it.
+void service_output(int port) {
+    DriverPort& p = port_of(port);
     while (p.tx.count > 0) {
         long n = p.hung_up ? -1
                            : driver.backend->write(port, p.tx.base + p.tx.head,
@@ -116,10 +124,9 @@ void service(int port) {
     }
 }
 
-void service_all() {
-    for (int port = 1; port <= SERIAL_PORTS; ++port) {
-        if (port_of(port).open) service(port);
-    }
+void service(int port) {
+    service_input(port);
+    service_output(port);
 }
 
 SerialConfig config_of(const DriverPort& p) {
@@ -176,7 +183,8 @@ int fn_write(int port, SerialRegisters* regs) {
     DriverPort& p = port_of(port);
     const int count = regs->cx;
     if (count > 0 && regs->data == nullptr) return SERIAL_INVALID;
-    service(port);
+    // What was received can wait for the next read or wait: only the output side moves.
+    service_output(port);
     int accepted = 0;
     uint8_t chunk[256];
     while (accepted < count) {
@@ -274,31 +282,51 @@ int fn_control(int port, SerialRegisters* regs) {
     }
 }
 
-// Sleeps until the time has passed, or with `for_input` until the port has a byte in its
-// receive ring, while every open port keeps its rings moving.
+// Sleeps until the time has passed, or until the port's receive ring holds `wanted`
+// bytes, while every open port keeps its rings moving. The device of the port waited on is
+// read only when poll() has found input there: one wake-up, one read.
 int fn_wait(int port, SerialRegisters* regs) {
-    const bool for_input = port != 0 && regs->bx == 1;
+    const int wanted = port != 0 ? std::min<int>(regs->bx, port_of(port).rx.size) : 0;
+    const unsigned waited_on = wanted > 0 ? 1u << (port - 1) : 0;
     const int64_t deadline = bios_now_us() + (static_cast<int64_t>(regs->cx) << 16 | regs->dx);
-    for (;;) {
-        service_all();
-        if (for_input && port_of(port).rx.count > 0) {
+    for (bool looked = false;; looked = true) {
+        for (int n = 1; n <= SERIAL_PORTS; ++n) {
+            if (port_of(n).open) service_output(n);
+        }
+        if (wanted > 0 && port_of(port).rx.count >= wanted) {
             regs->bx = static_cast<uint16_t>(port_of(port).rx.count);
             return SERIAL_DONE;
         }
         const int64_t left = deadline - bios_now_us();
-        if (left <= 0) break;
-        unsigned readable = 0;
+        if (left <= 0 && looked) break;
         unsigned writable = 0;
         for (int n = 1; n <= SERIAL_PORTS; ++n) {
             const DriverPort& p = port_of(n);
-            if (!p.open || p.hung_up) continue;
-            if (p.tx.count > 0) writable |= 1u << (n - 1);
-            if (for_input && n == port) readable |= 1u << (n - 1);
+            if (p.open && !p.hung_up && p.tx.count > 0) writable |= 1u << (n - 1);
         }
-        driver.backend->wait(readable, writable, left);
+        const unsigned readable = wanted > 0 && !port_of(port).hung_up ? waited_on : 0;
+        const unsigned ready = driver.backend->wait(readable, writable, std::max<int64_t>(left, 0));
+        for (int n = 1; n <= SERIAL_PORTS; ++n) {
+            const unsigned bit = 1u << (n - 1);
+            if (!port_of(n).open || ((waited_on & bit) && !(ready & bit))) continue;
+            service_input(n);
+        }
     }
     regs->bx = 0;
-    return for_input ? SERIAL_NOTHING : SERIAL_DONE;
+    return wanted > 0 ? SERIAL_NOTHING : SERIAL_DONE;
+}
+
+// Copies bytes of the receive ring without taking them.
+int fn_peek(int port, SerialRegisters* regs) {
+    DriverPort& p = port_of(port);
+    service_input(port);
+    const int offset = regs->bx;
+    const int n = std::max(0, std::min<int>(regs->cx, p.rx.count - offset));
+    if (n > 0 && regs->data == nullptr) return SERIAL_INVALID;
+    for (int i = 0; i < n; ++i) regs->data[i] = p.rx.base[(p.rx.head + offset + i) % p.rx.size];
+    regs->cx = static_cast<uint16_t>(n);
+    regs->bx = static_cast<uint16_t>(p.rx.count);
+    return SERIAL_DONE;
 }
 
 int run(int function, int port, SerialRegisters* regs) {
@@ -327,6 +355,8 @@ int run(int function, int port, SerialRegisters* regs) {
             return SERIAL_DONE;
         case SERIAL_WAIT:
             return fn_wait(port, regs);
+        case SERIAL_PEEK:
+            return fn_peek(port, regs);
         default:
             return SERIAL_INVALID;
     }

@@ -21,6 +21,11 @@ const Face& current_face() {
     return *face_in_use;
 }
 
+void face_idle() {
+    const Face& face = current_face();
+    if (face.idle) face.idle();
+}
+
 int cancel_requested() {
     // The pending input is taken also when a stop signal came.
     const bool cancel_key = current_face().cancel_pending();

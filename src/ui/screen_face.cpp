@@ -81,6 +81,11 @@ static void screen_show_progress(const char* text) {
     if (window_count() == 0) show_on_bottom_row(text);
 }
 
+// The clock in the title line keeps running while a transfer waits.
+static void screen_idle() {
+    if (screen_active()) clock_tick();
+}
+
 const Face SCREEN_FACE = {
     .write_output_line = screen_write_output_line,
     .clear_output_window = screen_clear_output_window,
@@ -91,6 +96,7 @@ const Face SCREEN_FACE = {
     .lend_terminal = screen_suspend,
     .take_terminal_back = screen_take_terminal_back,
     .show_progress = screen_show_progress,
+    .idle = screen_idle,
 };
 
 void use_screen_face() {

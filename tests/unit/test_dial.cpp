@@ -76,6 +76,8 @@ protected:
 
     void SetUp() override {
         ScriptedSerialTest::SetUp();
+        // These cases hold the dial to its written waits.
+        setenv("SANDROVA_FIXED_MODEM_WAITS", "1", 1);
         scripted_serial_on_write([this](int, const std::string& piece) { modem.heard(piece); });
         screen_start(&headless_backend);
         headless_reset();
@@ -84,6 +86,7 @@ protected:
     }
     void TearDown() override {
         release_line("COM1");
+        unsetenv("SANDROVA_FIXED_MODEM_WAITS");
         screen_stop();
         ScriptedSerialTest::TearDown();
     }
