@@ -71,7 +71,7 @@ int look_at_ring() {
 }  // namespace
 
 bool modem_final_result(const char* line, int length) {
-    if (length <= 2 &&
+    if (length >= 1 && length <= 2 &&
         std::all_of(line, line + length, [](char c) { return c >= '0' && c <= '9'; })) {
         return !(length == 1 && line[0] == '2');
     }
