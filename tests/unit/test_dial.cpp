@@ -454,8 +454,9 @@ TEST_F(DialOnTheAnswers, MissingAnswersStillFailAfterTheWrittenWaits) {
     modem.silent_echo_off = 5;
     EXPECT_EQ(dial(), DIAL_MODEM_FAILED);
     EXPECT_EQ(count_of(scripted_serial_written(COM1), "ATE0 V1 L1\r"), 5);
-    // Five attempts of 40 ticks and three reply polls of 18 each.
-    EXPECT_EQ(written_at("E1") - written_at("E0 V1 L1"), 5 * (40 + 3 * 18));
+    // Five attempts of 40 ticks and three reply polls of 18 each, then the 10 ticks after
+    // the restore command.
+    EXPECT_EQ(closed_at() - written_at("E0 V1 L1"), 5 * (40 + 3 * 18) + 10);
     EXPECT_FALSE(scripted_serial_is_open(COM1));
 
     scripted_serial_reset();
