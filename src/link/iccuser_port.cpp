@@ -36,16 +36,19 @@ int line_port_take_byte() {
     return status == 0 ? byte : -1;
 }
 
-int line_port_wait(const FrameTimer& timer) {
+int line_port_wait(const FrameTimer& timer, int at_least) {
+    // Whatever comes is taken next, also what came too late to make `at_least`.
     line_port.ring_empty = false;
     for (;;) {
         // Slices of the frame's time: between them the clock runs and the cancel key is
         // asked.
         const long limit = std::min(timer.limit, ticks_since(timer.start) + WAIT_SLICE_TICKS);
         int waiting = 0;
-        const int status = port_wait_input(iccuser.g_comport, timer.start, limit, &waiting);
+        const int status =
+            port_wait_input(iccuser.g_comport, timer.start, limit, &waiting, at_least);
         if (status == 0 && waiting > 0) return 0;
-        if (status != SERIAL_NOTHING || limit >= timer.limit) return -1;
+        if (status != SERIAL_NOTHING) return LINE_PORT_UNUSABLE;
+        if (limit >= timer.limit) return -1;
         face_idle();
         if (cancel_requested() != 0) return LINE_PORT_CANCELLED;
     }

@@ -81,7 +81,7 @@ int receive_frame(FrameReceiver* frame) {
     bool complete = false;
     int byte = 0;
     while (!complete) {
-        byte = get_line_char();
+        byte = get_line_char(frame_receiver_missing(frame));
         if (byte < 0) break;
         complete = frame_receiver_feed(frame, static_cast<uint8_t>(byte));
     }
@@ -92,12 +92,14 @@ int receive_frame(FrameReceiver* frame) {
     return 0;
 }
 
-int get_line_char() {
-    while (frame_timer_running(&iccuser.timer)) {
+int get_line_char(int at_least) {
+    for (;;) {
+        // What has come is taken before the clock is asked.
         const int byte = line_port_take_byte();
         if (byte >= 0) return byte;
-        const int status = line_port_wait(iccuser.timer);
-        if (status != 0) return status == LINE_PORT_CANCELLED ? LINE_PORT_CANCELLED : -1;
+        if (!frame_timer_running(&iccuser.timer)) return -1;
+        const int status = line_port_wait(iccuser.timer, at_least);
+        if (status == LINE_PORT_CANCELLED) return LINE_PORT_CANCELLED;
+        if (status == LINE_PORT_UNUSABLE) return -1;
     }
-    return -1;
 }

@@ -317,10 +317,11 @@ int wait_ticks(int ticks) {
     return static_cast<int>(elapsed & 0xFFFF);
 }
 
-int port_wait_input(int n, long start, long limit, int* waiting) {
+int port_wait_input(int n, long start, long limit, int* waiting, int wanted) {
     for (;;) {
         const long left = limit - ticks_since(start);
-        const int status = driver_wait_us(n, 1, port_ticks_to_us(left > 0 ? left : 0), waiting);
+        const int status =
+            driver_wait_us(n, wanted, port_ticks_to_us(left > 0 ? left : 0), waiting);
         if (status != SERIAL_NOTHING || left <= 0) return status;
     }
 }

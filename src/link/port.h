@@ -134,12 +134,12 @@ constexpr int WAIT_SLICE_TICKS = 9;
 // ticks that really passed (low 16 bits).
 int wait_ticks(int ticks);
 
-// Waits until the port's receive ring holds a byte or until `limit` ticks have passed
-// since the tick count `start` (midnight passed counts as a day's ticks more), sleeping in
-// poll() meanwhile. Returns 0 with *waiting = bytes in the ring; 10 when the time ran out
-// with nothing there (*waiting = 0); else the driver's status (2, 3). Leaves the line
-// error flags alone.
-int port_wait_input(int port, long start, long limit, int* waiting);
+// Waits until the port's receive ring holds `wanted` bytes (1 unless given) or until
+// `limit` ticks have passed since the tick count `start` (midnight passed counts as a
+// day's ticks more), sleeping meanwhile. Returns 0 with *waiting = bytes in the ring; 10
+// when the time ran out with fewer there (*waiting = 0); else the driver's status (2, 3).
+// Leaves the line error flags alone.
+int port_wait_input(int port, long start, long limit, int* waiting, int wanted = 1);
 
 // Ticks since midnight as the BIOS counts them.
 long port_ticks();

@@ -60,6 +60,7 @@ struct Ring {
 struct DriverPort {
     bool open = false;
     bool hung_up = false;  // the device ended; nothing more comes or goes
+    bool flowing = false;  // the last read found bytes and nothing was written since
     Ring rx;
     Ring tx;
     int parameter[PARAMETER_COUNT] = {};
@@ -92,6 +93,7 @@ uint8_t write_transform(const DriverPort& p, uint8_t byte) {
 // does unless the free space wraps around the end of the ring.
 void service_input(int port) {
     DriverPort& p = port_of(port);
+    p.flowing = false;
     for (int reads = 0; reads < 2 && !p.hung_up && p.rx.free_space() > 0; ++reads) {
         uint8_t* into = p.rx.tail_ptr();
         const int run = p.rx.free_run();
@@ -102,6 +104,7 @@ void service_input(int port) {
             for (long i = 0; i < n; ++i) into[i] &= 0x7F;
         }
         p.rx.count += static_cast<int>(n);
+        p.flowing = true;
         if (n < run) break;
     }
     p.errors |= driver.backend->line_errors(port);
@@ -184,7 +187,9 @@ int fn_write(int port, SerialRegisters* regs) {
     const int count = regs->cx;
     if (count > 0 && regs->data == nullptr) return SERIAL_INVALID;
     // What was received can wait for the next read or wait: only the output side moves.
+    // An answer to what goes out now is not on its way yet.
     service_output(port);
+    p.flowing = false;
     int accepted = 0;
     uint8_t chunk[256];
     while (accepted < count) {
@@ -282,9 +287,18 @@ int fn_control(int port, SerialRegisters* regs) {
     }
 }
 
+// Microseconds a character takes on the port's line: start bit, data bits, parity, stop.
+int64_t character_us(const DriverPort& p) {
+    const int bits = 1 + p.parameter[P_DATA_BITS] + 5 + (p.parameter[P_PARITY] != 0 ? 1 : 0) +
+                     p.parameter[P_STOP_BITS] + 1;
+    return bits * 1000000LL / speed_of_index[p.parameter[P_SPEED]];
+}
+
 // Sleeps until the time has passed, or until the port's receive ring holds `wanted`
 // bytes, while every open port keeps its rings moving. The device of the port waited on is
-// read only when poll() has found input there: one wake-up, one read.
+// read only when poll() has found input there: one wake-up, one read. While bytes are
+// flowing in, those still missing cannot all be there before the line has carried them:
+// the wait sleeps that long and reads them together.
 int fn_wait(int port, SerialRegisters* regs) {
     const int wanted = port != 0 ? std::min<int>(regs->bx, port_of(port).rx.size) : 0;
     const unsigned waited_on = wanted > 0 ? 1u << (port - 1) : 0;
@@ -305,7 +319,15 @@ int fn_wait(int port, SerialRegisters* regs) {
             if (p.open && !p.hung_up && p.tx.count > 0) writable |= 1u << (n - 1);
         }
         const unsigned readable = wanted > 0 && !port_of(port).hung_up ? waited_on : 0;
-        const unsigned ready = driver.backend->wait(readable, writable, std::max<int64_t>(left, 0));
+        unsigned ready = 0;
+        if (readable && driver.backend->paced && port_of(port).flowing && left > 0) {
+            const DriverPort& p = port_of(port);
+            const int64_t pause = std::min(left, (wanted - p.rx.count) * character_us(p));
+            driver.backend->wait(0, writable, pause);
+            ready = readable;
+        } else {
+            ready = driver.backend->wait(readable, writable, std::max<int64_t>(left, 0));
+        }
         for (int n = 1; n <= SERIAL_PORTS; ++n) {
             const unsigned bit = 1u << (n - 1);
             if (!port_of(n).open || ((waited_on & bit) && !(ready & bit))) continue;

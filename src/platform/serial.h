@@ -30,9 +30,12 @@
 //  10 Set lines BX the modem control bits to set.
 //  11 Wait      CX:DX microseconds. BX n >= 1: return as soon as the port's receive ring
 //               holds n bytes or more (status 0, BX back = bytes waiting), else status 10
-//               when the time has passed. BX 0: let the time pass. Port 0 waits without a
-//               port. While it waits, every open port keeps receiving into its ring and
-//               sending from it.
+//               when the time has passed. On a line paced by its speed, while bytes are
+//               flowing in (the last read found some and nothing was written since), the
+//               missing ones are awaited for the time the line takes to carry them, then
+//               read together; elsewhere each arrival is looked at. BX 0: let the time
+//               pass. Port 0 waits without a port. While it waits, every open port keeps
+//               receiving into its ring and sending from it.
 //  12 Peek      BX offset, CX count, data the buffer: copies up to CX bytes of the receive
 //               ring from BX bytes behind its oldest one, taking none; CX back = bytes
 //               copied, BX back = bytes in the ring. The line error flags stay.
@@ -151,6 +154,8 @@ struct SerialBackend {
     // `writable` can take bytes (bit n - 1 for port n), or the time has passed. Returns the
     // ports of `readable` whose device holds input (or has hung up) afterwards.
     unsigned (*wait)(unsigned readable, unsigned writable, int64_t timeout_us);
+    // True when bytes come no faster than the line's speed carries them.
+    bool paced;
 };
 
 extern const SerialBackend termios_serial_backend;

@@ -161,9 +161,19 @@ unsigned scripted_wait(unsigned readable, unsigned writable, int64_t timeout_us)
 }  // namespace
 
 const SerialBackend scripted_serial_backend = {
-    scripted_open,          scripted_close,      scripted_read,         scripted_write,
-    scripted_output_queued, scripted_configure,  scripted_modem_status, scripted_set_lines,
-    scripted_discard,       scripted_send_break, scripted_line_errors,  scripted_wait,
+    scripted_open,
+    scripted_close,
+    scripted_read,
+    scripted_write,
+    scripted_output_queued,
+    scripted_configure,
+    scripted_modem_status,
+    scripted_set_lines,
+    scripted_discard,
+    scripted_send_break,
+    scripted_line_errors,
+    scripted_wait,
+    false,  // arrivals come when the script says
 };
 
 void scripted_serial_reset() {
