@@ -59,8 +59,9 @@ struct Ring {
 
 struct DriverPort {
     bool open = false;
-    bool hung_up = false;  // the device ended; nothing more comes or goes
-    bool flowing = false;  // the last read found bytes and nothing was written since
+    bool hung_up = false;    // the device ended; nothing more comes or goes
+    bool flowing = false;    // the last read found bytes and nothing was written since
+    int64_t sent_by_us = 0;  // when what was written has crossed the line, on a paced line
     Ring rx;
     Ring tx;
     int parameter[PARAMETER_COUNT] = {};
@@ -80,6 +81,13 @@ bool valid_port(int port) {
 
 DriverPort& port_of(int port) {
     return driver.ports[port - 1];
+}
+
+// Microseconds a character takes on the port's line: start bit, data bits, parity, stop.
+int64_t character_us(const DriverPort& p) {
+    const int bits = 1 + p.parameter[P_DATA_BITS] + 5 + (p.parameter[P_PARITY] != 0 ? 1 : 0) +
+                     p.parameter[P_STOP_BITS] + 1;
+    return bits * 1000000LL / speed_of_index[p.parameter[P_SPEED]];
 }
 
 uint8_t write_transform(const DriverPort& p, uint8_t byte) {
@@ -209,6 +217,7 @@ int fn_write(int port, SerialRegisters* regs) {
         accepted += static_cast<int>(direct) + queued;
         if (direct + queued < n) break;
     }
+    p.sent_by_us = std::max(bios_now_us(), p.sent_by_us) + accepted * character_us(p);
     const long pending = p.tx.count + driver.backend->output_queued(port);
     regs->cx = static_cast<uint16_t>(accepted);
     regs->bx = static_cast<uint16_t>(std::min<long>(pending, 0xFFFF));
@@ -287,18 +296,21 @@ int fn_control(int port, SerialRegisters* regs) {
     }
 }
 
-// Microseconds a character takes on the port's line: start bit, data bits, parity, stop.
-int64_t character_us(const DriverPort& p) {
-    const int bits = 1 + p.parameter[P_DATA_BITS] + 5 + (p.parameter[P_PARITY] != 0 ? 1 : 0) +
-                     p.parameter[P_STOP_BITS] + 1;
-    return bits * 1000000LL / speed_of_index[p.parameter[P_SPEED]];
+// How long a wait for `wanted` bytes in the receive ring can sleep before it reads, on a
+// line paced by its speed: while bytes flow in, the missing ones need their time on the
+// line; else what answers the bytes last written can only be complete once those have
+// crossed the line and the answer's own bytes after them. At most `left`.
+int64_t pace(const DriverPort& p, int wanted, int64_t left) {
+    if (!driver.backend->paced || left <= 0) return 0;
+    const int64_t missing_us = (wanted - p.rx.count) * character_us(p);
+    const int64_t pause = p.flowing ? missing_us : p.sent_by_us + missing_us - bios_now_us();
+    return std::min(pause, left);
 }
 
 // Sleeps until the time has passed, or until the port's receive ring holds `wanted`
 // bytes, while every open port keeps its rings moving. The device of the port waited on is
-// read only when poll() has found input there: one wake-up, one read. While bytes are
-// flowing in, those still missing cannot all be there before the line has carried them:
-// the wait sleeps that long and reads them together.
+// read only when poll() has found input there, or after the pause that the line's pace
+// allows: one wake-up, one read.
 int fn_wait(int port, SerialRegisters* regs) {
     const int wanted = port != 0 ? std::min<int>(regs->bx, port_of(port).rx.size) : 0;
     const unsigned waited_on = wanted > 0 ? 1u << (port - 1) : 0;
@@ -319,10 +331,9 @@ int fn_wait(int port, SerialRegisters* regs) {
             if (p.open && !p.hung_up && p.tx.count > 0) writable |= 1u << (n - 1);
         }
         const unsigned readable = wanted > 0 && !port_of(port).hung_up ? waited_on : 0;
+        const int64_t pause = readable ? pace(port_of(port), wanted, left) : 0;
         unsigned ready = 0;
-        if (readable && driver.backend->paced && port_of(port).flowing && left > 0) {
-            const DriverPort& p = port_of(port);
-            const int64_t pause = std::min(left, (wanted - p.rx.count) * character_us(p));
+        if (pause > 0) {
             driver.backend->wait(0, writable, pause);
             ready = readable;
         } else {

@@ -30,10 +30,12 @@
 //  10 Set lines BX the modem control bits to set.
 //  11 Wait      CX:DX microseconds. BX n >= 1: return as soon as the port's receive ring
 //               holds n bytes or more (status 0, BX back = bytes waiting), else status 10
-//               when the time has passed. On a line paced by its speed, while bytes are
-//               flowing in (the last read found some and nothing was written since), the
-//               missing ones are awaited for the time the line takes to carry them, then
-//               read together; elsewhere each arrival is looked at. BX 0: let the time
+//               when the time has passed. On a line paced by its speed the wait first
+//               sleeps for as long as the missing bytes need on the line: while bytes flow
+//               in (the last read found some and nothing was written since), their own
+//               time; else, as the port's peers only answer, also the time that what was
+//               written last still needs to cross the line. Elsewhere each arrival is
+//               looked at. BX 0: let the time
 //               pass. Port 0 waits without a port. While it waits, every open port keeps
 //               receiving into its ring and sending from it.
 //  12 Peek      BX offset, CX count, data the buffer: copies up to CX bytes of the receive
