@@ -10,9 +10,9 @@
 static constexpr int SETTLE_TICKS = 2;
 
 static struct {
-    // The last byte taken left the receive ring empty: the next one is waited for first,
-    // and the wait looks at the device.
-    bool ring_empty = false;
+    // The last byte taken left the receive ring empty (or none was taken yet): the next
+    // one is waited for first, and the wait looks at the device.
+    bool ring_empty = true;
 } line_port;
 
 void line_port_write(const uint8_t* bytes, int count) {
