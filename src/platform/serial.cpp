@@ -61,7 +61,7 @@ struct DriverPort {
     bool open = false;
     bool hung_up = false;    // the device ended; nothing more comes or goes
     bool flowing = false;    // the last read found bytes and nothing was written since
-    int64_t sent_by_us = 0;  // when what was written has crossed the line, on a paced line
+    int64_t sent_by_us = 0;  // when what was written has crossed a serial line
     Ring rx;
     Ring tx;
     int parameter[PARAMETER_COUNT] = {};
@@ -296,14 +296,21 @@ int fn_control(int port, SerialRegisters* regs) {
     }
 }
 
-// How long a wait for `wanted` bytes in the receive ring can sleep before it reads, on a
-// line paced by its speed: while bytes flow in, the missing ones need their time on the
-// line; else what answers the bytes last written can only be complete once those have
-// crossed the line and the answer's own bytes after them. At most `left`.
-int64_t pace(const DriverPort& p, int wanted, int64_t left) {
-    if (!driver.backend->paced || left <= 0) return 0;
+// How long a wait for `wanted` bytes in the receive ring of `port` can sleep before it
+// reads: while bytes trickle in, the missing ones need their time on the line; on a serial
+// line, what answers the bytes last written can only be complete once those have crossed
+// it and the answer's own bytes after them. At most `left`.
+int64_t pace(int port, int wanted, int64_t left) {
+    const DriverPort& p = port_of(port);
+    const int pacing = driver.backend->pacing(port);
+    if (pacing == PACE_NONE || left <= 0) return 0;
     const int64_t missing_us = (wanted - p.rx.count) * character_us(p);
-    const int64_t pause = p.flowing ? missing_us : p.sent_by_us + missing_us - bios_now_us();
+    int64_t pause = 0;
+    if (p.flowing) {
+        pause = missing_us;
+    } else if (pacing == PACE_LINE) {
+        pause = p.sent_by_us + missing_us - bios_now_us();
+    }
     return std::min(pause, left);
 }
 
@@ -331,7 +338,7 @@ int fn_wait(int port, SerialRegisters* regs) {
             if (p.open && !p.hung_up && p.tx.count > 0) writable |= 1u << (n - 1);
         }
         const unsigned readable = wanted > 0 && !port_of(port).hung_up ? waited_on : 0;
-        const int64_t pause = readable ? pace(port_of(port), wanted, left) : 0;
+        const int64_t pause = readable ? pace(port, wanted, left) : 0;
         unsigned ready = 0;
         if (pause > 0) {
             driver.backend->wait(0, writable, pause);

@@ -30,12 +30,12 @@
 //  10 Set lines BX the modem control bits to set.
 //  11 Wait      CX:DX microseconds. BX n >= 1: return as soon as the port's receive ring
 //               holds n bytes or more (status 0, BX back = bytes waiting), else status 10
-//               when the time has passed. On a line paced by its speed the wait first
-//               sleeps for as long as the missing bytes need on the line: while bytes flow
-//               in (the last read found some and nothing was written since), their own
-//               time; else, as the port's peers only answer, also the time that what was
-//               written last still needs to cross the line. Elsewhere each arrival is
-//               looked at. BX 0: let the time
+//               when the time has passed. While bytes flow in (the last read found some
+//               and nothing was written since) on a device that paces them, the wait first
+//               sleeps for the time the missing ones need on the line, and on a serial
+//               line, as the port's peers only answer, also for the time that what was
+//               written last still needs to cross it. Elsewhere each arrival is looked at.
+//               BX 0: let the time
 //               pass. Port 0 waits without a port. While it waits, every open port keeps
 //               receiving into its ring and sending from it.
 //  12 Peek      BX offset, CX count, data the buffer: copies up to CX bytes of the receive
@@ -156,9 +156,17 @@ struct SerialBackend {
     // `writable` can take bytes (bit n - 1 for port n), or the time has passed. Returns the
     // ports of `readable` whose device holds input (or has hung up) afterwards.
     unsigned (*wait)(unsigned readable, unsigned writable, int64_t timeout_us);
-    // True when bytes come no faster than the line's speed carries them.
-    bool paced;
+    // How the device's bytes come: PACE_NONE, PACE_TRICKLE or PACE_LINE.
+    int (*pacing)(int port);
 };
+
+// What a device's pace tells about its input. PACE_NONE: bytes come when they come.
+// PACE_TRICKLE: bytes that trickle in come no faster than the line's speed (a pty whose
+// far end is a paced line, or a serial line). PACE_LINE: a serial line, whose speed also
+// paces what the program writes.
+constexpr int PACE_NONE = 0;
+constexpr int PACE_TRICKLE = 1;
+constexpr int PACE_LINE = 2;
 
 extern const SerialBackend termios_serial_backend;
 extern const SerialBackend scripted_serial_backend;

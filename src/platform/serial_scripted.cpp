@@ -123,6 +123,11 @@ int scripted_line_errors(int port) {
     return errors;
 }
 
+// Arrivals come when the script says.
+int scripted_pacing(int) {
+    return PACE_NONE;
+}
+
 // The ports of `readable` whose device holds input now.
 unsigned with_input(unsigned readable) {
     unsigned ready = 0;
@@ -161,19 +166,10 @@ unsigned scripted_wait(unsigned readable, unsigned writable, int64_t timeout_us)
 }  // namespace
 
 const SerialBackend scripted_serial_backend = {
-    scripted_open,
-    scripted_close,
-    scripted_read,
-    scripted_write,
-    scripted_output_queued,
-    scripted_configure,
-    scripted_modem_status,
-    scripted_set_lines,
-    scripted_discard,
-    scripted_send_break,
-    scripted_line_errors,
-    scripted_wait,
-    false,  // arrivals come when the script says
+    scripted_open,          scripted_close,      scripted_read,         scripted_write,
+    scripted_output_queued, scripted_configure,  scripted_modem_status, scripted_set_lines,
+    scripted_discard,       scripted_send_break, scripted_line_errors,  scripted_wait,
+    scripted_pacing,
 };
 
 void scripted_serial_reset() {

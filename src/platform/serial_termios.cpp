@@ -221,6 +221,12 @@ int termios_line_errors(int port) {
     return flags;
 }
 
+// A device with modem lines is a serial line; one without (a pty) may have a paced line
+// behind it, or a program that writes in bursts.
+int termios_pacing(int port) {
+    return port_of(port).has_lines ? PACE_LINE : PACE_TRICKLE;
+}
+
 unsigned termios_wait(unsigned readable, unsigned writable, int64_t timeout_us) {
     pollfd fds[SERIAL_PORTS];
     int port_of_fd[SERIAL_PORTS];
@@ -254,17 +260,8 @@ unsigned termios_wait(unsigned readable, unsigned writable, int64_t timeout_us) 
 }  // namespace
 
 const SerialBackend termios_serial_backend = {
-    termios_open,
-    termios_close,
-    termios_read,
-    termios_write,
-    termios_output_queued,
-    termios_configure,
-    termios_modem_status,
-    termios_set_lines,
-    termios_discard,
-    termios_send_break,
-    termios_line_errors,
-    termios_wait,
-    true,
+    termios_open,          termios_close,      termios_read,         termios_write,
+    termios_output_queued, termios_configure,  termios_modem_status, termios_set_lines,
+    termios_discard,       termios_send_break, termios_line_errors,  termios_wait,
+    termios_pacing,
 };
