@@ -8,9 +8,9 @@
 // The first data frame is taken to have reached the bank when the wait text of the data
 // is shown: the frame has then been acknowledged, so the figure is an upper bound.
 //
-// Usage: bench_link [--speed BPS] (default 9600). Exits with 1 when a job fails or a
-// figure misses its target (3 s to the first data frame, 0.05 s CPU per 100 KiB sent,
-// half of rz's CPU per 100 KiB fetched).
+// Usage: bench_link [--speed BPS] [--only send|fetch|rz] (default 9600, all three). Exits with 1
+// when a job fails or a figure misses its target (3 s to the first data frame, 0.05 s CPU per 100
+// KiB sent, half of rz's CPU per 100 KiB fetched).
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -156,7 +156,10 @@ double rz_cpu(const std::string& file, const std::string& speed) {
     waitpid(sender, nullptr, 0);
     jobs_test::stop(&line);
     std::filesystem::remove_all(dir);
-    if (done != receiver || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    if (done != receiver || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "bench_link: rz failed (status %d)\n", status);
+        return -1;
+    }
     return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
@@ -165,9 +168,12 @@ double rz_cpu(const std::string& file, const std::string& speed) {
 
 int main(int argc, char** argv) {
     std::string speed = "9600";
+    std::string only;
     for (int i = 1; i + 1 < argc; ++i) {
         if (std::strcmp(argv[i], "--speed") == 0) speed = argv[i + 1];
+        if (std::strcmp(argv[i], "--only") == 0) only = argv[i + 1];
     }
+    const auto runs = [&only](const char* part) { return only.empty() || only == part; };
     Face face = SCREEN_FACE;
     face.show_message_line = marking_show_message_line;
     face_use(&face);
@@ -178,7 +184,7 @@ int main(int argc, char** argv) {
     // The send.
     double first_frame = -1;
     double send_cpu = -1;
-    {
+    if (runs("send")) {
         Line line(speed);
         job_settings(home, "S", "BGI");
         std::ofstream(home + "BENCH.DAT", std::ios::binary) << records_text("\r\n");
@@ -197,11 +203,10 @@ int main(int argc, char** argv) {
 
     // The fetch, and rz receiving the same bytes.
     double fetch_cpu = -1;
-    {
+    if (runs("fetch")) {
         Line line(speed);
         job_settings(home, "R", "LBR");
-        std::string lines;
-        for (int i = 0; i < RECORDS; ++i) lines += records_text("\n").substr(i * 81, 81);
+        const std::string lines = records_text("\n");
         const std::string outbox = line.bank_folder + "outbox/DEMO000001/";
         std::filesystem::create_directories(outbox);
         std::ofstream(outbox + "LBR-260301a.txt", std::ios::binary) << lines;
@@ -218,7 +223,8 @@ int main(int argc, char** argv) {
     }
     screen_stop();
     std::ofstream(home + "RZ.DAT", std::ios::binary) << records_text("");
-    const double rz = rz_cpu(home + "RZ.DAT", speed) * KIB_100 / (RECORDS * RECORD_LENGTH);
+    const double rz =
+        runs("rz") ? rz_cpu(home + "RZ.DAT", speed) * KIB_100 / (RECORDS * RECORD_LENGTH) : -1;
     std::filesystem::remove_all(home);
 
     std::printf("send and fetch of %d records of %d bytes, Hayes modem, linesim at %s bit/s\n",

@@ -26,7 +26,7 @@ enum DialResult : int {
     DIAL_NO_CARRIER = 4,    // NO CARRIER                                       404
     DIAL_MODEM_FAILED = 5,  // commands refused, no answer, or another answer  405
     DIAL_PORT_FAILED = 6,   // opening or setting the port failed               406
-    DIAL_CANCELLED = -7,    // the cancel key while waiting for the answer      407
+    DIAL_CANCELLED = -7,    // the cancel key during a wait for the modem       407
 };
 
 // The modem type code of a modemtyp text (its first blank-delimited word, letter case

@@ -22,8 +22,8 @@ const Face& current_face() {
 }
 
 void face_idle() {
-    const Face& face = current_face();
-    if (face.idle) face.idle();
+    // A wait of the port layer may run before any face was chosen: then nothing idles.
+    if (face_in_use && face_in_use->idle) face_in_use->idle();
 }
 
 int cancel_requested() {

@@ -40,7 +40,7 @@ void face_use(const Face* face);
 // message naming it.
 const Face& current_face();
 
-// Runs the idle work of the face in use, if it has any.
+// Runs the idle work of the face in use, if there is a face and it has any.
 void face_idle();
 
 // Takes every pending key and mouse event. Returns -1 when one was a cancel or a stop
