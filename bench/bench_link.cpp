@@ -149,7 +149,9 @@ double rz_cpu(const std::string& file, const std::string& speed) {
         _exit(127);
     };
     const pid_t receiver = start_on(dir + "a", {"rz", "-q", "-y", nullptr});
-    const pid_t sender = start_on(dir + "b", {"sz", "-q", file.c_str(), nullptr});
+    // sz keeps its end of the line open until its last bytes have crossed it.
+    const pid_t sender =
+        start_on(dir + "b", {"sh", "-c", "sz -q \"$0\"; sleep 3", file.c_str(), nullptr});
     int status = 0;
     rusage usage{};
     const pid_t done = wait4(receiver, &status, 0, &usage);
