@@ -113,12 +113,19 @@ int send_command(const char* text) {
     return modem_cmd_send(text, &accepted);
 }
 
-// Collects up to `wanted` reply bytes into buffer (NUL-terminated); returns the count.
+// Collects up to `wanted` reply bytes into buffer (NUL-terminated); returns the count, or
+// DIAL_CANCELLED when the cancel key ended the wait.
 int collect_reply(char* buffer, int wanted) {
     int received = 0;
-    modem_cmd_reply(buffer, wanted, &received);
+    const int status = modem_cmd_reply(buffer, wanted, &received);
     buffer[received] = '\0';
-    return received;
+    return status == MODEM_REPLY_CANCELLED ? DIAL_CANCELLED : received;
+}
+
+// Gives the modem up to `ticks` to answer the command just sent (less when its answer
+// comes sooner). 0, or DIAL_CANCELLED.
+int await_answer(int ticks) {
+    return modem_wait_reply(ticks) == 0 ? 0 : DIAL_CANCELLED;
 }
 
 // A fresh command context for the port, answers awaited 18 ticks at a time.
@@ -133,10 +140,10 @@ int start_conversation(int port) {
 // type. Returns 0 or a DialResult.
 int initialise_modem(int port, int modem) {
     send_command("");
-    wait_ticks(80);
+    if (await_answer(80) != 0) return DIAL_CANCELLED;
     port_discard_input(port);
     send_command("Z");
-    wait_ticks(80);
+    if (await_answer(80) != 0) return DIAL_CANCELLED;
     char reply[REPLY_BUFFER + 1];
     int received = 0;
     for (int attempt = 0; attempt < 5 && received < 4; ++attempt) {
@@ -144,8 +151,9 @@ int initialise_modem(int port, int modem) {
         int sent = 0;
         progress_modem(ECHO_OFF);
         modem_cmd_send(ECHO_OFF, &sent);
-        wait_ticks(40);
+        if (await_answer(40) != 0) return DIAL_CANCELLED;
         received = collect_reply(reply, sent + 6 < REPLY_BUFFER ? sent + 6 : REPLY_BUFFER);
+        if (received < 0) return DIAL_CANCELLED;
     }
     if (received < 4) return DIAL_MODEM_FAILED;
     // An echoing modem puts the command before its OK: look at the last four bytes.
@@ -161,8 +169,9 @@ int initialise_modem(int port, int modem) {
     if (!setup) return DIAL_MODEM_FAILED;
     dial.modem_restore_cmd = setup->restore;
     send_command(setup->init);
-    wait_ticks(20);
+    if (await_answer(20) != 0) return DIAL_CANCELLED;
     received = collect_reply(reply, 6);
+    if (received < 0) return DIAL_CANCELLED;
     reply_word(reply, received, word);
     return is_ok(word) ? 0 : DIAL_MODEM_FAILED;
 }
@@ -186,6 +195,7 @@ int dial_number(int port, const char* phone_text) {
     if (waiting == DIAL_CANCELLED) return DIAL_CANCELLED;
     char reply[REPLY_BUFFER + 1];
     const int received = collect_reply(reply, waiting < REPLY_BUFFER ? waiting : REPLY_BUFFER);
+    if (received < 0) return DIAL_CANCELLED;
     const char* answer = reply;
     while (answer < reply + received && is_blank(*answer)) ++answer;
     switch (*answer) {
@@ -279,8 +289,10 @@ int dial_connect(const char* port_text, const char* modem_text, const char* spee
 
 int modem_dial(int port, int modem, const char* phone_text) {
     int result = start_conversation(port);
+    modem_attend(result == 0);
     if (result == 0 && !dial.datex) result = initialise_modem(port, modem);
     if (result == 0) result = dial_number(port, phone_text);
+    modem_attend(false);
     if (result != DIAL_CONNECTED) end_conversation();
     return result;
 }
@@ -288,8 +300,7 @@ int modem_dial(int port, int modem, const char* phone_text) {
 int wait_modem_reply(int polls, int port) {
     int previous = 0;
     for (int i = 0; i < polls; ++i) {
-        wait_ticks(10);
-        if (cancel_requested()) return DIAL_CANCELLED;
+        if (await_answer(10) != 0 || cancel_requested()) return DIAL_CANCELLED;
         int waiting = 0;
         int errors = 0;
         port_input_status(port, &waiting, &errors);

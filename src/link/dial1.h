@@ -4,7 +4,9 @@
 // The port, speed, modem type and telephone number come from the Settings texts
 // (kommunikationsport "COM1".."COM4", hastighet, modemtyp, telefonnummer). Hayes modems
 // are driven with AT commands; with manual dialling the user dials and the program only
-// opens the port. Waits are counted in timer ticks (about 18.2 a second).
+// opens the port. Waits are counted in timer ticks (about 18.2 a second); the waits for the
+// modem's answers end as soon as the answer is there and can be cancelled (see
+// modem_wait_reply in port.h; SANDROVA_FIXED_MODEM_WAITS=1 keeps their written length).
 #pragma once
 
 // Modem types, from the first word of modemtyp (letter case ignored).
@@ -24,7 +26,7 @@ enum DialResult : int {
     DIAL_NO_CARRIER = 4,    // NO CARRIER                                       404
     DIAL_MODEM_FAILED = 5,  // commands refused, no answer, or another answer  405
     DIAL_PORT_FAILED = 6,   // opening or setting the port failed               406
-    DIAL_CANCELLED = -7,    // the cancel key while waiting for the answer      407
+    DIAL_CANCELLED = -7,    // the cancel key during a wait for the modem       407
 };
 
 // The modem type code of a modemtyp text (its first blank-delimited word, letter case
@@ -45,9 +47,10 @@ int dial_connect(const char* port_text, const char* modem_text, const char* spee
 // restore command and the command context is freed. The port stays open.
 int modem_dial(int port, int modem, const char* phone_text);
 
-// Polls the receive ring every 10 ticks, up to `polls` times, until more than 3 bytes
-// have arrived and no more came during the last poll: returns that count; 0 when the polls
-// ran out; DIAL_CANCELLED when the cancel key was pressed.
+// Polls the receive ring every 10 ticks (sooner once the modem's final result is there),
+// up to `polls` times, until more than 3 bytes have arrived and no more came during the
+// last poll: returns that count; 0 when the polls ran out; DIAL_CANCELLED when the cancel
+// key was pressed.
 int wait_modem_reply(int polls, int port);
 
 // Waits until the port's rings have stopped changing (at most ten checks 9 ticks apart),

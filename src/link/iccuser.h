@@ -156,6 +156,9 @@ struct FrameReceiver {
 // takes no more bytes (they are ignored) until the receiver is reset.
 bool frame_receiver_feed(FrameReceiver* rx, uint8_t byte);
 
+// The fewest bytes that can still complete the frame (0 once it is complete).
+int frame_receiver_missing(const FrameReceiver* rx);
+
 // True when a complete frame's CRC checks.
 bool frame_receiver_crc_ok(const FrameReceiver* rx);
 
@@ -220,13 +223,16 @@ int receive_data_frame();
 int store_received(const uint8_t* data, int length);
 
 // Checks the cancel key, then collects one frame within line_timeout seconds into frame
-// (its seq, length and data: the body between SEQ and ETX, EOT included). Returns 0, or
-// -1 with line_error -8 (cancel), -20 (time-out) or -21 (bad CRC).
+// (its seq, length and data: the body between SEQ and ETX, EOT included), asking the
+// cancel key again at least every half second while it waits. Returns 0, or -1 with
+// line_error -8 (cancel), -20 (time-out) or -21 (bad CRC).
 int receive_frame(FrameReceiver* frame);
 
 // The next byte from the line (0..255), waiting while the frame timer runs; -1 once the
-// timer has run out.
-int get_line_char();
+// timer has run out, -2 when the cancel key was pressed while it waited. When the ring
+// is empty it waits until `at_least` bytes have come (or the time has run out), which
+// lets it sleep while they cross the line.
+int get_line_char(int at_least = 1);
 
 // Writes the control frame `code` (LINE_ACK or LINE_NAK) numbered seq to the line.
 void send_control_frame(uint8_t code, uint8_t seq);

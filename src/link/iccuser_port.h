@@ -13,12 +13,21 @@ void line_port_write(const uint8_t* bytes, int count);
 // 0 when the port of the line answers a status query, else the port's status.
 int line_port_check();
 
-// The next byte waiting on the line's port (0..255), or -1 when none is waiting.
+// The next byte waiting on the line's port (0..255), or -1 when none is waiting (also
+// when the byte taken before emptied the ring: line_port_wait looks for more).
 int line_port_take_byte();
 
-// Blocks until a byte is waiting on the line's port or the timer runs out. Returns 0 when
-// a byte is waiting, -1 when the time ran out or the port cannot be used.
-int line_port_wait(const FrameTimer& timer);
+// What line_port_wait returns when the cancel key ended the wait, and when the port
+// cannot be used.
+constexpr int LINE_PORT_CANCELLED = -2;
+constexpr int LINE_PORT_UNUSABLE = -3;
+
+// Blocks until `at_least` bytes are waiting on the line's port (fewer cannot complete
+// what is being collected) or the timer runs out, asking the cancel key (and running the
+// face's idle work) every WAIT_SLICE_TICKS. Returns 0 when bytes are waiting, -1 when the
+// time ran out (bytes that came meanwhile are still there to be taken), LINE_PORT_UNUSABLE
+// when the port cannot be used, LINE_PORT_CANCELLED when the cancel key was pressed.
+int line_port_wait(const FrameTimer& timer, int at_least);
 
 // The short pause that lets the line settle before the connect handshake.
 void line_port_settle();

@@ -79,22 +79,27 @@ int receive_frame(FrameReceiver* frame) {
     *frame = FrameReceiver{};
     frame_timer_start(&iccuser.timer, iccuser.line_timeout);
     bool complete = false;
+    int byte = 0;
     while (!complete) {
-        const int byte = get_line_char();
+        byte = get_line_char(frame_receiver_missing(frame));
         if (byte < 0) break;
         complete = frame_receiver_feed(frame, static_cast<uint8_t>(byte));
     }
     frame_timer_stop(&iccuser.timer);
+    if (byte == LINE_PORT_CANCELLED) return line_fail(LINE_CANCELLED);
     if (!complete) return line_fail(LINE_TIMEOUT);
     if (!frame_receiver_crc_ok(frame)) return line_fail(LINE_BAD_CRC);
     return 0;
 }
 
-int get_line_char() {
-    while (frame_timer_running(&iccuser.timer)) {
+int get_line_char(int at_least) {
+    for (;;) {
+        // What has come is taken before the clock is asked.
         const int byte = line_port_take_byte();
         if (byte >= 0) return byte;
-        if (line_port_wait(iccuser.timer) != 0) break;
+        if (!frame_timer_running(&iccuser.timer)) return -1;
+        const int status = line_port_wait(iccuser.timer, at_least);
+        if (status == LINE_PORT_CANCELLED) return LINE_PORT_CANCELLED;
+        if (status == LINE_PORT_UNUSABLE) return -1;
     }
-    return -1;
 }

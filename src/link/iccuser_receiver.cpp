@@ -70,6 +70,12 @@ bool frame_receiver_feed(FrameReceiver* rx, uint8_t byte) {
     return rx->phase == FRAME_COMPLETE;
 }
 
+int frame_receiver_missing(const FrameReceiver* rx) {
+    // SOH, SEQ, ETX and two CRC bytes make the shortest frame.
+    constexpr int MISSING[FRAME_COMPLETE + 1] = {5, 4, 3, 2, 1, 0};
+    return MISSING[rx->phase];
+}
+
 bool frame_receiver_crc_ok(const FrameReceiver* rx) {
     // The CRC run on through ETX and both received CRC bytes ends at 0 for a good frame.
     const uint8_t tail[3] = {LINE_ETX, rx->crc_low, rx->crc_high};

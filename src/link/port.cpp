@@ -8,6 +8,8 @@
 
 #include "platform/bios.h"
 #include "state/line_trace.h"
+#include "port_reply.h"
+#include "state/face.h"
 
 const int16_t speed_table[SPEED_COUNT] = {110, 150, 300, 600, 1200, 2400, 4800, 9600, 19200};
 
@@ -76,13 +78,12 @@ int control(int n, int what) {
     return call(n, SERIAL_CONTROL, &regs);
 }
 
-// The driver's wait: up to `ticks` ticks, for input on port n (n = 0: for the time only).
-// Sleeps a whole number of microseconds that never reaches past the tick deadline, so
-// the caller looks at the tick count again before it waits any further.
-int driver_wait(int n, bool for_input, long ticks, int* waiting) {
-    const int64_t us = std::min<int64_t>(ticks * DAY_US / TICKS_PER_DAY, 0xFFFFFFFF);
+// The driver's wait of up to `us` microseconds, until the receive ring of port n holds
+// `wanted` bytes (n = 0 or wanted = 0: for the time only).
+int driver_wait_us(int n, int wanted, int64_t us, int* waiting) {
+    us = std::clamp<int64_t>(us, 0, 0xFFFFFFFF);
     SerialRegisters regs;
-    regs.bx = for_input ? 1 : 0;
+    regs.bx = static_cast<uint16_t>(wanted);
     regs.cx = static_cast<uint16_t>(us >> 16);
     regs.dx = static_cast<uint16_t>(us & 0xFFFF);
     const int status = call(n, SERIAL_WAIT, &regs);
@@ -220,6 +221,7 @@ int port_output_pending(int n, int* pending) {
 int port_read(int n, int max, void* buffer, int* read, int* waiting, int* errors) {
     SerialRegisters regs;
     const int status = driver_read(n, 0, max, buffer, &regs);
+    reply_watch_took(n, static_cast<const uint8_t*>(buffer), regs.cx);
     *read = regs.cx;
     *waiting = regs.bx;
     *errors = regs.dx;
@@ -230,6 +232,7 @@ int port_read_char(int n, uint8_t* ch, int* waiting, int* errors) {
     SerialRegisters regs;
     const int status = driver_read(n, 0x0100, 1, nullptr, &regs);
     *ch = status == 0 ? static_cast<uint8_t>(regs.ax >> 8) : 0;
+    if (status == 0) reply_watch_took(n, ch, 1);
     *waiting = regs.bx;
     *errors = regs.dx;
     return status;
@@ -243,7 +246,19 @@ int port_input_status(int n, int* waiting, int* errors) {
     return status;
 }
 
+int port_peek_input(int n, int offset, int max, void* buffer, int* copied, int* waiting) {
+    SerialRegisters regs;
+    regs.bx = static_cast<uint16_t>(offset);
+    regs.cx = static_cast<uint16_t>(max);
+    regs.data = static_cast<uint8_t*>(buffer);
+    const int status = call(n, SERIAL_PEEK, &regs);
+    *copied = status == 0 ? regs.cx : 0;
+    *waiting = status == 0 ? regs.bx : 0;
+    return status;
+}
+
 int port_discard_input(int n) {
+    reply_watch_discarded(n);
     return control(n, 2);
 }
 
@@ -295,17 +310,30 @@ int wait_ticks(int ticks) {
     const long wanted = static_cast<uint16_t>(ticks);
     const long start = port_ticks();
     long elapsed = 0;
-    while ((elapsed = ticks_since(start)) < wanted)
-        driver_wait(0, false, wanted - elapsed, nullptr);
+    while ((elapsed = ticks_since(start)) < wanted) {
+        const long slice = std::min<long>(wanted - elapsed, WAIT_SLICE_TICKS);
+        driver_wait_us(0, 0, port_ticks_to_us(slice), nullptr);
+        face_idle();
+    }
     return static_cast<int>(elapsed & 0xFFFF);
 }
 
-int port_wait_input(int n, long start, long limit, int* waiting) {
+int port_wait_input(int n, long start, long limit, int* waiting, int wanted) {
     for (;;) {
         const long left = limit - ticks_since(start);
-        const int status = driver_wait(n, true, left > 0 ? left : 0, waiting);
+        const int status =
+            driver_wait_us(n, wanted, port_ticks_to_us(left > 0 ? left : 0), waiting);
         if (status != SERIAL_NOTHING || left <= 0) return status;
     }
+}
+
+int64_t port_ticks_to_us(long ticks) {
+    // Rounded down, so that the caller looks at the tick count again before it waits on.
+    return ticks * DAY_US / TICKS_PER_DAY;
+}
+
+int port_wait_more_input(int n, int wanted, int64_t us, int* waiting) {
+    return driver_wait_us(n, wanted, us, waiting);
 }
 
 int modem_cmd_init(ModemCommandContext** context) {
@@ -348,6 +376,7 @@ int modem_cmd_send(const char* text, int* accepted) {
                             {c->suffix, c->suffix_length}};
     *accepted = 0;
     line_trace_modem('>', text, static_cast<int>(std::strlen(text)));
+    reply_watch_begin(c->port);
     for (int i = 0; i < 3; ++i) {
         int taken = 0;
         const int status = port_write(c->port, pieces[i].length, pieces[i].bytes, &taken);
@@ -362,7 +391,7 @@ int modem_cmd_reply(char* buffer, int wanted, int* received) {
     if (!c) return STATUS_NO_CONTEXT;
     *received = 0;
     for (int attempt = 0; attempt < REPLY_ATTEMPTS; ++attempt) {
-        wait_ticks(c->reply_wait);
+        if (modem_wait_reply(c->reply_wait) != 0) return MODEM_REPLY_CANCELLED;
         int read = 0;
         int waiting = 0;
         int errors = 0;

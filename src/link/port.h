@@ -10,6 +10,7 @@
 //   266 no modem command context    267 / 268 / 269 writing prefix / command / suffix failed
 //   270 line error or port not usable (modem_cmd_reply)
 //   271 fewer bytes than wanted after three read attempts (modem_cmd_reply)
+//   272 the cancel key while waiting for a reply (modem_cmd_reply, attentive only)
 // and the driver's statuses passed through unchanged: 2 port outside 1..8, 3 port not
 // open, 4 invalid argument or device, 6 no device, 7 transmit ring full, 9 already open,
 // 10 nothing to read. PortStatus values never reach error_code; callers turn them into
@@ -103,6 +104,11 @@ int port_read_char(int port, uint8_t* ch, int* waiting, int* errors);
 // no data. Returns the driver's status.
 int port_input_status(int port, int* waiting, int* errors);
 
+// Copies up to max bytes of the receive ring, from `offset` bytes behind its oldest one,
+// into buffer without taking them: *copied, *waiting = bytes in the ring. The line error
+// flags stay. Returns the driver's status.
+int port_peek_input(int port, int offset, int max, void* buffer, int* copied, int* waiting);
+
 // Drops what was received / what waits to be sent. Return the driver's status.
 int port_discard_input(int port);
 int port_discard_output(int port);
@@ -117,17 +123,23 @@ int port_line_status(int port, int* line_status, int* modem_status);
 int port_get_modem_control(int port, int* mcr);
 int port_set_modem_control(int port, int mcr);
 
+// The longest stretch a wait of a transfer sleeps at a time (about half a second):
+// between two, the face's idle work runs and, where the wait may be cancelled, the cancel
+// key is asked.
+constexpr int WAIT_SLICE_TICKS = 9;
+
 // Waits until `ticks` (taken as unsigned 16-bit) timer ticks have passed, also across
-// midnight. The process sleeps meanwhile; open ports keep receiving and sending. Returns
-// the ticks that really passed (low 16 bits).
+// midnight. The process sleeps meanwhile, in slices of at most WAIT_SLICE_TICKS with the
+// face's idle work between them; open ports keep receiving and sending. Returns the
+// ticks that really passed (low 16 bits).
 int wait_ticks(int ticks);
 
-// Waits until the port's receive ring holds a byte or until `limit` ticks have passed
-// since the tick count `start` (midnight passed counts as a day's ticks more), sleeping in
-// poll() meanwhile. Returns 0 with *waiting = bytes in the ring; 10 when the time ran out
-// with nothing there (*waiting = 0); else the driver's status (2, 3). Leaves the line
-// error flags alone.
-int port_wait_input(int port, long start, long limit, int* waiting);
+// Waits until the port's receive ring holds `wanted` bytes (1 unless given) or until
+// `limit` ticks have passed since the tick count `start` (midnight passed counts as a
+// day's ticks more), sleeping meanwhile. Returns 0 with *waiting = bytes in the ring; 10
+// when the time ran out with fewer there (*waiting = 0); else the driver's status (2, 3).
+// Leaves the line error flags alone.
+int port_wait_input(int port, long start, long limit, int* waiting, int wanted = 1);
 
 // Ticks since midnight as the BIOS counts them.
 long port_ticks();
@@ -154,7 +166,34 @@ const ModemCommandContext* current_modem_context();
 int modem_cmd_send(const char* text, int* accepted);
 
 // Collects up to `wanted` reply bytes into buffer in at most three attempts, each after
-// the context's reply wait; *received = bytes that came. Returns 0 when all came; 271 when
-// fewer came; 270 on a line error (*received = bytes so far) or an unusable port
-// (*received = 0); 266 without a context (*received untouched).
+// the context's reply wait (modem_wait_reply); *received = bytes that came. Returns 0 when
+// all came; 271 when fewer came; 270 on a line error (*received = bytes so far) or an
+// unusable port (*received = 0); 272 when the cancel key ended a reply wait (*received =
+// bytes so far); 266 without a context (*received untouched).
 int modem_cmd_reply(char* buffer, int wanted, int* received);
+constexpr int MODEM_REPLY_CANCELLED = 272;
+
+// --- Listening to the modem ------------------------------------------------------------------
+// While the dialler talks to the modem the layer is attentive: it follows what the modem
+// answers to each command sent with modem_cmd_send, so that a wait for the answer can end
+// as soon as the answer is there, and a cancel ends the wait. With the environment
+// variable SANDROVA_FIXED_MODEM_WAITS=1 the waits keep their written length (for a modem
+// that needs them) and are not cancelled.
+
+// Turns attention on (reading SANDROVA_FIXED_MODEM_WAITS) or off.
+void modem_attend(bool on);
+
+// True for a line that ends a command: OK, CONNECT and whatever follows it, ERROR,
+// NO CARRIER, BUSY, NO DIALTONE, NO DIAL TONE, NO ANSWER, or a numeric result code of one
+// or two digits other than 2 (RING). `line` holds `length` bytes without the line end.
+bool modem_final_result(const char* line, int length);
+
+// How long the line stays quiet after a final result before its answer counts as whole.
+constexpr int64_t MODEM_QUIET_US = 100000;
+
+// Waits up to `ticks` timer ticks for the answer to the command sent last. Attentive
+// (and without fixed waits): ends as soon as its final result has arrived whole and the
+// line has been quiet for MODEM_QUIET_US, and asks the cancel key between slices of at
+// most WAIT_SLICE_TICKS. Otherwise it is wait_ticks. Returns 0, or -1 when the cancel key
+// ended the wait. Takes no byte from the ring.
+int modem_wait_reply(int ticks);

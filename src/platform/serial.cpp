@@ -59,7 +59,9 @@ struct Ring {
 
 struct DriverPort {
     bool open = false;
-    bool hung_up = false;  // the device ended; nothing more comes or goes
+    bool hung_up = false;    // the device ended; nothing more comes or goes
+    bool flowing = false;    // the last read found bytes and nothing was written since
+    int64_t sent_by_us = 0;  // when what was written has crossed a serial line
     Ring rx;
     Ring tx;
     int parameter[PARAMETER_COUNT] = {};
@@ -81,27 +83,44 @@ DriverPort& port_of(int port) {
     return driver.ports[port - 1];
 }
 
+// Microseconds a character takes on the port's line: start bit, data bits, parity, stop.
+int64_t character_us(const DriverPort& p) {
+    const int bits = 1 + p.parameter[P_DATA_BITS] + 5 + (p.parameter[P_PARITY] != 0 ? 1 : 0) +
+                     p.parameter[P_STOP_BITS] + 1;
+    return bits * 1000000LL / speed_of_index[p.parameter[P_SPEED]];
+}
+
 uint8_t write_transform(const DriverPort& p, uint8_t byte) {
     if (p.parameter[P_STRIP_BIT7]) byte &= 0x7F;
     if (p.parameter[P_FORCE_BIT7]) byte |= 0x80;
     return byte;
 }
 
-// Moves what the device has received into the receive ring, and what waits in the
-// transmit ring to the device, as far as each side takes it.
-void service(int port) {
+// Moves what the device has received into the receive ring, as far as the ring takes it.
+// A read that does not fill the space it was given has taken all there was, so one read
+// does unless the free space wraps around the end of the ring.
+void service_input(int port) {
     DriverPort& p = port_of(port);
-    p.errors |= driver.backend->line_errors(port);
-    while (!p.hung_up && p.rx.free_space() > 0) {
+    p.flowing = false;
+    for (int reads = 0; reads < 2 && !p.hung_up && p.rx.free_space() > 0; ++reads) {
         uint8_t* into = p.rx.tail_ptr();
-        const long n = driver.backend->read(port, into, static_cast<size_t>(p.rx.free_run()));
+        const int run = p.rx.free_run();
+        const long n = driver.backend->read(port, into, static_cast<size_t>(run));
         if (n < 0) p.hung_up = true;
         if (n <= 0) break;
         if (p.parameter[P_STRIP_BIT7]) {
             for (long i = 0; i < n; ++i) into[i] &= 0x7F;
         }
         p.rx.count += static_cast<int>(n);
+        p.flowing = true;
+        if (n < run) break;
     }
+    p.errors |= driver.backend->line_errors(port);
+}
+
+// Hands what waits in the transmit ring to the device, as far as it takes it.
+void service_output(int port) {
+    DriverPort& p = port_of(port);
     while (p.tx.count > 0) {
         long n = p.hung_up ? -1
                            : driver.backend->write(port, p.tx.base + p.tx.head,
@@ -116,10 +135,9 @@ void service(int port) {
     }
 }
 
-void service_all() {
-    for (int port = 1; port <= SERIAL_PORTS; ++port) {
-        if (port_of(port).open) service(port);
-    }
+void service(int port) {
+    service_input(port);
+    service_output(port);
 }
 
 SerialConfig config_of(const DriverPort& p) {
@@ -176,7 +194,10 @@ int fn_write(int port, SerialRegisters* regs) {
     DriverPort& p = port_of(port);
     const int count = regs->cx;
     if (count > 0 && regs->data == nullptr) return SERIAL_INVALID;
-    service(port);
+    // What was received can wait for the next read or wait: only the output side moves.
+    // An answer to what goes out now is not on its way yet.
+    service_output(port);
+    p.flowing = false;
     int accepted = 0;
     uint8_t chunk[256];
     while (accepted < count) {
@@ -196,6 +217,7 @@ int fn_write(int port, SerialRegisters* regs) {
         accepted += static_cast<int>(direct) + queued;
         if (direct + queued < n) break;
     }
+    p.sent_by_us = std::max(bios_now_us(), p.sent_by_us) + accepted * character_us(p);
     const long pending = p.tx.count + driver.backend->output_queued(port);
     regs->cx = static_cast<uint16_t>(accepted);
     regs->bx = static_cast<uint16_t>(std::min<long>(pending, 0xFFFF));
@@ -274,31 +296,77 @@ int fn_control(int port, SerialRegisters* regs) {
     }
 }
 
-// Sleeps until the time has passed, or with `for_input` until the port has a byte in its
-// receive ring, while every open port keeps its rings moving.
+// How long a wait for `wanted` bytes in the receive ring of `port` can sleep before it
+// reads: while bytes trickle in, the missing ones need their time on the line; on a serial
+// line, what answers the bytes last written can only be complete once those have crossed
+// it and the answer's own bytes after them. At most `left`.
+int64_t pace(int port, int wanted, int64_t left) {
+    const DriverPort& p = port_of(port);
+    const int pacing = driver.backend->pacing(port);
+    if (pacing == PACE_NONE || left <= 0) return 0;
+    const int64_t missing_us = (wanted - p.rx.count) * character_us(p);
+    int64_t pause = 0;
+    if (p.flowing) {
+        pause = missing_us;
+    } else if (pacing == PACE_LINE) {
+        pause = p.sent_by_us + missing_us - bios_now_us();
+    }
+    return std::min(pause, left);
+}
+
+// Sleeps until the time has passed, or until the port's receive ring holds `wanted`
+// bytes, while every open port keeps its rings moving. The device of the port waited on is
+// read only when poll() has found input there, or after the pause that the line's pace
+// allows: one wake-up, one read.
 int fn_wait(int port, SerialRegisters* regs) {
-    const bool for_input = port != 0 && regs->bx == 1;
+    const int wanted = port != 0 ? std::min<int>(regs->bx, port_of(port).rx.size) : 0;
+    const unsigned waited_on = wanted > 0 ? 1u << (port - 1) : 0;
     const int64_t deadline = bios_now_us() + (static_cast<int64_t>(regs->cx) << 16 | regs->dx);
-    for (;;) {
-        service_all();
-        if (for_input && port_of(port).rx.count > 0) {
+    for (bool looked = false;; looked = true) {
+        for (int n = 1; n <= SERIAL_PORTS; ++n) {
+            if (port_of(n).open) service_output(n);
+        }
+        if (wanted > 0 && port_of(port).rx.count >= wanted) {
             regs->bx = static_cast<uint16_t>(port_of(port).rx.count);
             return SERIAL_DONE;
         }
         const int64_t left = deadline - bios_now_us();
-        if (left <= 0) break;
-        unsigned readable = 0;
+        if (left <= 0 && looked) break;
         unsigned writable = 0;
         for (int n = 1; n <= SERIAL_PORTS; ++n) {
             const DriverPort& p = port_of(n);
-            if (!p.open || p.hung_up) continue;
-            if (p.tx.count > 0) writable |= 1u << (n - 1);
-            if (for_input && n == port) readable |= 1u << (n - 1);
+            if (p.open && !p.hung_up && p.tx.count > 0) writable |= 1u << (n - 1);
         }
-        driver.backend->wait(readable, writable, left);
+        const unsigned readable = wanted > 0 && !port_of(port).hung_up ? waited_on : 0;
+        const int64_t pause = readable ? pace(port, wanted, left) : 0;
+        unsigned ready = 0;
+        if (pause > 0) {
+            driver.backend->wait(0, writable, pause);
+            ready = readable;
+        } else {
+            ready = driver.backend->wait(readable, writable, std::max<int64_t>(left, 0));
+        }
+        for (int n = 1; n <= SERIAL_PORTS; ++n) {
+            const unsigned bit = 1u << (n - 1);
+            if (!port_of(n).open || ((waited_on & bit) && !(ready & bit))) continue;
+            service_input(n);
+        }
     }
     regs->bx = 0;
-    return for_input ? SERIAL_NOTHING : SERIAL_DONE;
+    return wanted > 0 ? SERIAL_NOTHING : SERIAL_DONE;
+}
+
+// Copies bytes of the receive ring without taking them.
+int fn_peek(int port, SerialRegisters* regs) {
+    DriverPort& p = port_of(port);
+    service_input(port);
+    const int offset = regs->bx;
+    const int n = std::max(0, std::min<int>(regs->cx, p.rx.count - offset));
+    if (n > 0 && regs->data == nullptr) return SERIAL_INVALID;
+    for (int i = 0; i < n; ++i) regs->data[i] = p.rx.base[(p.rx.head + offset + i) % p.rx.size];
+    regs->cx = static_cast<uint16_t>(n);
+    regs->bx = static_cast<uint16_t>(p.rx.count);
+    return SERIAL_DONE;
 }
 
 int run(int function, int port, SerialRegisters* regs) {
@@ -327,6 +395,8 @@ int run(int function, int port, SerialRegisters* regs) {
             return SERIAL_DONE;
         case SERIAL_WAIT:
             return fn_wait(port, regs);
+        case SERIAL_PEEK:
+            return fn_peek(port, regs);
         default:
             return SERIAL_INVALID;
     }

@@ -28,10 +28,19 @@
 //               a break of the set length.
 //   9 Get lines BX back = modem control: bit 0 DTR, bit 1 RTS, bit 3 OUT2.
 //  10 Set lines BX the modem control bits to set.
-//  11 Wait      CX:DX microseconds. BX 1: return as soon as the port's receive ring holds
-//               a byte (status 0, BX back = bytes waiting), else status 10 when the time
-//               has passed. BX 0: let the time pass. Port 0 waits without a port. While it
-//               waits, every open port keeps receiving into its ring and sending from it.
+//  11 Wait      CX:DX microseconds. BX n >= 1: return as soon as the port's receive ring
+//               holds n bytes or more (status 0, BX back = bytes waiting), else status 10
+//               when the time has passed. While bytes flow in (the last read found some
+//               and nothing was written since) on a device that paces them, the wait first
+//               sleeps for the time the missing ones need on the line, and on a serial
+//               line, as the port's peers only answer, also for the time that what was
+//               written last still needs to cross it. Elsewhere each arrival is looked at.
+//               BX 0: let the time
+//               pass. Port 0 waits without a port. While it waits, every open port keeps
+//               receiving into its ring and sending from it.
+//  12 Peek      BX offset, CX count, data the buffer: copies up to CX bytes of the receive
+//               ring from BX bytes behind its oldest one, taking none; CX back = bytes
+//               copied, BX back = bytes in the ring. The line error flags stay.
 //
 // Statuses: 0 done, 2 port outside 1..8, 3 port not open, 4 invalid argument or device,
 // 6 no device, 7 transmit ring full, 9 already open, 10 nothing to read.
@@ -41,7 +50,8 @@
 //
 // The driver does its ring work whenever it is called; between calls the device keeps what
 // arrives, so nothing is lost while the program does other work. Waits block in poll() or
-// sleep until the deadline and never spin.
+// sleep until the deadline and never spin. A wait for input looks at the device only once
+// poll() has said that it holds something, and then takes what is there in one read.
 //
 // The devices come from a backend: real terminals through termios (COMn is the device
 // named by the environment variable SANDROVA_COMn, by default /dev/ttyS0../dev/ttyS7), or
@@ -68,6 +78,7 @@ enum SerialFunction : int {
     SERIAL_GET_LINES = 9,
     SERIAL_SET_LINES = 10,
     SERIAL_WAIT = 11,
+    SERIAL_PEEK = 12,
 };
 
 // The driver's statuses.
@@ -142,11 +153,22 @@ struct SerialBackend {
     // The line error flags seen since the last call.
     int (*line_errors)(int port);
     // Blocks up to timeout_us until one of the ports in `readable` has input or one in
-    // `writable` can take bytes (bit n - 1 for port n), or the time has passed.
-    void (*wait)(unsigned readable, unsigned writable, int64_t timeout_us);
+    // `writable` can take bytes (bit n - 1 for port n), or the time has passed. Returns the
+    // ports of `readable` whose device holds input (or has hung up) afterwards.
+    unsigned (*wait)(unsigned readable, unsigned writable, int64_t timeout_us);
     // Why the last open of the port failed, for the user; "" when it succeeded.
     const char* (*open_failure)(int port);
+    // How the device's bytes come: PACE_NONE, PACE_TRICKLE or PACE_LINE.
+    int (*pacing)(int port);
 };
+
+// What a device's pace tells about its input. PACE_NONE: bytes come when they come.
+// PACE_TRICKLE: bytes that trickle in come no faster than the line's speed (a pty whose
+// far end is a paced line, or a serial line). PACE_LINE: a serial line, whose speed also
+// paces what the program writes.
+constexpr int PACE_NONE = 0;
+constexpr int PACE_TRICKLE = 1;
+constexpr int PACE_LINE = 2;
 
 extern const SerialBackend termios_serial_backend;
 extern const SerialBackend scripted_serial_backend;

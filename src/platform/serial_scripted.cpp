@@ -123,26 +123,44 @@ int scripted_line_errors(int port) {
     return errors;
 }
 
+// Arrivals come when the script says.
+int scripted_pacing(int) {
+    return PACE_NONE;
+}
+
+// The ports of `readable` whose device holds input now.
+unsigned with_input(unsigned readable) {
+    unsigned ready = 0;
+    for (int port = 1; port <= SERIAL_PORTS; ++port) {
+        const unsigned bit = 1u << (port - 1);
+        if (!(readable & bit)) continue;
+        ScriptedDevice& d = device(port);
+        deliver(d);
+        if (!d.input.empty()) ready |= bit;
+    }
+    return ready;
+}
+
 // Lets the clock run to the first arrival at a port waited on, or to the time-out; a
 // device that can take bytes ends the wait at once.
-void scripted_wait(unsigned readable, unsigned writable, int64_t timeout_us) {
+unsigned scripted_wait(unsigned readable, unsigned writable, int64_t timeout_us) {
     int64_t until = bios_now_us() + timeout_us;
     for (int port = 1; port <= SERIAL_PORTS; ++port) {
         const unsigned bit = 1u << (port - 1);
         ScriptedDevice& d = device(port);
-        if ((writable & bit) && !d.hold_output) return;
+        if ((writable & bit) && !d.hold_output) return with_input(readable);
         if (!(readable & bit)) continue;
         deliver(d);
-        if (!d.input.empty()) return;
+        if (!d.input.empty()) return with_input(readable);
         if (!d.arrivals.empty()) until = std::min(until, d.arrivals.front().due_us);
     }
     const int64_t step = until - bios_now_us();
-    if (step <= 0) return;
-    if (bios_clock_is_fake()) {
+    if (step > 0 && bios_clock_is_fake()) {
         bios_fake_clock_advance_us(step);
-    } else {
+    } else if (step > 0) {
         bios_sleep_ms(static_cast<long>((step + 999) / 1000));
     }
+    return with_input(readable);
 }
 
 }  // namespace
@@ -152,6 +170,7 @@ const SerialBackend scripted_serial_backend = {
     scripted_output_queued, scripted_configure,  scripted_modem_status, scripted_set_lines,
     scripted_discard,       scripted_send_break, scripted_line_errors,  scripted_wait,
     [](int) { return ""; },
+    scripted_pacing,
 };
 
 void scripted_serial_reset() {

@@ -422,13 +422,21 @@ int termios_line_errors(int port) {
     return flags;
 }
 
-void termios_wait(unsigned readable, unsigned writable, int64_t timeout_us) {
+// A device with modem lines is a serial line; one without (a pty) may have a paced line
+// behind it, or a program that writes in bursts.
+int termios_pacing(int port) {
+    return port_of(port).has_lines ? PACE_LINE : PACE_TRICKLE;
+}
+
+unsigned termios_wait(unsigned readable, unsigned writable, int64_t timeout_us) {
     pollfd fds[SERIAL_PORTS];
+    int port_of_fd[SERIAL_PORTS];
     nfds_t count = 0;
     for (int port = 1; port <= SERIAL_PORTS; ++port) {
         const unsigned bit = 1u << (port - 1);
         const TermiosPort& p = port_of(port);
         if (p.fd < 0 || !((readable | writable) & bit)) continue;
+        port_of_fd[count] = port;
         fds[count++] = pollfd{
             p.fd,
             static_cast<short>((readable & bit ? POLLIN : 0) | (writable & bit ? POLLOUT : 0)), 0};
@@ -436,27 +444,26 @@ void termios_wait(unsigned readable, unsigned writable, int64_t timeout_us) {
     if (bios_clock_is_fake()) {
         // The fake clock only moves when told: look once, then let the time pass.
         if (poll(fds, count, 0) <= 0) bios_fake_clock_advance_us(timeout_us);
-        return;
+    } else {
+        const timespec limit{static_cast<time_t>(timeout_us / 1000000),
+                             static_cast<long>(timeout_us % 1000000) * 1000};
+        // EINTR: nothing is ready, and the caller looks again.
+        if (ppoll(fds, count, &limit, nullptr) <= 0) return 0;
     }
-    const timespec limit{static_cast<time_t>(timeout_us / 1000000),
-                         static_cast<long>(timeout_us % 1000000) * 1000};
-    ppoll(fds, count, &limit, nullptr);  // EINTR: the caller looks again
+    unsigned ready = 0;
+    for (nfds_t i = 0; i < count; ++i) {
+        const unsigned bit = 1u << (port_of_fd[i] - 1);
+        if ((readable & bit) && (fds[i].revents & (POLLIN | POLLHUP | POLLERR))) ready |= bit;
+    }
+    return ready;
 }
 
 }  // namespace
 
 const SerialBackend termios_serial_backend = {
-    termios_open,
-    termios_close,
-    termios_read,
-    termios_write,
-    termios_output_queued,
-    termios_configure,
-    termios_modem_status,
-    termios_set_lines,
-    termios_discard,
-    termios_send_break,
-    termios_line_errors,
-    termios_wait,
+    termios_open,          termios_close,      termios_read,         termios_write,
+    termios_output_queued, termios_configure,  termios_modem_status, termios_set_lines,
+    termios_discard,       termios_send_break, termios_line_errors,  termios_wait,
     [](int port) -> const char* { return termios_state.failures[port - 1]; },
+    termios_pacing,
 };

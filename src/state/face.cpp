@@ -22,6 +22,11 @@ const Face& current_face() {
     return *face_in_use;
 }
 
+void face_idle() {
+    // A wait of the port layer may run before any face was chosen: then nothing idles.
+    if (face_in_use && face_in_use->idle) face_in_use->idle();
+}
+
 int cancel_requested() {
     // The waits of a transfer poll the cancel; the rate and time left move on with them.
     progress_refresh();

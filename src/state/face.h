@@ -35,6 +35,9 @@ struct Face {
     // replace it. The screen asks "Ersätt existerande fil ? (J/N)"; the command line
     // answers from its options.
     bool (*confirm_replace)(const char* path);
+    // Does what the face keeps doing while the program waits (the screen runs its clock);
+    // called at least once a second during every wait of a transfer. May be null.
+    void (*idle)();
 };
 
 // Makes `face` the face of the program (kept by pointer; it must outlive its use).
@@ -43,6 +46,9 @@ void face_use(const Face* face);
 // The face in use. A call before any face_use is a fault of the program: it ends with a
 // message naming it.
 const Face& current_face();
+
+// Runs the idle work of the face in use, if there is a face and it has any.
+void face_idle();
 
 // Takes every pending key and mouse event. Returns -1 when one was a cancel or a stop
 // signal has come (see platform/stop_signals.h), else 0. Draws the progress line of the

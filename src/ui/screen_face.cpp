@@ -88,6 +88,11 @@ static bool screen_confirm_replace(const char*) {
     return key == 'J' || key == 'j';
 }
 
+// The clock in the title line keeps running while a transfer waits.
+static void screen_idle() {
+    if (screen_active()) clock_tick();
+}
+
 const Face SCREEN_FACE = {
     .write_output_line = screen_write_output_line,
     .clear_output_window = screen_clear_output_window,
@@ -100,6 +105,7 @@ const Face SCREEN_FACE = {
     .show_progress = screen_show_progress,
     .cancel_hint = "Esc avbryter",
     .confirm_replace = screen_confirm_replace,
+    .idle = screen_idle,
 };
 
 void use_screen_face() {

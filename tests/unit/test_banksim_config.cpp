@@ -112,6 +112,10 @@ TEST(BanksimOptions, ReadsTheCommandLine) {
                      "0",
                      "--connect-speed",
                      "2400",
+                     "--reset-ms",
+                     "3000",
+                     "--reply-ms",
+                     "250",
                      "--fault",
                      "crc:3",
                      "--fault",
@@ -131,6 +135,8 @@ TEST(BanksimOptions, ReadsTheCommandLine) {
               0)
         << error;
     EXPECT_EQ(options.data, "data");
+    EXPECT_EQ(options.modem.reset_us, 3000000);
+    EXPECT_EQ(options.modem.reply_delay_us, 250000);
     EXPECT_EQ(options.config, "data/banksim.cfg");
     EXPECT_EQ(options.log, "data/banksim.log");
     EXPECT_EQ(options.link_path, "/tmp/com1");
@@ -172,6 +178,8 @@ TEST(BanksimOptions, RefusesWhatItCannotUse) {
         {{"--dial", "ring", "d"}, "--dial: unknown result ring"},
         {{"--fault", "crc", "d"}, "--fault: not a fault: crc"},
         {{"--calls", "-1", "d"}, "--calls: not a number of 0..1000000: -1"},
+        {{"--reset-ms", "2s", "d"}, "--reset-ms: not a number of 0..3600000: 2s"},
+        {{"d", "--reply-ms"}, "--reply-ms needs an argument"},
         {{"--dial-delay", "1s", "d"}, "--dial-delay: not a number of 0..3600000: 1s"},
         {{"--attempts", "0", "d"}, "--attempts must be at least 1"},
         {{"--device", "/tmp/b", "--link", "/tmp/a", "d"}, "--device and --link exclude each other"},

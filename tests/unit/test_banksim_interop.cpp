@@ -155,6 +155,35 @@ TEST_F(BanksimInterop, SendOverTheHayesModemThroughLineFaults) {
     EXPECT_EQ(received, std::vector<std::string>{data});
 }
 
+TEST_F(BanksimInterop, DialWaitsForASlowModem) {
+    struct Case {
+        int64_t reset_us;
+        int64_t reply_delay_us;
+        bool fixed_waits;
+    };
+    const Case cases[] = {
+        {2000000, 0, false},
+        {0, 500000, false},
+        {2000000, 500000, true},
+    };
+    for (const Case& c : cases) {
+        ModemOptions modem;
+        modem.reset_us = c.reset_us;
+        modem.reply_delay_us = c.reply_delay_us;
+        if (c.fixed_waits) setenv("SANDROVA_FIXED_MODEM_WAITS", "1", 1);
+        start(modem);
+        EXPECT_EQ(dial_connect("COM1", "Hayes_standard_AT", "9600", "08-7654321"), DIAL_CONNECTED)
+            << c.reset_us << " " << c.reply_delay_us;
+        EXPECT_EQ(line_open("COM1"), 0) << iccuser.line_error;
+        line_close();
+        release_line("COM1");
+        finish();
+        EXPECT_EQ(sim.calls_ended, 1);
+        pty_close(&line);
+        unsetenv("SANDROVA_FIXED_MODEM_WAITS");
+    }
+}
+
 TEST(BanksimDevice, ServesATerminalOfAnotherProgramUntilItHangsUp) {
     // The other program here is the test, on the master side of a pty of its own.
     const int master = posix_openpt(O_RDWR | O_NOCTTY);

@@ -216,6 +216,38 @@ TEST(BanksimModem, AKeyDuringTheDialAbortsIt) {
     EXPECT_TRUE(rig.events().empty());
 }
 
+TEST(BanksimModem, SlowModemHearsNothingDuringItsResetAndSaysOkAtItsEnd) {
+    ModemOptions options;
+    options.reset_us = 1500 * MS;
+    ModemRig rig(options);
+    EXPECT_EQ(rig.say("ATZ\r"), "ATZ\r");
+    EXPECT_EQ(modem_deadline(&rig.modem), rig.now + 1500 * MS);
+    EXPECT_EQ(rig.say("ATE0\r", 1499), "");  // not heard, not echoed
+    rig.wait(1);
+    EXPECT_EQ(rig.take(), "\r\nOK\r\n");
+    EXPECT_EQ(modem_deadline(&rig.modem), INT64_MAX);
+    EXPECT_TRUE(rig.modem.reg.echo);
+    EXPECT_EQ(rig.say("ATE0\r"), "ATE0\r\r\nOK\r\n");
+}
+
+TEST(BanksimModem, SlowModemGivesEveryResultLate) {
+    ModemOptions options;
+    options.reply_delay_us = 300 * MS;
+    ModemRig rig(options);
+    // The echo comes at once, the result later; echo typed meanwhile waits behind it.
+    EXPECT_EQ(rig.say("AT\r", 299), "AT\r");
+    EXPECT_EQ(rig.say("A"), "");
+    rig.wait(1);
+    EXPECT_EQ(rig.take(), "\r\nOK\r\nA");
+    EXPECT_EQ(rig.say("TE0\r", 300), "TE0\r\r\nOK\r\n");
+    // The dial's result: its delay and the reply delay.
+    EXPECT_EQ(rig.say("ATD123\r", 200), "");
+    rig.wait(299);
+    EXPECT_EQ(rig.take(), "");
+    rig.wait(1);
+    EXPECT_EQ(rig.take(), "\r\nCONNECT 9600\r\n");
+}
+
 TEST(BanksimModem, CommandsAndTheirErrors) {
     struct Case {
         const char* sent;

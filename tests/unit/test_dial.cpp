@@ -8,11 +8,13 @@
 #include "link/dial1.h"
 #include "platform/cp437.h"
 #include "platform/screen.h"
+#include "pnl/usr_data.h"
 #include "state/face.h"
 #include "state/messages.h"
 #include "state/questions.h"
 #include "state/settings.h"
 #include "test_serial_fixture.h"
+#include "ui/main_screen.h"
 
 namespace {
 
@@ -33,6 +35,7 @@ struct FakeModem {
         {"S0=0 S2=43 S6=3 S7=30 S8=2 S12=50BQX2", OK},
         {"S0=0S2=43S6=3S7=30S8=2S12=50BQX4&C1&D2", OK},
     };
+    std::map<std::string, long> delays;  // ticks before the answer of a command, else 2
     std::string dial_answer = "\r\nCONNECT 2400\r\n";
     long dial_delay = 100;
     int silent_echo_off = 0;  // how many "E0 V1 L1" go unanswered first
@@ -66,7 +69,11 @@ struct FakeModem {
             return;
         }
         const auto known = answers.find(text);
-        if (known != answers.end()) scripted_serial_receive(COM1, echoed + known->second, 2);
+        const auto delay = delays.find(text);
+        if (known != answers.end()) {
+            scripted_serial_receive(COM1, echoed + known->second,
+                                    delay == delays.end() ? 2 : delay->second);
+        }
     }
 };
 
@@ -76,6 +83,8 @@ protected:
 
     void SetUp() override {
         ScriptedSerialTest::SetUp();
+        // These cases hold the dial to its written waits.
+        setenv("SANDROVA_FIXED_MODEM_WAITS", "1", 1);
         scripted_serial_on_write([this](int, const std::string& piece) { modem.heard(piece); });
         screen_start(&headless_backend);
         headless_reset();
@@ -84,6 +93,7 @@ protected:
     }
     void TearDown() override {
         release_line("COM1");
+        unsetenv("SANDROVA_FIXED_MODEM_WAITS");
         screen_stop();
         ScriptedSerialTest::TearDown();
     }
@@ -380,6 +390,104 @@ TEST_F(Dial, DropDtrNeedsAnOpenPortWithDtrOn) {
     port_get_modem_control(COM1, &mcr);
     EXPECT_EQ(mcr, MCR_DTR | MCR_RTS | MCR_OUT2);
     EXPECT_EQ(drop_dtr(5), -1);
+}
+
+// The dial as it runs by default: each wait ends once the modem's answer is there.
+class DialOnTheAnswers : public Dial {
+protected:
+    void SetUp() override {
+        Dial::SetUp();
+        unsetenv("SANDROVA_FIXED_MODEM_WAITS");
+    }
+};
+
+TEST(ModemFinalResult, TheLinesThatEndACommand) {
+    struct Case {
+        const char* line;
+        bool final;
+    };
+    const Case cases[] = {
+        {"OK", true},          {"CONNECT", true},    {"CONNECT 9600/REL", true},
+        {"ERROR", true},       {"NO CARRIER", true}, {"BUSY", true},
+        {"NO DIALTONE", true}, {"NO ANSWER", true},  {"0", true},
+        {"10", true},          {"2", false},         {"RING", false},
+        {"OKAY", false},       {"ATZ", false},       {"ATE0 V1 L1", false},
+        {"043", false},        {"NO", false},        {"", false},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(modem_final_result(c.line, static_cast<int>(std::strlen(c.line))), c.final)
+            << c.line;
+    }
+}
+
+TEST_F(DialOnTheAnswers, EachWaitEndsOnceTheAnswerIsWholeAndTheLineQuiet) {
+    ASSERT_EQ(dial(), DIAL_CONNECTED);
+    const long connected = port_ticks();
+    // The same bytes in the same order as with the written waits.
+    EXPECT_EQ(scripted_serial_written(COM1), STANDARD_PREAMBLE);
+    // The modem answers 2 ticks after each command; the line is then quiet for 2 ticks.
+    // "AT" alone gets no answer from this modem: its wait keeps its written 80 ticks.
+    EXPECT_EQ(written_at("Z") - written_at("AT"), 80);
+    for (const std::string& command : {std::string("Z"), std::string("E0 V1 L1")}) {
+        const std::string next = command == "Z" ? "E0 V1 L1" : STANDARD_INIT_TEXT;
+        EXPECT_GE(written_at(next) - written_at(command), 2) << command;
+        EXPECT_LE(written_at(next) - written_at(command), 5) << command;
+    }
+    EXPECT_LE(written_at("D5551234") - written_at(STANDARD_INIT_TEXT), 5);
+    // CONNECT arrives 100 ticks after the dial command, not at a poll 10 ticks apart.
+    EXPECT_GE(connected - written_at("D5551234"), 100);
+    EXPECT_LE(connected - written_at("D5551234"), 103);
+}
+
+TEST_F(DialOnTheAnswers, LateAnswersAreStillTaken) {
+    modem.delays["Z"] = 70;                 // a slow reset, inside its 80 ticks
+    modem.delays["E0 V1 L1"] = 60;          // after its 40 ticks, in the second reply poll
+    modem.delays[STANDARD_INIT_TEXT] = 30;  // after its 20 ticks, in the first reply poll
+    ASSERT_EQ(dial(), DIAL_CONNECTED);
+    EXPECT_EQ(scripted_serial_written(COM1), STANDARD_PREAMBLE);
+    EXPECT_LE(written_at("E0 V1 L1") - written_at("Z"), 70 + 3);
+    EXPECT_LE(written_at(STANDARD_INIT_TEXT) - written_at("E0 V1 L1"), 60 + 3);
+    EXPECT_LE(written_at("D5551234") - written_at(STANDARD_INIT_TEXT), 30 + 3);
+}
+
+TEST_F(DialOnTheAnswers, MissingAnswersStillFailAfterTheWrittenWaits) {
+    modem.silent_echo_off = 5;
+    EXPECT_EQ(dial(), DIAL_MODEM_FAILED);
+    EXPECT_EQ(count_of(scripted_serial_written(COM1), "ATE0 V1 L1\r"), 5);
+    // Five attempts of 40 ticks and three reply polls of 18 each, then the 10 ticks after
+    // the restore command.
+    EXPECT_EQ(closed_at() - written_at("E0 V1 L1"), 5 * (40 + 3 * 18) + 10);
+    EXPECT_FALSE(scripted_serial_is_open(COM1));
+
+    scripted_serial_reset();
+    scripted_serial_on_write([this](int, const std::string& piece) { modem.heard(piece); });
+    modem.silent_echo_off = 0;
+    modem.dial_answer = "";
+    EXPECT_EQ(dial(), DIAL_MODEM_FAILED);
+    EXPECT_EQ(written_at("E1") - written_at("D5551234"), 120 * 10);
+}
+
+TEST_F(DialOnTheAnswers, TheClockInTheTitleLineRunsDuringTheDial) {
+    screen_show_first();
+    std::vector<std::string> clocks;
+    scripted_serial_on_write([&](int, const std::string& piece) {
+        char row[SCREEN_COLUMNS + 1];
+        headless_row_text(0, row);
+        if (piece == "AT") clocks.emplace_back(row + 1, 8);  // each command's start
+        modem.heard(piece);
+    });
+    const int result = dial();
+    scripted_serial_on_write([this](int, const std::string& piece) { modem.heard(piece); });
+    ASSERT_EQ(result, DIAL_CONNECTED);
+    ASSERT_EQ(clocks.size(), 5u);
+    EXPECT_EQ(clocks.front(), "10:00:00");
+    // The dial command went out after the 80 ticks of "AT"; its answer came 100 ticks later.
+    EXPECT_EQ(clocks.back(), "10:00:04");
+    // At the end of the 100 ticks (10.5 s into the dial) it shows no more than a second
+    // and a half behind.
+    char row[SCREEN_COLUMNS + 1];
+    headless_row_text(0, row);
+    EXPECT_GE(std::string(row + 1, 8), "10:00:09");
 }
 
 // The key the user presses while the prompt waits.

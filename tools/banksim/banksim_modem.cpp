@@ -2,6 +2,7 @@
 // and the escape from on line to command mode.
 #include "banksim_modem.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -100,6 +101,21 @@ void add_event(Modem* m, ModemEventKind kind, const uint8_t* bytes = nullptr, si
     m->events.push_back(std::move(event));
 }
 
+// Puts bytes of command mode on the line at `due`, never ahead of what waits already.
+void emit(Modem* m, const std::string& bytes, int64_t due) {
+    if (m->later.empty() && due <= m->now) {
+        m->to_dte += bytes;
+        return;
+    }
+    if (!m->later.empty()) due = std::max(due, m->later.back().due);
+    m->later.push_back({due, bytes});
+}
+
+// When a result given now reaches the line: after a reset under way, and the reply delay.
+int64_t result_due(const Modem* m) {
+    return std::max(m->now, m->reset_until) + m->options.reply_delay_us;
+}
+
 long shown_speed(const Modem* m) {
     if (m->options.connect_speed > 0) return m->options.connect_speed;
     return m->port_speed > 0 ? m->port_speed : 9600;
@@ -120,7 +136,7 @@ void send_result(Modem* m, ModemResult result) {
     if (m->reg.quiet) return;
     const std::string cr(1, static_cast<char>(m->reg.s[3]));
     const std::string lf(1, static_cast<char>(m->reg.s[4]));
-    m->to_dte += m->reg.verbose ? cr + lf + text + cr + lf : std::to_string(code) + cr;
+    emit(m, m->reg.verbose ? cr + lf + text + cr + lf : std::to_string(code) + cr, result_due(m));
 }
 
 void end_call(Modem* m, const char* why) {
@@ -240,7 +256,7 @@ CommandStep command_register(Modem* m, const std::string& line, size_t* at) {
     if (op != '?') return {false, false, false};
     char text[16];
     std::snprintf(text, sizeof text, "\r\n%03d\r\n", m->reg.s[index]);
-    m->to_dte += text;
+    emit(m, text, result_due(m));
     return {true, false, false};
 }
 
@@ -297,11 +313,12 @@ void execute_line(Modem* m, const std::string& line, int64_t now) {
                 take_number(line, &at, 0);
                 end_call(m, "hung up by reset");
                 m->reg = ModemRegisters{};
+                m->reset_until = now + m->options.reset_us;
                 step = {true, true, false};
                 break;
             case 'I':
                 step.ok = take_number(line, &at, 0) >= 0;
-                if (step.ok) m->to_dte += "\r\nbanksim Hayes modem\r\n";
+                if (step.ok) emit(m, "\r\nbanksim Hayes modem\r\n", result_due(m));
                 break;
             case 'S':
                 step = command_register(m, line, &at);
@@ -322,7 +339,8 @@ void execute_line(Modem* m, const std::string& line, int64_t now) {
 }
 
 void command_byte(Modem* m, uint8_t byte, int64_t now) {
-    if (m->reg.echo) m->to_dte += static_cast<char>(byte);
+    if (now < m->reset_until) return;  // resetting: nothing is heard
+    if (m->reg.echo) emit(m, std::string(1, static_cast<char>(byte)), now);
     switch (m->scan) {
         case 0:
             if (upper(byte) == 'A') m->scan = 1;
@@ -411,6 +429,7 @@ void modem_init(Modem* modem, const ModemOptions& options) {
 }
 
 void modem_port_opened(Modem* m, int64_t now) {
+    m->now = now;
     m->port_open = true;
     m->scan = 0;
     if (m->options.manual) {
@@ -420,11 +439,14 @@ void modem_port_opened(Modem* m, int64_t now) {
     }
 }
 
-void modem_port_closed(Modem* m, int64_t) {
+void modem_port_closed(Modem* m, int64_t now) {
+    m->now = now;
     m->port_open = false;
     m->scan = 0;
     m->line.clear();
     m->to_dte.clear();
+    m->later.clear();
+    m->reset_until = 0;
     end_call(m, "port closed (DTR dropped)");
 }
 
@@ -433,6 +455,7 @@ void modem_set_port_speed(Modem* m, long speed) {
 }
 
 void modem_from_dte(Modem* m, const uint8_t* bytes, size_t count, int64_t now) {
+    m->now = now;
     for (size_t i = 0; i < count; ++i) {
         switch (m->mode) {
             case MODEM_ONLINE: {
@@ -464,6 +487,7 @@ void modem_to_dte(Modem* m, const uint8_t* bytes, size_t count) {
 }
 
 void modem_remote_hangup(Modem* m, int64_t now) {
+    m->now = now;
     if (!modem_connected(m)) return;
     end_call(m, "the bank hung up");
     if (!m->options.manual) {
@@ -476,6 +500,11 @@ void modem_remote_hangup(Modem* m, int64_t now) {
 }
 
 void modem_tick(Modem* m, int64_t now) {
+    m->now = now;
+    size_t due = 0;
+    for (; due < m->later.size() && m->later[due].due <= now; ++due)
+        m->to_dte += m->later[due].bytes;
+    m->later.erase(m->later.begin(), m->later.begin() + static_cast<long>(due));
     if (m->mode == MODEM_DIALLING && m->options.dial != OUTCOME_SILENCE && now >= m->dial_due) {
         finish_dial(m, now);
     }
@@ -489,9 +518,12 @@ void modem_tick(Modem* m, int64_t now) {
 }
 
 int64_t modem_deadline(const Modem* m) {
-    if (m->mode == MODEM_DIALLING && m->options.dial != OUTCOME_SILENCE) return m->dial_due;
-    if (escape_waiting(m)) return m->escape_at + guard_us(m);
-    return INT64_MAX;
+    int64_t deadline = m->later.empty() ? INT64_MAX : m->later.front().due;
+    if (m->mode == MODEM_DIALLING && m->options.dial != OUTCOME_SILENCE) {
+        deadline = std::min(deadline, m->dial_due);
+    }
+    if (escape_waiting(m)) deadline = std::min(deadline, m->escape_at + guard_us(m));
+    return deadline;
 }
 
 bool modem_connected(const Modem* m) {

@@ -12,6 +12,8 @@
 //     call ends and the modem waits in command mode for the next opening;
 //   - the bank hangs up: "NO CARRIER" and command mode.
 // A byte typed while a dial is under way aborts it with NO CARRIER, as on a real modem.
+// A slow modem takes the reset time after ATZ (it hears no commands meanwhile and says OK
+// at its end), and gives every result the reply delay later than it would.
 //
 // Without a modem (manual dialling) the line is up for as long as the port is open, and
 // every byte passes; when the bank hangs up, the next call begins on the same line.
@@ -43,6 +45,8 @@ struct ModemOptions {
     DialOutcome dial = OUTCOME_CONNECT;  // how every dial ends
     long connect_speed = 0;              // speed in "CONNECT <speed>"; 0: the port's speed
     int64_t dial_delay_us = 1000000;     // from the dial command to its result
+    int64_t reset_us = 0;                // a slow modem: ATZ takes this long, commands unheard
+    int64_t reply_delay_us = 0;          // a slow modem: every result comes this much later
     std::string number;  // digits of the bank's number; another number gets NO CARRIER
 };
 
@@ -94,6 +98,14 @@ struct Modem {
     int64_t last_byte_at = 0;
     int escape_count = 0;
     int64_t escape_at = 0;
+    int64_t reset_until = 0;  // a reset under way: commands go unheard until then
+    // Echo and results of command mode not yet due, in order, each with its time.
+    struct Later {
+        int64_t due;
+        std::string bytes;
+    };
+    std::vector<Later> later;
+    int64_t now = 0;     // the time of the call being handled
     std::string to_dte;  // bytes for the program
     std::vector<ModemEvent> events;
 };

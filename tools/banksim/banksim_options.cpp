@@ -33,6 +33,9 @@ const char BANKSIM_HELP[] =
     "                       no-dialtone, no-carrier, silence\n"
     "  --dial-delay MS      from the dial command to its result (default 1000)\n"
     "  --connect-speed BPS  the speed in CONNECT (default: the speed of the port)\n"
+    "  --reset-ms MS        a slow modem: after ATZ it hears no commands and says OK\n"
+    "                       only after MS ms (default 0)\n"
+    "  --reply-ms MS        a slow modem: every result comes MS ms late (default 0)\n"
     "  --turnaround         answer the end of the program's turn with the bank's first\n"
     "                       frame in place of an ACK\n"
     "  --ack-timeout MS     wait for an ACK before sending a frame again (default 3000)\n"
@@ -146,6 +149,12 @@ int opt_dial(OptionReader* r) {
 int opt_dial_delay(OptionReader* r) {
     return set_ms(r, &r->options->modem.dial_delay_us);
 }
+int opt_reset_ms(OptionReader* r) {
+    return set_ms(r, &r->options->modem.reset_us);
+}
+int opt_reply_ms(OptionReader* r) {
+    return set_ms(r, &r->options->modem.reply_delay_us);
+}
 int opt_connect_speed(OptionReader* r) {
     return number(r, 1000000, &r->options->modem.connect_speed);
 }
@@ -210,6 +219,8 @@ constexpr OptionEntry OPTIONS[] = {
     {"--dial", opt_dial},
     {"--dial-delay", opt_dial_delay},
     {"--connect-speed", opt_connect_speed},
+    {"--reset-ms", opt_reset_ms},
+    {"--reply-ms", opt_reply_ms},
     {"--turnaround", opt_turnaround},
     {"--ack-timeout", opt_ack_timeout},
     {"--attempts", opt_attempts},

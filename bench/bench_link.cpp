@@ -1,0 +1,245 @@
+// The costs of the asynchronous link around the line itself, across linesim to banksim
+// with its standard Hayes modem (it dials in 1 s), side by side with lrzsz over the same
+// line in the same run:
+//   - the time from the send command to the bank's first data frame;
+//   - the program's CPU time per 100 KiB sent, from its first data frame to the last
+//     acknowledgement of the data (beside sz sending the same bytes);
+//   - its CPU time per 100 KiB fetched, beside rz receiving the same bytes.
+// The first data frame is taken to have reached the bank when the wait text of the data
+// is shown: the frame has then been acknowledged, so the figure is an upper bound.
+//
+// Usage: bench_link [--speed BPS] [--only send|fetch|rz] (default 9600, all three). Exits with 1
+// when a job fails or a figure misses its target (3 s to the first data frame, 0.05 s CPU per 100
+// KiB sent, half of rz's CPU per 100 KiB fetched).
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "../tests/unit/test_async_jobs_harness.h"
+#include "config/procinfo.h"
+#include "link/async_jobs.h"
+#include "platform/cp437.h"
+#include "platform/screen.h"
+#include "state/face.h"
+#include "state/messages.h"
+#include "state/session.h"
+#include "ui/screen_face.h"
+
+namespace {
+
+constexpr int RECORDS = 1280;  // 100 KiB of 80-byte records
+constexpr int RECORD_LENGTH = 80;
+constexpr double KIB_100 = 100 * 1024;
+constexpr double FIRST_FRAME_TARGET = 3.0;
+constexpr double SEND_CPU_TARGET = 0.05;
+constexpr double FETCH_CPU_RATIO_TARGET = 0.5;
+
+const char BANK_CONFIG[] =
+    "[service BGI]\nrecord_length = 80\n[service LBR]\nrecord_length = 80\n"
+    "[customer DEMO000001]\npassword = DEMO01\nservices = BGI LBR\n";
+
+double cpu_seconds(int who = RUSAGE_SELF) {
+    rusage usage{};
+    getrusage(who, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double wall_seconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+// The wait texts the job showed, with the wall and CPU time at each.
+struct Mark {
+    std::string text;
+    double wall;
+    double cpu;
+};
+std::vector<Mark> marks;
+
+int marking_show_message_line(const char* text) {
+    marks.push_back({text, wall_seconds(), cpu_seconds()});
+    return SCREEN_FACE.show_message_line(text);
+}
+
+const Mark* mark_of(const char* text) {
+    for (const Mark& m : marks) {
+        if (m.text == text) return &m;
+    }
+    return nullptr;
+}
+
+std::string make_directory(const char* what) {
+    std::string pattern = std::string("/tmp/sandrova-bench-") + what + "-XXXXXX";
+    return std::string(mkdtemp(pattern.data())) + "/";
+}
+
+std::string records_text(const char* line_end) {
+    std::string text;
+    for (int i = 0; i < RECORDS; ++i) {
+        char record[RECORD_LENGTH + 1];
+        std::snprintf(record, sizeof record, "20Kund %05d %-67s", i, "Faktura");
+        text.append(record, RECORD_LENGTH);
+        text += line_end;
+    }
+    return text;
+}
+
+// banksim with its standard modem behind linesim; the program's COM1 is linesim's end A.
+struct Line {
+    std::string bank_folder = make_directory("bank");
+    jobs_test::Child bank;
+    jobs_test::Child line;
+    pid_t relay = -1;
+
+    explicit Line(const std::string& speed) {
+        std::ofstream(bank_folder + "banksim.cfg") << BANK_CONFIG;
+        bank = jobs_test::start_banksim(bank_folder, bank_folder + "bank", {});
+        line =
+            jobs_test::start_linesim(bank_folder + "com1", bank_folder + "far", {"--speed", speed});
+        relay = jobs_test::start_relay(bank_folder + "far", bank_folder + "bank");
+        setenv("SANDROVA_COM1", (bank_folder + "com1").c_str(), 1);
+    }
+    bool up() const { return bank.pid > 0 && line.pid > 0 && relay > 0; }
+    ~Line() {
+        jobs_test::stop_relay(relay);
+        jobs_test::stop(&line);
+        jobs_test::stop(&bank);
+        std::filesystem::remove_all(bank_folder);
+    }
+};
+
+void job_settings(const std::string& home, const char* direction, const char* service) {
+    std::strcpy(home_directory, home.c_str());
+    temp_cleanup_enabled = true;
+    jobs_test::customer_settings();
+    jobs_test::set_field(settings.modemtyp, 26, "Hayes_standard_AT");
+    processing_info_clear(&processing_info);
+    std::strcpy(processing_info.serviceCode, service);
+    processing_info.recordLength = RECORD_LENGTH;
+    std::strcpy(processing_info.directionLetter, direction);
+    std::strcpy(processing_info.kindLetter, "A");
+    marks.clear();
+}
+
+// rz receiving `file` from sz across linesim at `speed`: rz's CPU seconds, or -1.
+double rz_cpu(const std::string& file, const std::string& speed) {
+    const std::string dir = make_directory("rz");
+    jobs_test::Child line = jobs_test::start_linesim(dir + "a", dir + "b", {"--speed", speed});
+    if (line.pid <= 0) return -1;
+    auto start_on = [&](const std::string& device, const std::vector<const char*>& argv) {
+        const pid_t pid = fork();
+        if (pid != 0) return pid;
+        const int fd = jobs_test::open_raw(device);
+        if (fd < 0 || chdir(dir.c_str()) != 0) _exit(127);
+        dup2(fd, 0);
+        dup2(fd, 1);
+        const int null = open("/dev/null", O_WRONLY);
+        dup2(null, 2);
+        execvp(argv[0], const_cast<char* const*>(argv.data()));
+        _exit(127);
+    };
+    const pid_t receiver = start_on(dir + "a", {"rz", "-q", "-y", nullptr});
+    // sz keeps its end of the line open until its last bytes have crossed it.
+    const pid_t sender =
+        start_on(dir + "b", {"sh", "-c", "sz -q \"$0\"; sleep 3", file.c_str(), nullptr});
+    int status = 0;
+    rusage usage{};
+    const pid_t done = wait4(receiver, &status, 0, &usage);
+    waitpid(sender, nullptr, 0);
+    jobs_test::stop(&line);
+    std::filesystem::remove_all(dir);
+    if (done != receiver || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+        std::fprintf(stderr, "bench_link: rz failed (status %d)\n", status);
+        return -1;
+    }
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string speed = "9600";
+    std::string only;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--speed") == 0) speed = argv[i + 1];
+        if (std::strcmp(argv[i], "--only") == 0) only = argv[i + 1];
+    }
+    const auto runs = [&only](const char* part) { return only.empty() || only == part; };
+    Face face = SCREEN_FACE;
+    face.show_message_line = marking_show_message_line;
+    face_use(&face);
+    screen_start(&headless_backend);
+    const std::string home = make_directory("home");
+    bool ok = true;
+
+    // The send.
+    double first_frame = -1;
+    double send_cpu = -1;
+    if (runs("send")) {
+        Line line(speed);
+        job_settings(home, "S", "BGI");
+        std::ofstream(home + "BENCH.DAT", std::ios::binary) << records_text("\r\n");
+        const double start = wall_seconds();
+        const int result = line.up() ? async_send((home + "BENCH.DAT").c_str()) : -1;
+        const Mark* data = mark_of("Skickar data till Betalverk, vg. vänta ....."_cp);
+        const Mark* after = mark_of("Hämtar brev från Betalverk, vg. vänta ....."_cp);
+        if (result != 0 || !data || !after) {
+            std::fprintf(stderr, "bench_link: the send failed with %d\n", error_code);
+            ok = false;
+        } else {
+            first_frame = data->wall - start;
+            send_cpu = (after->cpu - data->cpu) * KIB_100 / (RECORDS * RECORD_LENGTH);
+        }
+    }
+
+    // The fetch, and rz receiving the same bytes.
+    double fetch_cpu = -1;
+    if (runs("fetch")) {
+        Line line(speed);
+        job_settings(home, "R", "LBR");
+        const std::string lines = records_text("\n");
+        const std::string outbox = line.bank_folder + "outbox/DEMO000001/";
+        std::filesystem::create_directories(outbox);
+        std::ofstream(outbox + "LBR-260301a.txt", std::ios::binary) << lines;
+        jobs_test::set_field(settings.transfer_file_name, 47, (home + "RETUR.DAT").c_str());
+        const int result = line.up() ? async_fetch(settings.transfer_file_name) : -1;
+        const Mark* data = mark_of("Hämtar data från Betalverk, vg. vänta ....."_cp);
+        const Mark* after = mark_of("Konverterar hämtat data, vg. vänta ....."_cp);
+        if (result != 0 || !data || !after) {
+            std::fprintf(stderr, "bench_link: the fetch failed with %d\n", error_code);
+            ok = false;
+        } else {
+            fetch_cpu = (after->cpu - data->cpu) * KIB_100 / (RECORDS * RECORD_LENGTH);
+        }
+    }
+    screen_stop();
+    std::ofstream(home + "RZ.DAT", std::ios::binary) << records_text("");
+    const double rz =
+        runs("rz") ? rz_cpu(home + "RZ.DAT", speed) * KIB_100 / (RECORDS * RECORD_LENGTH) : -1;
+    std::filesystem::remove_all(home);
+
+    std::printf("send and fetch of %d records of %d bytes, Hayes modem, linesim at %s bit/s\n",
+                RECORDS, RECORD_LENGTH, speed.c_str());
+    std::printf("send command to first data frame:  %7.2f s      target <= %.1f s\n", first_frame,
+                FIRST_FRAME_TARGET);
+    std::printf("send CPU per 100 KiB:              %7.3f s      target <= %.2f s\n", send_cpu,
+                SEND_CPU_TARGET);
+    std::printf(
+        "fetch CPU per 100 KiB:             %7.3f s      rz: %.3f s, ratio %.2f, "
+        "target <= %.1f\n",
+        fetch_cpu, rz, rz > 0 ? fetch_cpu / rz : 0.0, FETCH_CPU_RATIO_TARGET);
+    ok = ok && first_frame >= 0 && first_frame <= FIRST_FRAME_TARGET && send_cpu >= 0 &&
+         send_cpu <= SEND_CPU_TARGET && rz > 0 && fetch_cpu <= FETCH_CPU_RATIO_TARGET * rz;
+    return ok ? 0 : 1;
+}

@@ -1,0 +1,145 @@
+// Listening to the modem while the dialler talks to it: the bytes of its answer are
+// followed line by line as they come, without taking them from the ring, so that a wait
+// for the answer can end once the final result line is there and the line has gone quiet.
+#include <algorithm>
+#include <cstring>
+
+#include "platform/bios.h"
+#include "platform/dos.h"
+#include "port.h"
+#include "port_reply.h"
+#include "state/face.h"
+
+namespace {
+
+constexpr int LINE_MAX = 16;  // longer lines are no result code
+constexpr int PEEK_MAX = 256;
+
+// The verbal result codes that end a command; CONNECT is followed by its speed.
+struct FinalResult {
+    const char* text;
+    bool prefix;
+};
+constexpr FinalResult FINAL_RESULTS[] = {
+    {"OK", false},   {"CONNECT", true},      {"ERROR", false},        {"NO CARRIER", false},
+    {"BUSY", false}, {"NO DIALTONE", false}, {"NO DIAL TONE", false}, {"NO ANSWER", false},
+};
+
+struct {
+    bool attentive = false;    // the dialler is talking to the modem
+    bool early = false;        // waits end with the answer (no SANDROVA_FIXED_MODEM_WAITS=1)
+    int port = 0;              // the port of the command sent last
+    bool result_seen = false;  // its final result has come
+    int scanned = 0;           // bytes at the front of the ring already followed
+    char line[LINE_MAX];       // the answer's line being followed
+    int line_length = 0;       // LINE_MAX + 1: too long for a result code
+    int64_t last_byte_us = 0;  // when the last byte of the answer was seen
+} watch;
+
+bool watching(int port) {
+    return watch.attentive && watch.early && port == watch.port;
+}
+
+void follow(const uint8_t* bytes, int count) {
+    for (int i = 0; i < count; ++i) {
+        const char c = static_cast<char>(bytes[i]);
+        if (c == '\r' || c == '\n') {
+            if (watch.line_length > 0 && modem_final_result(watch.line, watch.line_length)) {
+                watch.result_seen = true;
+            }
+            watch.line_length = 0;
+        } else if (watch.line_length < LINE_MAX) {
+            watch.line[watch.line_length++] = c;
+        } else {
+            watch.line_length = LINE_MAX + 1;
+        }
+    }
+    if (count > 0) watch.last_byte_us = bios_now_us();
+}
+
+// Follows what has come into the ring since the last look. Returns the bytes in the ring.
+int look_at_ring() {
+    uint8_t bytes[PEEK_MAX];
+    int copied = 0;
+    int waiting = 0;
+    port_peek_input(watch.port, watch.scanned, PEEK_MAX, bytes, &copied, &waiting);
+    follow(bytes, copied);
+    watch.scanned += copied;
+    return waiting;
+}
+
+}  // namespace
+
+bool modem_final_result(const char* line, int length) {
+    if (length >= 1 && length <= 2 &&
+        std::all_of(line, line + length, [](char c) { return c >= '0' && c <= '9'; })) {
+        return !(length == 1 && line[0] == '2');
+    }
+    for (const FinalResult& r : FINAL_RESULTS) {
+        const int n = static_cast<int>(std::strlen(r.text));
+        if ((length == n || (r.prefix && length > n)) && std::memcmp(line, r.text, n) == 0) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void modem_attend(bool on) {
+    const char* fixed = dos_getenv("SANDROVA_FIXED_MODEM_WAITS");
+    watch = {};
+    watch.attentive = on;
+    watch.early = on && !(fixed && std::strcmp(fixed, "1") == 0);
+}
+
+void reply_watch_begin(int port) {
+    if (!watch.attentive || !watch.early) return;
+    watch.port = port;
+    watch.result_seen = false;
+    watch.line_length = 0;
+    // What the ring holds already came before the command: it is no part of the answer.
+    uint8_t none = 0;
+    int copied = 0;
+    int waiting = 0;
+    port_peek_input(port, 0, 0, &none, &copied, &waiting);
+    watch.scanned = waiting;
+    watch.last_byte_us = bios_now_us();
+}
+
+void reply_watch_took(int port, const uint8_t* bytes, int count) {
+    if (!watching(port) || count <= 0) return;
+    // Bytes taken before they were looked at are followed now.
+    if (count > watch.scanned) follow(bytes + watch.scanned, count - watch.scanned);
+    watch.scanned = std::max(0, watch.scanned - count);
+}
+
+void reply_watch_discarded(int port) {
+    if (!watching(port)) return;
+    watch.scanned = 0;
+    watch.line_length = 0;
+}
+
+int modem_wait_reply(int ticks) {
+    if (!watch.attentive || !watch.early || watch.port == 0) {
+        wait_ticks(ticks);
+        return 0;
+    }
+    const long wanted = static_cast<uint16_t>(ticks);
+    const long start = port_ticks();
+    for (;;) {
+        const int in_ring = look_at_ring();
+        const long elapsed = ticks_since(start);
+        const int64_t quiet = bios_now_us() - watch.last_byte_us;
+        if (elapsed >= wanted || (watch.result_seen && quiet >= MODEM_QUIET_US)) return 0;
+        int64_t us = port_ticks_to_us(std::min<long>(wanted - elapsed, WAIT_SLICE_TICKS));
+        if (watch.result_seen) us = std::min(us, MODEM_QUIET_US - quiet);
+        int waiting = 0;
+        const int status = port_wait_more_input(watch.port, in_ring + 1, us, &waiting);
+        // A full ring takes no more, and a port that cannot be used gives nothing: then
+        // only the time can pass.
+        if (status != SERIAL_NOTHING && (status != 0 || waiting <= in_ring)) {
+            port_wait_more_input(0, 0, us, nullptr);
+        }
+        face_idle();
+        if (cancel_requested() != 0) return -1;
+    }
+}
