@@ -91,11 +91,15 @@ int rig_start(Rig* rig, const std::string& dir, const LineOptions& options) {
 
     const std::string com1 = dir + "com1";
     const std::string far = dir + "far";
-    rig->line = jobs_test::start_linesim(
-        com1, far,
-        {"--speed", std::to_string(options.speed), "--latency", std::to_string(options.latency_ms),
-         "--bit-errors", options.bit_errors, "--lost-bytes", options.lost_bytes, "--seed",
-         std::to_string(options.seed)});
+    std::vector<std::string> line_options = {"--speed",      std::to_string(options.speed),
+                                             "--latency",    std::to_string(options.latency_ms),
+                                             "--bit-errors", options.bit_errors,
+                                             "--lost-bytes", options.lost_bytes,
+                                             "--seed",       std::to_string(options.seed)};
+    if (options.faults_after) {
+        line_options.insert(line_options.end(), {"--faults-after", options.faults_after});
+    }
+    rig->line = jobs_test::start_linesim(com1, far, line_options);
     if (rig->line.pid <= 0) return -1;
     rig->bank_process = start_bank(rig->bank, far, options);
     if (rig->bank_process.pid <= 0) {

@@ -26,7 +26,8 @@ struct LineOptions {
     const char* bit_errors = "0";  // linesim's chances, as its options take them
     const char* lost_bytes = "0";
     uint64_t seed = 1;
-    bool hayes = false;  // banksim's Hayes modem; else manual dialling (no modem)
+    const char* faults_after = nullptr;  // linesim's --faults-after, when given
+    bool hayes = false;                  // banksim's Hayes modem; else manual dialling (no modem)
     std::vector<std::string> bank_options;  // more options of banksim
 };
 

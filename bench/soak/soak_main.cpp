@@ -40,8 +40,8 @@ const char USAGE[] =
     "  --parallel N     runs at once (default 48)\n"
     "  --rates LIST     the fault rates to use, as indexes 0..4 (default 0,1,2,3,4)\n"
     "  --speed BPS      speed of the line (default 38400)\n"
-    "  --modem TYPE     manual (default) or hayes: banksim's Hayes modem, whose commands\n"
-    "                   cross the faulty line too\n"
+    "  --modem TYPE     manual (default) or hayes: banksim's Hayes modem (the line is\n"
+    "                   clean until its CONNECT)\n"
     "  --watchdog S     a run still going after S seconds is a hang (default 300)\n"
     "  --dir DIR        where the run directories go (default /tmp)\n"
     "  --keep           keep every run directory (else only those of faulty runs)\n";

@@ -238,6 +238,9 @@ void soak_run(const RunPlan& plan, const std::string& dir, const SoakSetup& setu
     line.lost_bytes = SOAK_RATES[plan.rate].lost_bytes;
     line.seed = plan.seed;
     line.hayes = setup.hayes;
+    // Between the program and its modem the line is clean: the faults are those of the
+    // call, from the modem's CONNECT on.
+    if (setup.hayes) line.faults_after = "CONNECT";
     line.bank_options = {"--ack-timeout", "1000", "--dial-delay", "200"};
     rig::Rig rig;
     SendExpectation send;

@@ -36,6 +36,9 @@ const char usage_text[] =
     "  --lost-bytes P      chance that a character never arrives, 0..1 (default 0)\n"
     "  --seed N            seed of the faults; the same seed gives the same faults for\n"
     "                      the same bytes (default 1)\n"
+    "  --faults-after TEXT the line is clean until TEXT has crossed it in either\n"
+    "                      direction (such as a modem's CONNECT); the faults begin with\n"
+    "                      the byte after it\n"
     "  --link-a PATH       also make PATH a symbolic link to end A (an existing\n"
     "                      symbolic link there is replaced; it is removed at the end)\n"
     "  --link-b PATH       the same for end B\n"
@@ -49,7 +52,16 @@ struct Options {
     double latency_ms = 0;
     LineFaults faults;
     uint64_t seed = 1;
+    const char* faults_after = nullptr;
     const char* link[2] = {nullptr, nullptr};
+};
+
+// Holds the faults back until a text has crossed the line.
+struct FaultGate {
+    const char* text = nullptr;  // nullptr: the faults are there from the start
+    size_t matched = 0;          // bytes of text seen so far
+    LineFaults faults;
+    LineDirection* directions[2] = {nullptr, nullptr};
 };
 
 struct End {
@@ -106,6 +118,9 @@ int parse_options(int argc, char** argv, Options* o) {
         } else if (std::strcmp(name, "--seed") == 0) {
             good = parse_number(value, 0, 1.8e19, &number);
             o->seed = static_cast<uint64_t>(number);
+        } else if (std::strcmp(name, "--faults-after") == 0) {
+            good = *value != '\0';
+            o->faults_after = value;
         } else if (std::strcmp(name, "--link-a") == 0) {
             o->link[0] = value;
         } else if (std::strcmp(name, "--link-b") == 0) {
@@ -165,13 +180,37 @@ void remove_link(const char* path, const End& e) {
     }
 }
 
+// Puts bytes on the line; once the gate's text has passed, both directions get their
+// faults, from the byte after the text on.
+void send_through_gate(FaultGate* gate, LineDirection& d, const uint8_t* bytes, size_t count) {
+    const int64_t now = now_ns();
+    size_t clean = 0;
+    while (gate->text && clean < count) {
+        const uint8_t c = bytes[clean++];
+        if (c == static_cast<uint8_t>(gate->text[gate->matched])) {
+            ++gate->matched;
+        } else {
+            gate->matched = c == static_cast<uint8_t>(gate->text[0]) ? 1 : 0;
+        }
+        if (gate->text[gate->matched] == '\0') {
+            line_send(d, bytes, clean, now);
+            bytes += clean;
+            count -= clean;
+            clean = 0;
+            gate->text = nullptr;
+            for (LineDirection* each : gate->directions) each->faults = gate->faults;
+        }
+    }
+    line_send(d, bytes, count, now);
+}
+
 // Takes what the sender at `from` wrote and puts it on the line.
-void take_sent(const End& from, LineDirection& d) {
+void take_sent(const End& from, LineDirection& d, FaultGate* gate) {
     uint8_t buffer[4096];
     for (;;) {
         const ssize_t n = read(from.master, buffer, sizeof buffer);
         if (n > 0) {
-            line_send(d, buffer, static_cast<size_t>(n), now_ns());
+            send_through_gate(gate, d, buffer, static_cast<size_t>(n));
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -233,10 +272,15 @@ int main(int argc, char** argv) {
 
     const int64_t latency_ns = static_cast<int64_t>(options.latency_ms * 1e6);
     // Each direction draws its faults from its own stream of the seed.
-    LineDirection a_to_b =
-        line_direction(options.speed, latency_ns, options.faults, options.seed * 2);
+    FaultGate gate;
+    gate.text = options.faults_after;
+    gate.faults = options.faults;
+    const LineFaults from_start = gate.text ? LineFaults{} : options.faults;
+    LineDirection a_to_b = line_direction(options.speed, latency_ns, from_start, options.seed * 2);
     LineDirection b_to_a =
-        line_direction(options.speed, latency_ns, options.faults, options.seed * 2 + 1);
+        line_direction(options.speed, latency_ns, from_start, options.seed * 2 + 1);
+    gate.directions[0] = &a_to_b;
+    gate.directions[1] = &b_to_a;
     LineDirection* towards[2] = {&b_to_a, &a_to_b};  // what arrives at end i
     LineDirection* from[2] = {&a_to_b, &b_to_a};     // what end i sends
 
@@ -267,7 +311,7 @@ int main(int argc, char** argv) {
             status = 1;
         }
         for (int i = 0; i < 2; ++i) {
-            if (fds[i].revents & POLLIN) take_sent(ends[i], *from[i]);
+            if (fds[i].revents & POLLIN) take_sent(ends[i], *from[i], &gate);
         }
         for (int i = 0; i < 2; ++i) blocked_end[i] = deliver(*towards[i], ends[i]);
     }
