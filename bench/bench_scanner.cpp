@@ -198,7 +198,7 @@ int main(int argc, char** argv) {
     md5_reference::RatioReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     benchmark::Shutdown();
-    bool met = reporter.print_ratio("BM_scan_mode_x", "BM_md5sum", 0.25);
+    bool met = reporter.print_ratio("BM_scan_mode_x", "BM_md5sum", 0.8);
     if (memory_mb > 0) met = measure_memory(memory_mb) && met;
     return met ? 0 : 1;
 }

@@ -46,5 +46,8 @@ void tally_add(Tally* tally, const RunRecord& record);
 // (`rerun_prefix` followed by --seed N).
 void tally_print(const Tally& tally, double seconds, const std::string& rerun_prefix);
 
+// Prints the seeds of the runs that failed with ErrorCode `code`.
+void tally_print_code(const Tally& tally, int code);
+
 // True when no run was a fault.
 bool tally_clean(const Tally& tally);

@@ -29,10 +29,11 @@ const char BANK_CONFIG[] =
     "services = LBI BGI LBR\n";
 
 // The customer's processing information: a sealed payment file, an invoice file with
-// amounts, and the file fetched back.
+// amounts, a plain file of records, and the file fetched back.
 const char PROCESSING_INFO[] =
     "BETAL.DAT    LBI   80  S  X\r\n"
     "FAKTURA.DAT  BGI   80  S  B\r\n"
+    "BENCH.DAT    BGI   80  S  A\r\n"
     "RETUR.DAT    LBR   80  R  A\r\n";
 
 // The seal parameters of the services, those the program ships.

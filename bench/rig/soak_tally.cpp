@@ -124,6 +124,20 @@ void tally_print(const Tally& tally, double seconds, const std::string& rerun_pr
     }
 }
 
+void tally_print_code(const Tally& tally, int code) {
+    std::vector<uint64_t> seeds;
+    for (const RunRecord& r : tally.runs) {
+        if (r.outcome == OUTCOME_CLEAN_ERROR && r.result.error_code == code) {
+            seeds.push_back(r.plan.seed);
+        }
+    }
+    std::sort(seeds.begin(), seeds.end());
+    std::printf("\n%zu runs failed with ErrorCode %d%s", seeds.size(), code,
+                seeds.empty() ? "." : ", seeds:");
+    for (const uint64_t seed : seeds) std::printf(" %llu", static_cast<unsigned long long>(seed));
+    std::printf("\n");
+}
+
 bool tally_clean(const Tally& tally) {
     return std::none_of(tally.runs.begin(), tally.runs.end(), run_is_fault);
 }

@@ -44,7 +44,8 @@ const char USAGE[] =
     "                   clean until its CONNECT)\n"
     "  --watchdog S     a run still going after S seconds is a hang (default 300)\n"
     "  --dir DIR        where the run directories go (default /tmp)\n"
-    "  --keep           keep every run directory (else only those of faulty runs)\n";
+    "  --keep           keep every run directory (else only those of faulty runs)\n"
+    "  --list-code N    also list the seeds of the runs that failed with ErrorCode N\n";
 
 struct Options {
     uint64_t runs = 100;
@@ -57,6 +58,7 @@ struct Options {
     int watchdog_s = 300;
     std::string dir = "/tmp";
     bool keep = false;
+    std::vector<int> listed_codes;
 };
 
 struct Running {
@@ -118,6 +120,8 @@ int parse_options(int argc, char** argv, Options* o) {
             o->watchdog_s = std::max(1, std::atoi(value));
         } else if (a == "--dir") {
             o->dir = value;
+        } else if (a == "--list-code") {
+            o->listed_codes.push_back(std::atoi(value));
         } else if (a == "--keep") {
             o->keep = true;
         } else if (!a.empty() && a[0] != '-') {
@@ -273,6 +277,7 @@ int main(int argc, char** argv) {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     tally_print(tally, seconds, rerun_prefix(o));
+    for (const int code : o.listed_codes) tally_print_code(tally, code);
     std::error_code ignored;
     if (!o.keep && std::filesystem::is_empty(parent, ignored)) std::filesystem::remove(parent);
     return tally_clean(tally) ? 0 : 1;
