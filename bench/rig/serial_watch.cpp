@@ -66,12 +66,8 @@ void feed(FrameReceiver* rx, const uint8_t* bytes, long count, Saw saw) {
     }
 }
 
-const SerialBackend& device() {
-    return termios_serial_backend;
-}
-
 long watch_read(int port, uint8_t* buffer, size_t max) {
-    const long n = device().read(port, buffer, max);
+    const long n = termios_serial_backend.read(port, buffer, max);
     ++watching.counters.reads;
     if (n == 0) ++watching.counters.empty_reads;
     if (n > 0) {
@@ -83,7 +79,7 @@ long watch_read(int port, uint8_t* buffer, size_t max) {
 
 long watch_write(int port, const uint8_t* bytes, size_t count) {
     const WatchCounters before = watching.counters;
-    const long n = device().write(port, bytes, count);
+    const long n = termios_serial_backend.write(port, bytes, count);
     if (n > 0) {
         feed(&watching.out, bytes, n, [&before](const FrameReceiver& rx) { saw_ours(rx, before); });
         watching.counters.bytes_out += n;
@@ -91,51 +87,13 @@ long watch_write(int port, const uint8_t* bytes, size_t count) {
     return n;
 }
 
-int watch_open(int port) {
-    return device().open(port);
+// The termios backend with the watch on its reads and writes.
+SerialBackend watching_backend() {
+    SerialBackend backend = termios_serial_backend;
+    backend.read = watch_read;
+    backend.write = watch_write;
+    return backend;
 }
-void watch_close(int port, bool drain) {
-    device().close(port, drain);
-}
-long watch_output_queued(int port) {
-    return device().output_queued(port);
-}
-int watch_configure(int port, const SerialConfig& config) {
-    return device().configure(port, config);
-}
-int watch_modem_status(int port) {
-    return device().modem_status(port);
-}
-void watch_set_lines(int port, bool dtr, bool rts) {
-    device().set_lines(port, dtr, rts);
-}
-void watch_discard(int port, bool input, bool output) {
-    device().discard(port, input, output);
-}
-void watch_send_break(int port, int ms) {
-    device().send_break(port, ms);
-}
-int watch_line_errors(int port) {
-    return device().line_errors(port);
-}
-void watch_wait(unsigned readable, unsigned writable, int64_t timeout_us) {
-    device().wait(readable, writable, timeout_us);
-}
-
-const SerialBackend WATCH_BACKEND = {
-    .open = watch_open,
-    .close = watch_close,
-    .read = watch_read,
-    .write = watch_write,
-    .output_queued = watch_output_queued,
-    .configure = watch_configure,
-    .modem_status = watch_modem_status,
-    .set_lines = watch_set_lines,
-    .discard = watch_discard,
-    .send_break = watch_send_break,
-    .line_errors = watch_line_errors,
-    .wait = watch_wait,
-};
 
 double seconds_of(clockid_t clock) {
     timespec t{};
@@ -151,7 +109,8 @@ void serial_watch_start() {
     watching.out = FrameReceiver{};
     watching.in = FrameReceiver{};
     watching.our_turn_ended = false;
-    serial_use_backend(&WATCH_BACKEND);
+    static const SerialBackend backend = watching_backend();
+    serial_use_backend(&backend);
 }
 
 const SerialWatch& serial_watch() {

@@ -106,6 +106,10 @@ void tally_print(const Tally& tally, double seconds, const std::string& rerun_pr
         "s.\n",
         tally.runs.size(), seconds);
 
+    long damaged = 0;
+    for (const RunRecord& r : tally.runs) damaged += r.result.bank_damaged;
+    std::printf("Sends after which the bank held data other than what was sent: %ld.\n", damaged);
+
     std::vector<RunRecord> faults;
     for (const RunRecord& r : tally.runs) {
         if (run_is_fault(r)) faults.push_back(r);
