@@ -26,7 +26,9 @@ const char usage_text[] =
     "\"A <path>\" and \"B <path>\" on standard output, then carries the bytes written at one\n"
     "end to the other, each character taking 10 bit times (start bit, 8 data bits, stop\n"
     "bit) at the line speed. It runs until it gets SIGINT, SIGTERM or SIGHUP and then\n"
-    "prints what it carried on standard error.\n"
+    "prints what it carried on standard error. Like a serial port, an end takes at most\n"
+    "256 characters ahead of the line; beyond that its writer waits (or is told to try\n"
+    "again) until the line has sent some.\n"
     "\n"
     "Options:\n"
     "  --speed BPS         line speed in bit/s (default 9600)\n"
@@ -70,6 +72,10 @@ struct End {
     char path[128] = {};
     bool linked = false;
 };
+
+// Characters a sender may hand over ahead of the line, as into a serial port's transmit
+// buffer; more wait in the pty until the line has room.
+constexpr size_t TRANSMIT_BUFFER = 256;
 
 volatile sig_atomic_t stop_requested = 0;
 
@@ -206,9 +212,11 @@ void send_through_gate(FaultGate* gate, LineDirection& d, const uint8_t* bytes, 
 
 // Takes what the sender at `from` wrote and puts it on the line.
 void take_sent(const End& from, LineDirection& d, FaultGate* gate) {
-    uint8_t buffer[4096];
+    uint8_t buffer[TRANSMIT_BUFFER];
     for (;;) {
-        const ssize_t n = read(from.master, buffer, sizeof buffer);
+        const size_t room = TRANSMIT_BUFFER - line_backlog(d, now_ns());
+        if (room == 0) return;
+        const ssize_t n = read(from.master, buffer, room);
         if (n > 0) {
             send_through_gate(gate, d, buffer, static_cast<size_t>(n));
             continue;
@@ -293,8 +301,13 @@ int main(int argc, char** argv) {
         pollfd fds[2];
         int64_t next = -1;
         for (int i = 0; i < 2; ++i) {
-            fds[i] = {ends[i].master, static_cast<short>(POLLIN | (blocked_end[i] ? POLLOUT : 0)),
-                      0};
+            // A full transmit buffer takes nothing until the line has sent a character.
+            const int64_t now = now_ns();
+            const bool full = line_backlog(*from[i], now) >= TRANSMIT_BUFFER;
+            fds[i] = {ends[i].master,
+                      static_cast<short>((full ? 0 : POLLIN) | (blocked_end[i] ? POLLOUT : 0)), 0};
+            const int64_t room_at = line_backlog_drops_to(*from[i], TRANSMIT_BUFFER - 1, now);
+            if (full && (next < 0 || room_at < next)) next = room_at;
             const int64_t arrival = line_next_arrival(*towards[i]);
             if (!blocked_end[i] && arrival >= 0 && (next < 0 || arrival < next)) next = arrival;
         }
