@@ -1,136 +1,275 @@
-// A whole send across a paced line: 1000 records of 80 bytes from the send job through
-// linesim at 9600 bit/s to banksim, timed from the job's start to its end.
+// The program's send and fetch of the same file across linesim at 9600 bit/s against
+// banksim, beside the yardsticks of other programs moving that file across the same kind
+// of line in the same run: ZMODEM (sz / rz of lrzsz) and Kermit (C-Kermit with 90-byte
+// packets and window 1), each at 0 ms and at 50 ms latency. Every transfer runs at once in
+// a process of its own.
 //
-// The line protocol stops and waits: each frame waits for its acknowledgement before the
-// next goes out, so the line can carry no more than its bytes one after the other. The
-// ceiling is therefore the time the bytes that crossed the line (both directions, counted
-// by linesim) take at 10 bits a character; the job's efficiency is that time over the
-// job's wall time. The program's CPU time (getrusage of this process; the peers are
-// processes of their own) is put beside the wall time as well.
+// Prints, beside its yardstick and target:
+//   - line efficiency: the protocol's ceiling over the measured data phase. The protocol
+//     stops and waits, so its ceiling is the time its bytes (both directions) take on the
+//     line at 10 bits a character, plus one round trip of the latency for every frame
+//     that waits for its answer;
+//   - throughput against each anchor;
+//   - CPU seconds per 100 KiB against each anchor: the whole fetch against rz, and the
+//     send from its first data frame to the acknowledgement of its turn's end;
+//   - the time from the command to the bank's first data frame (banksim's standard modem
+//     connects 1 s after the dial).
+// Exits with 1 when a transfer failed or a target was missed.
 //
-// Prints both figures and their ratios; exits with 1 when the send failed or a figure
-// misses its goal (efficiency at least 97 %, CPU below 2 % of the wall time).
-#include <sys/resource.h>
+//   bench_transfer [--records N]   the file's records of 80 bytes (default 1250: 102500 bytes)
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <string>
+#include <vector>
 
-#include "../tests/unit/test_async_jobs_harness.h"
-#include "config/procinfo.h"
-#include "link/async_jobs.h"
-#include "platform/screen.h"
-#include "state/messages.h"
-#include "state/session.h"
+#include "rig/anchors.h"
+#include "rig/rig.h"
+#include "rig/transfer_run.h"
 
 namespace {
 
-constexpr int RECORDS = 1000;
-constexpr int RECORD_LENGTH = 80;
-constexpr long LINE_SPEED = 9600;
-constexpr double EFFICIENCY_GOAL = 0.97;
-constexpr double CPU_GOAL = 0.02;
+constexpr long SPEED = 9600;
+constexpr int LATENCIES[] = {0, 50};
+constexpr double EFFICIENCY_TARGET = 0.98;
+constexpr double RECEIVE_CPU_TARGET = 0.5;  // times rz's
+constexpr double SEND_CPU_TARGET = 0.05;    // seconds per 100 KiB
+constexpr double FIRST_FRAME_TARGET = 3.0;  // seconds
+constexpr double KIB100 = 102400;
 
-const char BANK_CONFIG[] =
-    "[service BGI]\nrecord_length = 80\n"
-    "[customer DEMO000001]\npassword = DEMO01\nservices = BGI\n";
+// One transfer of the run: the program's or an anchor's, in a process of its own.
+struct Task {
+    bool anchor;
+    int kind;  // TransferKind or AnchorKind
+    int latency_ms;
+    std::string dir;
+    pid_t pid = -1;
+    int pipe = -1;
+    TransferFigures program{};
+    AnchorFigures yardstick{};
+    bool reported = false;
+};
 
-void write_file(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
-
-std::string make_directory(const char* what) {
-    std::string pattern = std::string("/tmp/sandrova-bench-") + what + "-XXXXXX";
-    return std::string(mkdtemp(pattern.data())) + "/";
-}
-
-// The data file: records with a running number, CR LF after each.
-std::string data_file() {
-    std::string text;
-    for (int i = 0; i < RECORDS; ++i) {
-        char record[RECORD_LENGTH + 1];
-        std::snprintf(record, sizeof record, "20Kund %05d %-67s", i, "Faktura");
-        text.append(record, RECORD_LENGTH);
-        text += "\r\n";
+void start_task(Task* t, int records, const std::string& file) {
+    int fds[2];
+    if (pipe2(fds, O_CLOEXEC) != 0) return;
+    std::fflush(stdout);
+    t->pid = fork();
+    if (t->pid == 0) {
+        close(fds[0]);
+        setpgid(0, 0);
+        const int log = open((t->dir + "task.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(log, 1);
+        dup2(log, 2);
+        ssize_t written = 0;
+        if (t->anchor) {
+            run_anchor(static_cast<AnchorKind>(t->kind), t->dir, file, SPEED, t->latency_ms,
+                       &t->yardstick);
+            written = write(fds[1], &t->yardstick, sizeof t->yardstick);
+        } else {
+            run_transfer(static_cast<TransferKind>(t->kind), t->dir, records, SPEED, t->latency_ms,
+                         &t->program);
+            written = write(fds[1], &t->program, sizeof t->program);
+        }
+        _exit(written > 0 ? 0 : 1);
     }
-    return text;
+    close(fds[1]);
+    t->pipe = fds[0];
 }
 
-double cpu_seconds() {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+void finish_task(Task* t) {
+    int status = 0;
+    waitpid(t->pid, &status, 0);
+    kill(-t->pid, SIGKILL);  // whatever it left running
+    void* into = t->anchor ? static_cast<void*>(&t->yardstick) : static_cast<void*>(&t->program);
+    const size_t size = t->anchor ? sizeof t->yardstick : sizeof t->program;
+    t->reported = read(t->pipe, into, size) == static_cast<ssize_t>(size);
+    close(t->pipe);
+}
+
+const Task* find(const std::vector<Task>& tasks, bool anchor, int kind, int latency) {
+    for (const Task& t : tasks) {
+        if (t.anchor == anchor && t.kind == kind && t.latency_ms == latency) return &t;
+    }
+    return nullptr;
+}
+
+const char* verdict(bool met) {
+    return met ? "met" : "NOT MET";
+}
+
+struct Report {
+    double file_bytes;
+    bool all_met = true;
+
+    double per_100kib(double cpu) const { return cpu * KIB100 / file_bytes; }
+    double rate(double seconds) const { return seconds > 0 ? file_bytes / seconds : 0; }
+
+    void check(bool met) { all_met = all_met && met; }
+};
+
+const char* const PROGRAM_NAMES[] = {"program send", "program fetch"};
+const char* const ANCHOR_NAMES[] = {"sz -> rz (ZMODEM)", "kermit -> kermit (90 B, w 1)"};
+
+double efficiency(const TransferFigures& f, int latency_ms) {
+    const double ceiling = static_cast<double>(f.phase_bytes) * 10.0 / SPEED +
+                           static_cast<double>(f.phase_cycles) * 2 * latency_ms / 1000.0;
+    return f.phase_wall > 0 ? ceiling / f.phase_wall : 0;
+}
+
+void print_runs(const std::vector<Task>& tasks, Report* r) {
+    std::printf("%-30s %7s %8s %8s %9s %9s %9s\n", "", "latency", "time s", "bytes/s", "line eff.",
+                "CPU s", "CPU/100K");
+    for (const Task& t : tasks) {
+        if (!t.reported || (t.anchor ? !t.yardstick.ok : !t.program.ok)) {
+            std::printf("%-30s %4d ms  FAILED: %s\n",
+                        t.anchor ? ANCHOR_NAMES[t.kind] : PROGRAM_NAMES[t.kind], t.latency_ms,
+                        !t.reported ? "no report (see its task.log)"
+                        : t.anchor  ? t.yardstick.note
+                                    : t.program.note);
+            r->check(false);
+            continue;
+        }
+        if (t.anchor) {
+            const AnchorFigures& a = t.yardstick;
+            std::printf(
+                "%-30s %4d ms %8.1f %8.1f %9s %9s  sender %.3f s, receiver %.3f s "
+                "(%.3f s when it ended after %.1f s)\n",
+                ANCHOR_NAMES[t.kind], t.latency_ms, a.wall, r->rate(a.wall), "", "", a.sender_cpu,
+                a.receiver_cpu, a.receiver_cpu_at_exit, a.receiver_wall);
+            continue;
+        }
+        const TransferFigures& p = t.program;
+        std::printf("%-30s %4d ms %8.1f %8.1f %9.3f %9.3f %9.3f   (data phase)\n",
+                    PROGRAM_NAMES[t.kind], t.latency_ms, p.phase_wall, r->rate(p.phase_wall),
+                    efficiency(p, t.latency_ms), p.phase_cpu, r->per_100kib(p.phase_cpu));
+        std::printf("%-30s %7s %8.1f %8s %9s %9.3f %9.3f   (whole job)\n", "", "", p.job_wall, "",
+                    "", p.job_cpu, r->per_100kib(p.job_cpu));
+    }
+}
+
+void print_targets(const std::vector<Task>& tasks, Report* r) {
+    std::printf("\ntargets:\n");
+    for (int latency : LATENCIES) {
+        for (int kind : {TRANSFER_SEND, TRANSFER_FETCH}) {
+            const Task* t = find(tasks, false, kind, latency);
+            if (!t || !t->program.ok) continue;
+            const double e = efficiency(t->program, latency);
+            std::printf(
+                "  line efficiency, %s at %d ms: %.3f of the protocol's ceiling "
+                "(target >= %.2f) %s\n",
+                PROGRAM_NAMES[kind], latency, e, EFFICIENCY_TARGET,
+                verdict(e >= EFFICIENCY_TARGET));
+            r->check(e >= EFFICIENCY_TARGET);
+        }
+    }
+    const Task* fetch = find(tasks, false, TRANSFER_FETCH, 0);
+    const Task* send = find(tasks, false, TRANSFER_SEND, 0);
+    const Task* zmodem = find(tasks, true, ANCHOR_ZMODEM, 0);
+    if (fetch && fetch->program.ok && zmodem && zmodem->yardstick.ok) {
+        const double ratio = fetch->program.job_cpu / zmodem->yardstick.receiver_cpu;
+        std::printf(
+            "  receive CPU per 100 KiB: the fetch %.3f s (whole job; data phase %.3f s), "
+            "rz %.3f s: %.2f x rz's (target <= %.2f x) %s\n",
+            r->per_100kib(fetch->program.job_cpu), r->per_100kib(fetch->program.phase_cpu),
+            r->per_100kib(zmodem->yardstick.receiver_cpu), ratio, RECEIVE_CPU_TARGET,
+            verdict(ratio <= RECEIVE_CPU_TARGET));
+        r->check(ratio <= RECEIVE_CPU_TARGET);
+    }
+    if (send && send->program.ok) {
+        const double cpu = r->per_100kib(send->program.phase_cpu);
+        std::printf(
+            "  send CPU per 100 KiB, from the first data frame to the last "
+            "acknowledgement: %.3f s (target <= %.3f s) %s\n",
+            cpu, SEND_CPU_TARGET, verdict(cpu <= SEND_CPU_TARGET));
+        r->check(cpu <= SEND_CPU_TARGET);
+    }
+    for (int kind : {TRANSFER_SEND, TRANSFER_FETCH}) {
+        const Task* t = find(tasks, false, kind, 0);
+        if (!t || !t->program.ok) continue;
+        const double s = t->program.first_frame;
+        std::printf(
+            "  %s: from the command to the bank's first data frame %.2f s against "
+            "banksim's standard modem (target <= %.1f s) %s\n",
+            PROGRAM_NAMES[kind], s, FIRST_FRAME_TARGET, verdict(s <= FIRST_FRAME_TARGET));
+        r->check(s <= FIRST_FRAME_TARGET);
+    }
+}
+
+void print_anchors(const std::vector<Task>& tasks, const Report& r) {
+    std::printf("\nbeside the anchors (program / anchor):\n");
+    for (int latency : LATENCIES) {
+        for (int kind : {TRANSFER_SEND, TRANSFER_FETCH}) {
+            const Task* p = find(tasks, false, kind, latency);
+            if (!p || !p->program.ok) continue;
+            for (int anchor : {ANCHOR_ZMODEM, ANCHOR_KERMIT}) {
+                const Task* a = find(tasks, true, anchor, latency);
+                if (!a || !a->yardstick.ok) continue;
+                const double anchor_cpu =
+                    kind == TRANSFER_SEND ? a->yardstick.sender_cpu : a->yardstick.receiver_cpu;
+                const double cpu =
+                    kind == TRANSFER_SEND ? p->program.phase_cpu : p->program.job_cpu;
+                std::printf(
+                    "  %-13s %2d ms vs %-28s throughput %5.2f x, CPU per 100 KiB "
+                    "%.3f s vs %.3f s: %6.2f x\n",
+                    PROGRAM_NAMES[kind], latency, ANCHOR_NAMES[anchor],
+                    r.rate(p->program.phase_wall) / r.rate(a->yardstick.wall), r.per_100kib(cpu),
+                    r.per_100kib(anchor_cpu), anchor_cpu > 0 ? cpu / anchor_cpu : 0.0);
+            }
+        }
+    }
+    const Task* fetch = find(tasks, false, TRANSFER_FETCH, 0);
+    if (fetch && fetch->program.ok) {
+        const TransferFigures& f = fetch->program;
+        std::printf(
+            "\nserial reads in the data phase of the fetch at 0 ms: %ld for %ld frames "
+            "(%.1f a frame), %ld of them found nothing\n",
+            f.phase_reads, f.phase_frames_in,
+            f.phase_frames_in ? static_cast<double>(f.phase_reads) / f.phase_frames_in : 0,
+            f.phase_empty_reads);
+    }
 }
 
 }  // namespace
 
-int main() {
-    const std::string home = make_directory("home");
-    const std::string bank_folder = make_directory("bank");
-    write_file(bank_folder + "banksim.cfg", BANK_CONFIG);
-    write_file(home + "BENCH.DAT", data_file());
-    std::strcpy(home_directory, home.c_str());
-    temp_cleanup_enabled = true;
-
-    jobs_test::Child bank =
-        jobs_test::start_banksim(bank_folder, bank_folder + "bank", {"--manual"});
-    jobs_test::Child line = jobs_test::start_linesim(bank_folder + "com1", bank_folder + "far",
-                                                     {"--speed", std::to_string(LINE_SPEED)});
-    if (bank.pid <= 0 || line.pid <= 0) {
-        std::fprintf(stderr, "bench_transfer: banksim or linesim did not start\n");
-        return 1;
+int main(int argc, char** argv) {
+    int records = 1250;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--records") == 0) records = std::max(1, std::atoi(argv[++i]));
     }
-    const pid_t relay = jobs_test::start_relay(bank_folder + "far", bank_folder + "bank");
-    setenv("SANDROVA_COM1", (bank_folder + "com1").c_str(), 1);
+    const std::string root = rig::make_run_directory("/tmp", "sandrova-bench");
+    if (root.empty()) return 1;
+    const std::string file = root + "BENCH.DAT";
+    rig::write_file(file, bench_records_file(records));
 
-    screen_start(&headless_backend);
-    // The manual dialling prompt waits for a key: the line is up at once.
-    headless_set_exhausted_handler([] { headless_push_key(INPUT_ENTER); });
-    jobs_test::customer_settings();
-    processing_info_clear(&processing_info);
-    std::strcpy(processing_info.serviceCode, "BGI");
-    processing_info.recordLength = RECORD_LENGTH;
-    std::strcpy(processing_info.directionLetter, "S");
-    std::strcpy(processing_info.kindLetter, "A");
-
-    const double cpu_before = cpu_seconds();
-    const auto start = std::chrono::steady_clock::now();
-    const int result = async_send((home + "BENCH.DAT").c_str());
-    const double wall =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    const double cpu = cpu_seconds() - cpu_before;
-    screen_stop();
-
-    jobs_test::stop_relay(relay);
-    const long line_bytes = jobs_test::linesim_bytes_sent(jobs_test::stop(&line));
-    jobs_test::stop(&bank);
-    std::filesystem::remove_all(home);
-    std::filesystem::remove_all(bank_folder);
-
-    if (result != 0) {
-        std::fprintf(stderr, "bench_transfer: the send failed with %d\n", error_code);
-        return 1;
+    std::vector<Task> tasks;
+    for (int latency : LATENCIES) {
+        for (int kind : {TRANSFER_SEND, TRANSFER_FETCH})
+            tasks.push_back({false, kind, latency, ""});
+        for (int kind : {ANCHOR_ZMODEM, ANCHOR_KERMIT}) tasks.push_back({true, kind, latency, ""});
     }
-    const double payload = RECORDS * RECORD_LENGTH;
-    const double ceiling = static_cast<double>(line_bytes) * 10.0 / LINE_SPEED;
-    const double efficiency = ceiling / wall;
-    const double cpu_share = cpu / wall;
-    std::printf("send of %d records of %d bytes through linesim at %ld bit/s to banksim\n", RECORDS,
-                RECORD_LENGTH, LINE_SPEED);
-    std::printf("bytes on the line, both directions:  %ld\n", line_bytes);
-    std::printf("stop-and-wait ceiling:               %8.2f s  %7.1f data bytes/s\n", ceiling,
-                payload / ceiling);
-    std::printf("measured, whole job:                 %8.2f s  %7.1f data bytes/s\n", wall,
-                payload / wall);
-    std::printf("efficiency (ceiling / measured):     %8.2f %%   goal >= %.0f %%\n",
-                100 * efficiency, 100 * EFFICIENCY_GOAL);
+    for (Task& t : tasks) {
+        t.dir = rig::make_run_directory(root, "task");
+        start_task(&t, records, file);
+    }
+    for (Task& t : tasks) finish_task(&t);
+
+    Report report{static_cast<double>(records) * 82};
     std::printf(
-        "program CPU time:                    %8.3f s  %7.2f %% of the wall time, goal "
-        "< %.0f %%\n",
-        cpu, 100 * cpu_share, 100 * CPU_GOAL);
-    return efficiency >= EFFICIENCY_GOAL && cpu_share < CPU_GOAL ? 0 : 1;
+        "a file of %.0f bytes (%d records of 80 bytes, CR LF) across linesim at %ld "
+        "bit/s, every transfer at once\n\n",
+        report.file_bytes, records, SPEED);
+    print_runs(tasks, &report);
+    print_targets(tasks, &report);
+    print_anchors(tasks, report);
+    if (report.all_met)
+        std::filesystem::remove_all(root);
+    else
+        std::printf("\nthe runs are kept in %s\n", root.c_str());
+    return report.all_met ? 0 : 1;
 }

@@ -99,6 +99,7 @@ const Face CLI_FACE = {
     .show_progress = cli_show_progress,
     .cancel_hint = "Ctrl-C avbryter",
     .confirm_replace = cli_confirm_replace,
+    .idle = nullptr,  // no clock to keep running
 };
 
 }  // namespace

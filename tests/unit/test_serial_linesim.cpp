@@ -162,6 +162,17 @@ TEST_F(Linesim, SeededFaultsRepeatForTheSameSeed) {
     EXPECT_GT(runs[0].size(), sent.size() - 40);
 }
 
+TEST_F(Linesim, FaultsBeginAfterTheTextHasCrossed) {
+    // Every byte after the text is lost, in both directions.
+    start({"--speed", "1000000", "--lost-bytes", "1", "--faults-after", "CONNECT"});
+    ASSERT_EQ(write(fd_a, "ATDT123\r", 8), 8);
+    EXPECT_EQ(receive(fd_b, 8, 1000), "ATDT123\r");
+    ASSERT_EQ(write(fd_b, "\r\nCONNECT 9600\r\n", 16), 16);
+    EXPECT_EQ(receive(fd_a, 16, 300), "\r\nCONNECT");
+    ASSERT_EQ(write(fd_a, "data", 4), 4);
+    EXPECT_EQ(receive(fd_b, 4, 300), "");
+}
+
 TEST_F(Linesim, WithoutFaultsEveryByteArrivesUnchanged) {
     start({"--speed", "1000000"});
     std::string all;

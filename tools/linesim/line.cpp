@@ -58,3 +58,12 @@ void line_consume(LineDirection& d, size_t count) {
 int64_t line_next_arrival(const LineDirection& d) {
     return d.in_flight.empty() ? -1 : d.in_flight.front().arrives_ns;
 }
+
+size_t line_backlog(const LineDirection& d, int64_t now_ns) {
+    return d.line_free_ns > now_ns ? static_cast<size_t>((d.line_free_ns - now_ns) / d.char_ns) : 0;
+}
+
+int64_t line_backlog_drops_to(const LineDirection& d, size_t count, int64_t now_ns) {
+    const int64_t at = d.line_free_ns - static_cast<int64_t>(count + 1) * d.char_ns + 1;
+    return at > now_ns ? at : now_ns;
+}

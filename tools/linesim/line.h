@@ -54,5 +54,12 @@ size_t line_peek_arrived(const LineDirection& d, int64_t now_ns, uint8_t* out, s
 // Removes the first `count` arrived bytes: the far end has taken them.
 void line_consume(LineDirection& d, size_t count);
 
+// Characters handed over by now_ns that have not started on the line yet: what waits in
+// the sender's transmit buffer.
+size_t line_backlog(const LineDirection& d, int64_t now_ns);
+
+// The first moment at which line_backlog is at most `count` (now_ns when it already is).
+int64_t line_backlog_drops_to(const LineDirection& d, size_t count, int64_t now_ns);
+
 // When the next byte arrives, or -1 when none is on its way.
 int64_t line_next_arrival(const LineDirection& d);

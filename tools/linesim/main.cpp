@@ -26,7 +26,9 @@ const char usage_text[] =
     "\"A <path>\" and \"B <path>\" on standard output, then carries the bytes written at one\n"
     "end to the other, each character taking 10 bit times (start bit, 8 data bits, stop\n"
     "bit) at the line speed. It runs until it gets SIGINT, SIGTERM or SIGHUP and then\n"
-    "prints what it carried on standard error.\n"
+    "prints what it carried on standard error. Like a serial port, an end takes at most\n"
+    "256 characters ahead of the line; beyond that its writer waits (or is told to try\n"
+    "again) until the line has sent some.\n"
     "\n"
     "Options:\n"
     "  --speed BPS         line speed in bit/s (default 9600)\n"
@@ -36,6 +38,9 @@ const char usage_text[] =
     "  --lost-bytes P      chance that a character never arrives, 0..1 (default 0)\n"
     "  --seed N            seed of the faults; the same seed gives the same faults for\n"
     "                      the same bytes (default 1)\n"
+    "  --faults-after TEXT the line is clean until TEXT has crossed it in either\n"
+    "                      direction (such as a modem's CONNECT); the faults begin with\n"
+    "                      the byte after it\n"
     "  --link-a PATH       also make PATH a symbolic link to end A (an existing\n"
     "                      symbolic link there is replaced; it is removed at the end)\n"
     "  --link-b PATH       the same for end B\n"
@@ -51,7 +56,16 @@ struct Options {
     double latency_ms = 0;
     LineFaults faults;
     uint64_t seed = 1;
+    const char* faults_after = nullptr;
     const char* link[2] = {nullptr, nullptr};
+};
+
+// Holds the faults back until a text has crossed the line.
+struct FaultGate {
+    const char* text = nullptr;  // nullptr: the faults are there from the start
+    size_t matched = 0;          // bytes of text seen so far
+    LineFaults faults;
+    LineDirection* directions[2] = {nullptr, nullptr};
 };
 
 struct End {
@@ -60,6 +74,10 @@ struct End {
     char path[128] = {};
     bool linked = false;
 };
+
+// Characters a sender may hand over ahead of the line, as into a serial port's transmit
+// buffer; more wait in the pty until the line has room.
+constexpr size_t TRANSMIT_BUFFER = 256;
 
 volatile sig_atomic_t stop_requested = 0;
 
@@ -113,6 +131,11 @@ const ValueOption VALUE_OPTIONS[] = {
          if (!parse_number(v, 0, 1.8e19, &n)) return false;
          o->seed = static_cast<uint64_t>(n);
          return true;
+     }},
+    {"--faults-after",
+     [](const char* v, Options* o) {
+         o->faults_after = v;
+         return *v != '\0';
      }},
     {"--link-a",
      [](const char* v, Options* o) {
@@ -196,13 +219,39 @@ void remove_link(const char* path, const End& e) {
     }
 }
 
+// Puts bytes on the line; once the gate's text has passed, both directions get their
+// faults, from the byte after the text on.
+void send_through_gate(FaultGate* gate, LineDirection& d, const uint8_t* bytes, size_t count) {
+    const int64_t now = now_ns();
+    size_t clean = 0;
+    while (gate->text && clean < count) {
+        const uint8_t c = bytes[clean++];
+        if (c == static_cast<uint8_t>(gate->text[gate->matched])) {
+            ++gate->matched;
+        } else {
+            gate->matched = c == static_cast<uint8_t>(gate->text[0]) ? 1 : 0;
+        }
+        if (gate->text[gate->matched] == '\0') {
+            line_send(d, bytes, clean, now);
+            bytes += clean;
+            count -= clean;
+            clean = 0;
+            gate->text = nullptr;
+            for (LineDirection* each : gate->directions) each->faults = gate->faults;
+        }
+    }
+    line_send(d, bytes, count, now);
+}
+
 // Takes what the sender at `from` wrote and puts it on the line.
-void take_sent(const End& from, LineDirection& d) {
-    uint8_t buffer[4096];
+void take_sent(const End& from, LineDirection& d, FaultGate* gate) {
+    uint8_t buffer[TRANSMIT_BUFFER];
     for (;;) {
-        const ssize_t n = read(from.master, buffer, sizeof buffer);
+        const size_t room = TRANSMIT_BUFFER - line_backlog(d, now_ns());
+        if (room == 0) return;
+        const ssize_t n = read(from.master, buffer, room);
         if (n > 0) {
-            line_send(d, buffer, static_cast<size_t>(n), now_ns());
+            send_through_gate(gate, d, buffer, static_cast<size_t>(n));
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -272,10 +321,15 @@ int main(int argc, char** argv) {
 
     const int64_t latency_ns = static_cast<int64_t>(options.latency_ms * 1e6);
     // Each direction draws its faults from its own stream of the seed.
-    LineDirection a_to_b =
-        line_direction(options.speed, latency_ns, options.faults, options.seed * 2);
+    FaultGate gate;
+    gate.text = options.faults_after;
+    gate.faults = options.faults;
+    const LineFaults from_start = gate.text ? LineFaults{} : options.faults;
+    LineDirection a_to_b = line_direction(options.speed, latency_ns, from_start, options.seed * 2);
     LineDirection b_to_a =
-        line_direction(options.speed, latency_ns, options.faults, options.seed * 2 + 1);
+        line_direction(options.speed, latency_ns, from_start, options.seed * 2 + 1);
+    gate.directions[0] = &a_to_b;
+    gate.directions[1] = &b_to_a;
     LineDirection* towards[2] = {&b_to_a, &a_to_b};  // what arrives at end i
     LineDirection* from[2] = {&a_to_b, &b_to_a};     // what end i sends
 
@@ -288,8 +342,13 @@ int main(int argc, char** argv) {
         pollfd fds[2];
         int64_t next = -1;
         for (int i = 0; i < 2; ++i) {
-            fds[i] = {ends[i].master, static_cast<short>(POLLIN | (blocked_end[i] ? POLLOUT : 0)),
-                      0};
+            // A full transmit buffer takes nothing until the line has sent a character.
+            const int64_t now = now_ns();
+            const bool full = line_backlog(*from[i], now) >= TRANSMIT_BUFFER;
+            fds[i] = {ends[i].master,
+                      static_cast<short>((full ? 0 : POLLIN) | (blocked_end[i] ? POLLOUT : 0)), 0};
+            const int64_t room_at = line_backlog_drops_to(*from[i], TRANSMIT_BUFFER - 1, now);
+            if (full && (next < 0 || room_at < next)) next = room_at;
             const int64_t arrival = line_next_arrival(*towards[i]);
             if (!blocked_end[i] && arrival >= 0 && (next < 0 || arrival < next)) next = arrival;
         }
@@ -306,7 +365,7 @@ int main(int argc, char** argv) {
             status = 1;
         }
         for (int i = 0; i < 2; ++i) {
-            if (fds[i].revents & POLLIN) take_sent(ends[i], *from[i]);
+            if (fds[i].revents & POLLIN) take_sent(ends[i], *from[i], &gate);
         }
         for (int i = 0; i < 2; ++i) blocked_end[i] = deliver(*towards[i], ends[i]);
     }

@@ -1,0 +1,126 @@
+#include "serial_watch.h"
+
+#include <ctime>
+
+#include "link/iccuser.h"
+#include "platform/serial.h"
+
+namespace {
+
+struct {
+    SerialWatch watch;
+    WatchCounters counters;
+    FrameReceiver out;  // our frames
+    FrameReceiver in;   // the bank's
+    bool our_turn_ended = false;
+} watching;
+
+enum FrameKind { FRAME_CONNECT, FRAME_ACK, FRAME_NAK, FRAME_DATA };
+
+FrameKind kind_of(const FrameReceiver& rx) {
+    if (rx.length == 0) return FRAME_CONNECT;
+    if (rx.length == 1 && rx.data[0] == LINE_ACK) return FRAME_ACK;
+    if (rx.length == 1 && rx.data[0] == LINE_NAK) return FRAME_NAK;
+    return FRAME_DATA;
+}
+
+bool ends_turn(const FrameReceiver& rx) {
+    return rx.length > 0 && rx.data[rx.length - 1] == LINE_EOT;
+}
+
+void mark(WatchEvent event, const WatchCounters& counters) {
+    WatchMark& m = watching.watch.marks[event];
+    if (m.seen) return;
+    m = {true, watch_wall_now(), watch_cpu_now(), counters};
+}
+
+void saw_ours(const FrameReceiver& rx, const WatchCounters& before) {
+    const FrameKind kind = kind_of(rx);
+    if (kind == FRAME_ACK) ++watching.counters.acks_out;
+    if (kind != FRAME_DATA) return;
+    if (!watching.watch.marks[WATCH_FIRST_OUT].seen) {
+        watching.watch.first_frame_bytes = rx.length + 5;  // SOH SEQ ... ETX CRC CRC
+        mark(WATCH_FIRST_OUT, before);
+    }
+    ++watching.counters.data_out;
+    if (ends_turn(rx)) watching.our_turn_ended = true;
+}
+
+void saw_theirs(const FrameReceiver& rx) {
+    const FrameKind kind = kind_of(rx);
+    if (watching.our_turn_ended && (kind == FRAME_ACK || kind == FRAME_DATA)) {
+        mark(WATCH_TURN_ACKED, watching.counters);
+    }
+    if (kind != FRAME_DATA) return;
+    ++watching.counters.data_in;
+    mark(WATCH_FIRST_IN, watching.counters);
+    if (ends_turn(rx)) mark(WATCH_BANK_EOT, watching.counters);
+}
+
+template <typename Saw>
+void feed(FrameReceiver* rx, const uint8_t* bytes, long count, Saw saw) {
+    for (long i = 0; i < count; ++i) {
+        if (!frame_receiver_feed(rx, bytes[i])) continue;
+        if (frame_receiver_crc_ok(rx)) saw(*rx);
+        *rx = FrameReceiver{};
+    }
+}
+
+long watch_read(int port, uint8_t* buffer, size_t max) {
+    const long n = termios_serial_backend.read(port, buffer, max);
+    ++watching.counters.reads;
+    if (n == 0) ++watching.counters.empty_reads;
+    if (n > 0) {
+        watching.counters.bytes_in += n;
+        feed(&watching.in, buffer, n, saw_theirs);
+    }
+    return n;
+}
+
+long watch_write(int port, const uint8_t* bytes, size_t count) {
+    const WatchCounters before = watching.counters;
+    const long n = termios_serial_backend.write(port, bytes, count);
+    if (n > 0) {
+        feed(&watching.out, bytes, n, [&before](const FrameReceiver& rx) { saw_ours(rx, before); });
+        watching.counters.bytes_out += n;
+    }
+    return n;
+}
+
+// The termios backend with the watch on its reads and writes.
+SerialBackend watching_backend() {
+    SerialBackend backend = termios_serial_backend;
+    backend.read = watch_read;
+    backend.write = watch_write;
+    return backend;
+}
+
+double seconds_of(clockid_t clock) {
+    timespec t{};
+    clock_gettime(clock, &t);
+    return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_nsec) / 1e9;
+}
+
+}  // namespace
+
+void serial_watch_start() {
+    watching.watch = SerialWatch{};
+    watching.counters = WatchCounters{};
+    watching.out = FrameReceiver{};
+    watching.in = FrameReceiver{};
+    watching.our_turn_ended = false;
+    static const SerialBackend backend = watching_backend();
+    serial_use_backend(&backend);
+}
+
+const SerialWatch& serial_watch() {
+    return watching.watch;
+}
+
+double watch_wall_now() {
+    return seconds_of(CLOCK_MONOTONIC);
+}
+
+double watch_cpu_now() {
+    return seconds_of(CLOCK_PROCESS_CPUTIME_ID);
+}
