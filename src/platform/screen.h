@@ -79,7 +79,8 @@ struct ScreenBackend {
 extern const ScreenBackend ncurses_backend;
 extern const ScreenBackend headless_backend;
 
-// Starts the screen on a backend with a blank grid. 0, or -1 when the backend cannot.
+// Starts the screen on a backend afresh: a blank grid, no window, no input waiting, no idle
+// callback. 0, or -1 when the backend cannot.
 int screen_start(const ScreenBackend* backend);
 
 // Ends the screen and gives the terminal back. Safe to call when it was never started.

@@ -97,4 +97,5 @@ int window_count() {
 
 void window_reset() {
     for (WindowSlot& w : windows.slots) w.layer = 0;
+    windows.all_closed = nullptr;
 }
