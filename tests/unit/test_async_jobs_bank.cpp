@@ -17,7 +17,6 @@ namespace {
 using jobs_test::mailbox_file;
 using jobs_test::output_lines;
 using jobs_test::read_whole;
-using jobs_test::set_field;
 using jobs_test::typed_keys;
 
 std::string padded(std::string text, size_t width = 80) {
@@ -65,11 +64,11 @@ protected:
 
 TEST_F(JobsWithBank, SendOverAHayesModemReportsCountsAndAmountAndStoresTheAnswer) {
     start_bank({"--dial-delay", "200"});
-    set_field(settings.modemtyp, 26, "Hayes_standard_AT");
+    set_field(settings.modemtyp, "Hayes_standard_AT");
     const std::string data = read_whole(jobs_test::fixture("FAKTURA.DAT"));
     home.write("FAKTURA.DAT", data);
     prepare(home.file("FAKTURA.DAT"));
-    set_field(settings.reporting_date, 8, today().c_str());
+    set_field(settings.reporting_date, today().c_str());
 
     ASSERT_EQ(async_send(settings.transfer_file_name), 0) << error_code;
 
@@ -180,7 +179,7 @@ TEST_F(JobsWithBank, ExistingTargetFileIsReplacedOnlyWhenTheUserSaysSo) {
 
 TEST_F(JobsWithBank, WrongPasswordIsRefusedByTheBank) {
     start_bank();
-    set_field(settings.password, 6, "FEL123");
+    set_field(settings.password, "FEL123");
     typed_keys() = {INPUT_ENTER};
 
     EXPECT_EQ(async_mailbox(), -1);

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "../support/blank_padded.h"
+#include "../support/headless_text.h"
 #include "platform/dos.h"
 #include "platform/screen.h"
 #include "pnl/usr_data.h"
@@ -19,6 +21,9 @@
 #include "state/settings.h"
 
 namespace sync_test {
+
+using headless_text::message_line;
+using headless_text::output_lines;
 
 // A record of exactly 80 characters: the text, padded with blanks.
 inline std::string record80(const std::string& text) {
@@ -88,36 +93,6 @@ protected:
         }
         headless_push_key(prompt_keys().front());
         prompt_keys().pop_front();
-    }
-
-    // Copies text into a fixed-width settings field, padded with blanks to its width.
-    template <std::size_t N>
-    static void set_field(char (&field)[N], const char* text) {
-        std::memset(field, ' ', N - 1);
-        field[N - 1] = '\0';
-        std::memcpy(field, text, std::min(std::strlen(text), N - 1));
-    }
-
-    // The output window's lines up to the last one written, trailing blanks removed.
-    static std::vector<std::string> output_lines() {
-        std::vector<std::string> rows;
-        for (int r = TTY_ROW; r < TTY_ROW + TTY_HEIGHT; ++r) {
-            char text[SCREEN_COLUMNS + 1];
-            headless_row_text(r, text);
-            std::string row(text + TTY_COLUMN, TTY_WIDTH);
-            row.erase(row.find_last_not_of(' ') + 1);
-            rows.push_back(row);
-        }
-        while (!rows.empty() && rows.back().empty()) rows.pop_back();
-        return rows;
-    }
-
-    static std::string message_line() {
-        char text[SCREEN_COLUMNS + 1];
-        headless_row_text(MESSLINE_ROW, text);
-        std::string row(text + MESSLINE_COLUMN, MESSLINE_WIDTH);
-        row.erase(row.find_last_not_of(' ') + 1);
-        return row;
     }
 
     ScratchDir home_;
