@@ -12,11 +12,10 @@
 
 #include "config/procinfo.h"
 #include "fuzz_config_home.h"
+#include "fuzz_scripted_line.h"
 #include "link/async_jobs_steps.h"
 #include "link/iccuser.h"
 #include "link/port.h"
-#include "platform/bios.h"
-#include "platform/serial_scripted.h"
 #include "state/messages.h"
 #include "state/transfer_counters.h"
 
@@ -57,24 +56,12 @@ void require_result(int result) {
     fuzz_require(std::strchr("IRTxy", iccuser.line_state) != nullptr);
 }
 
-void clear_home() {
-    for (const auto& entry : std::filesystem::directory_iterator(fuzz_home())) {
-        std::filesystem::remove_all(entry.path());
-    }
-}
-
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    bios_fake_clock_set(1772442000);
-    serial_use_backend(&scripted_serial_backend);
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;
     const uint8_t choice = data[0];
-    clear_home();
+    fuzz_clear_home();
     processing_info_clear(&processing_info);
     std::strcpy(processing_info.kindLetter, choice & 0x10 ? "T" : choice & 0x20 ? "B" : "S");
     std::strcpy(processing_info.directionLetter, choice & 0x40 ? "S" : "R");

@@ -54,18 +54,12 @@ std::string number_text(uint8_t a, uint8_t b) {
     return text;
 }
 
-void clear_home() {
-    for (const auto& entry : std::filesystem::directory_iterator(fuzz_home())) {
-        std::filesystem::remove_all(entry.path());
-    }
-}
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     constexpr size_t HEADER = 6;
     if (size < HEADER) return 0;
-    clear_home();
+    fuzz_clear_home();
     const uint8_t flags = data[0];
     const std::string letter = (flags & 2 ? "BREV." : "brev.") + number_text(data[1], data[2]);
     const std::string report = "avst." + number_text(data[3], data[2]);

@@ -10,11 +10,9 @@
 #include <vector>
 
 #include "fuzz_config_home.h"
+#include "fuzz_scripted_line.h"
 #include "link/dial1.h"
 #include "link/port.h"
-#include "platform/bios.h"
-#include "platform/serial.h"
-#include "platform/serial_scripted.h"
 
 namespace {
 
@@ -39,12 +37,6 @@ void heard(int port, const std::string& piece) {
 }
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    bios_fake_clock_set(1772442000);
-    serial_use_backend(&scripted_serial_backend);
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size == 0) return 0;

@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -14,6 +13,7 @@
 #include <vector>
 
 #include "../support/headless_text.h"
+#include "../support/typed_keys.h"
 #include "config/procinfo.h"
 #include "config/sealparams.h"
 #include "link/port.h"
@@ -36,23 +36,8 @@ inline std::string read_whole(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// The keys the user presses, one each time the program waits for a key.
-inline std::deque<int>& typed_keys() {
-    static std::deque<int> keys;
-    return keys;
-}
-
-// The headless screen's answer when the program waits for a key that was not queued.
-inline void type_next_key() {
-    std::deque<int>& keys = typed_keys();
-    if (keys.empty()) {
-        ADD_FAILURE() << "the program waited for a key nobody typed";
-        headless_push_key(INPUT_ESC);
-        return;
-    }
-    headless_push_key(keys.front());
-    keys.pop_front();
-}
+using ::type_next_key;
+using ::typed_keys;
 
 using headless_text::message_line;
 using headless_text::output_lines;

@@ -5,13 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <deque>
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "../support/blank_padded.h"
 #include "../support/headless_text.h"
+#include "../support/typed_keys.h"
 #include "platform/dos.h"
 #include "platform/screen.h"
 #include "pnl/usr_data.h"
@@ -50,12 +50,12 @@ protected:
         headless_reset();
         ASSERT_EQ(screen_start(&headless_backend), 0);
         clear_output_window();
-        prompt_keys().clear();
-        headless_set_exhausted_handler(press_prompt_key);
+        typed_keys().clear();
+        headless_set_exhausted_handler(type_next_key);
     }
     void TearDown() override {
         if (!program_dir_.empty()) std::filesystem::remove_all(program_dir_);
-        EXPECT_TRUE(prompt_keys().empty()) << "keys left unread";
+        EXPECT_TRUE(typed_keys().empty()) << "keys left unread";
         headless_set_exhausted_handler(nullptr);
         screen_stop();
         std::strcpy(home_directory, saved_home_.c_str());
@@ -77,22 +77,6 @@ protected:
         set_field(settings.synkron_omdirigering, "<>");
         set_field(settings.synkron_postseparator, "JA ");
         return program;
-    }
-
-    // The keys the user presses, in turn, when the program waits for one. The prompts
-    // throw typed-ahead keys away, so these are given only once the program waits.
-    static std::deque<int>& prompt_keys() {
-        static std::deque<int> keys;
-        return keys;
-    }
-    static void press_prompt_key() {
-        if (prompt_keys().empty()) {
-            ADD_FAILURE() << "the program waits for a key that the test did not plan";
-            headless_push_key(INPUT_ESC);
-            return;
-        }
-        headless_push_key(prompt_keys().front());
-        prompt_keys().pop_front();
     }
 
     ScratchDir home_;
