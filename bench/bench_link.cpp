@@ -122,7 +122,7 @@ void job_settings(const std::string& home, const char* direction, const char* se
     std::strcpy(home_directory, home.c_str());
     temp_cleanup_enabled = true;
     jobs_test::customer_settings();
-    jobs_test::set_field(settings.modemtyp, 26, "Hayes_standard_AT");
+    set_field(settings.modemtyp, "Hayes_standard_AT");
     processing_info_clear(&processing_info);
     std::strcpy(processing_info.serviceCode, service);
     processing_info.recordLength = RECORD_LENGTH;
@@ -212,7 +212,7 @@ int main(int argc, char** argv) {
         const std::string outbox = line.bank_folder + "outbox/DEMO000001/";
         std::filesystem::create_directories(outbox);
         std::ofstream(outbox + "LBR-260301a.txt", std::ios::binary) << lines;
-        jobs_test::set_field(settings.transfer_file_name, 47, (home + "RETUR.DAT").c_str());
+        set_field(settings.transfer_file_name, (home + "RETUR.DAT").c_str());
         const int result = line.up() ? async_fetch(settings.transfer_file_name) : -1;
         const Mark* data = mark_of("Hämtar data från Betalverk, vg. vänta ....."_cp);
         const Mark* after = mark_of("Konverterar hämtat data, vg. vänta ....."_cp);

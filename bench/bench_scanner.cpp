@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "../tests/support/seal_template.h"
 #include "config/procinfo.h"
 #include "data/scanner.h"
 #include "md5_reference.h"
@@ -73,15 +74,7 @@ void configure_scan(const std::string& home) {
     p.fieldBlocks[0][0] = {"20", 3, 10, '0', 0, '0', 'S'};
     p.fieldBlocks[0][1] = {"20", 13, 12, '0', 0, '0', 'X'};
     p.fieldBlocks[0][2] = {"20", 25, 30, '0', 0, '0', 'T'};
-    std::memset(p.sealTemplate, ' ', SEAL_TEMPLATE_LENGTH);
-    std::memcpy(p.sealTemplate, "99SIGILL", 8);
-    std::strcpy(p.firstText, "99SIGILL");
-    p.firstTextPosition = 1;
-    p.firstTextLength = 8;
-    p.sealPosition = 10;
-    p.sealLength = 18;
-    p.sealCodePosition = 28;
-    p.sealCodeLength = 7;
+    set_seal_template(&p, "99SIGILL", 10, 18, 7);
 }
 
 // A scratch home directory with a data file, removed at the end.

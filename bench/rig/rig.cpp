@@ -8,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "../../tests/support/blank_padded.h"
 #include "config/procinfo.h"
 #include "config/sealparams.h"
 #include "state/session.h"
@@ -39,15 +40,12 @@ const char PROCESSING_INFO[] =
 // The seal parameters of the services, those of the demo customer.
 const std::string SEAL_PARAMETERS = std::string(SANDROVA_SHARE_DIR) + "/demo/sandrova.sig";
 
-void fill(char* field, int width, const char* text) {
-    jobs_test::set_field(field, width, text);
-}
 
 void customer_settings(bool hayes) {
     jobs_test::customer_settings();
-    fill(settings.password, 6, PASSWORD);
-    fill(settings.modemtyp, 26, hayes ? "Hayes_standard_AT" : "manuell_uppringning");
-    fill(settings.sigilldatum, SEAL_DATE_LENGTH, "99-12-31");
+    set_field(settings.password, PASSWORD);
+    set_field(settings.modemtyp, hayes ? "Hayes_standard_AT" : "manuell_uppringning");
+    set_field(settings.sigilldatum, "99-12-31");
     std::memcpy(settings.sigillnyckel, SEAL_KEY_STORED, SEAL_KEY_STORED_LENGTH);
     std::strcpy(settings.seal_key_completion, SEAL_KEY_COMPLETION);
     std::strcpy(settings.seal_key_check, SEAL_KEY_CHECK);
@@ -123,7 +121,7 @@ int rig_prepare_transfer(const Rig& rig, const char* name) {
     // The name as the user types it, in the home directory as the current one: a full
     // path might not fit the field.
     if (chdir(rig.home.c_str()) != 0) return -1;
-    jobs_test::set_field(settings.transfer_file_name, 47, name);
+    set_field(settings.transfer_file_name, name);
     processing_info_clear(&processing_info);
     if (load_processing_info((rig.home + "sandrova.par").c_str(), settings.transfer_file_name,
                              &processing_info) != 0) {

@@ -48,7 +48,8 @@ int run_job(int command) {
 
 // True when the one-letter text is `letter`, either case.
 bool direction_is(char letter) {
-    return config_upper(static_cast<unsigned char>(processing_info.directionLetter[0])) == letter &&
+    return config_upper(static_cast<unsigned char>(processing_info.directionLetter[0])) ==
+               static_cast<unsigned char>(letter) &&
            processing_info.directionLetter[1] == '\0';
 }
 

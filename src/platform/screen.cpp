@@ -6,6 +6,7 @@
 #include <deque>
 
 #include "bios.h"
+#include "screen_window.h"
 #include "stop_signals.h"
 
 namespace {
@@ -42,8 +43,12 @@ void poll_backend() {
 int screen_start(const ScreenBackend* backend) {
     static bool stop_registered = false;
     if (!stop_registered) stop_registered = std::atexit(screen_stop) == 0;
+    // Nothing of an earlier screen stays: cells, input, windows and callbacks.
     screen.grid = ScreenGrid{};
     screen.queue.clear();
+    screen.mouse_row = screen.mouse_column = 0;
+    screen.idle = nullptr;
+    window_reset();
     if (backend->open() != 0) return -1;
     screen.backend = backend;
     return 0;

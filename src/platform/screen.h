@@ -83,7 +83,8 @@ extern const ScreenBackend headless_backend;
 // unknown or unable to move the cursor ...); "" after a start that succeeded.
 const char* ncurses_failure_reason();
 
-// Starts the screen on a backend with a blank grid. 0, or -1 when the backend cannot.
+// Starts the screen on a backend afresh: a blank grid, no window, no input waiting, no idle
+// callback. 0, or -1 when the backend cannot.
 int screen_start(const ScreenBackend* backend);
 
 // Ends the screen and gives the terminal back. Safe to call when it was never started.

@@ -263,7 +263,7 @@ void give_terminal_back() {
         curses.saved_stdout = -1;
     }
     if (curses.output) {
-        std::fclose(curses.output);
+        (void)std::fclose(curses.output);  // the terminal: nothing written to it is kept
     } else if (curses.terminal_fd >= 0) {
         close(curses.terminal_fd);
     }

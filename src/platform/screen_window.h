@@ -37,5 +37,6 @@ int window_count();
 // Writes one cell for `layer` by the rule above.
 void window_put_cell(int layer, int row, int column, ScreenCell cell);
 
-// Forgets every window without touching the grid.
+// Forgets every window and the all-closed callback without touching the grid. Layers
+// are never given out again, so a field that still names an old window touches no new one.
 void window_reset();

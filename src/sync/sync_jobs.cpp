@@ -351,7 +351,9 @@ int report_summary(const char* line) {
     write_output_line(text);
 
     unsigned mailbox_items = 0;
-    std::sscanf(from_position(line, MAILBOX_COUNT_OFFSET), "%7u", &mailbox_items);
+    if (std::sscanf(from_position(line, MAILBOX_COUNT_OFFSET), "%7u", &mailbox_items) != 1) {
+        mailbox_items = 0;  // a count field without digits counts none
+    }
     transfer_facts.bank_count = mailbox_items;
     std::snprintf(text, sizeof text, "%u%s", mailbox_items,
                   " post(er) har överförts till Brevlådan !"_cp);

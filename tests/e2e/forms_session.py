@@ -139,13 +139,30 @@ def confirm_in_button_bar(s, visible_prompt):
     s.keys("Enter")
 
 
-def run_test(test):
-    """Runs test(session) in a Session made from the command line's --build-dir and
-    --source-dir, and prints "ok" when it passes."""
+def log_in(s):
+    """Starts the program and types the password; the file name field is edited next."""
+    s.start_program()
+    s.ready(" Lösenord anges")
+    s.text(PASSWORD)
+    s.keys("Tab")
+
+
+def run_test(*tests):
+    """Runs each test(session) in a fresh Session of its own (home directory, bank and
+    program) made from the command line's --build-dir and --source-dir. Every test runs,
+    whatever an earlier one did; the status is 1 when any failed."""
     parser = argparse.ArgumentParser()
     parser.add_argument("--build-dir", required=True)
     parser.add_argument("--source-dir", required=True)
     args = parser.parse_args()
-    with Session(args.build_dir, args.source_dir) as session:
-        test(session)
-    print("ok")
+    failed = []
+    for test in tests:
+        try:
+            with Session(args.build_dir, args.source_dir) as session:
+                test(session)
+            print("ok", test.__name__, flush=True)
+        except Exception as e:  # noqa: BLE001 -- reported, and the next test still runs
+            print("FAILED %s: %s" % (test.__name__, e), flush=True)
+            failed.append(test.__name__)
+    if failed:
+        sys.exit(1)

@@ -30,6 +30,13 @@ inline void fuzz_write(const char* name, const uint8_t* data, size_t size) {
     std::fclose(file);
 }
 
+// Removes everything an earlier input left in the fuzz home directory.
+inline void fuzz_clear_home() {
+    for (const auto& entry : std::filesystem::directory_iterator(fuzz_home())) {
+        std::filesystem::remove_all(entry.path());
+    }
+}
+
 // Stops the run when a loader broke its contract.
 inline void fuzz_require(bool condition) {
     if (!condition) std::abort();

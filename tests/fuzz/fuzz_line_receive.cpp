@@ -6,10 +6,9 @@
 #include <cstring>
 #include <string>
 
+#include "fuzz_scripted_line.h"
 #include "link/iccuser.h"
 #include "link/port.h"
-#include "platform/bios.h"
-#include "platform/serial_scripted.h"
 
 namespace {
 
@@ -69,12 +68,6 @@ void run_line(const uint8_t* data, size_t size) {
 }
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    bios_fake_clock_set(1772442000);
-    serial_use_backend(&scripted_serial_backend);
-    return 0;
-}
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     feed_receiver(data, size);

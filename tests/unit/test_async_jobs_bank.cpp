@@ -19,7 +19,6 @@ namespace {
 using jobs_test::mailbox_file;
 using jobs_test::output_lines;
 using jobs_test::read_whole;
-using jobs_test::set_field;
 using jobs_test::typed_keys;
 
 std::string padded(std::string text, size_t width = 80) {
@@ -67,11 +66,11 @@ protected:
 
 TEST_F(JobsWithBank, SendOverAHayesModemReportsCountsAndAmountAndStoresTheAnswer) {
     start_bank({"--dial-delay", "200"});
-    set_field(settings.modemtyp, 26, "Hayes_standard_AT");
+    set_field(settings.modemtyp, "Hayes_standard_AT");
     const std::string data = read_whole(jobs_test::fixture("FAKTURA.DAT"));
     home.write("FAKTURA.DAT", data);
     prepare(home.file("FAKTURA.DAT"));
-    set_field(settings.reporting_date, 8, today().c_str());
+    set_field(settings.reporting_date, today().c_str());
 
     ASSERT_EQ(async_send(settings.transfer_file_name), 0) << error_code;
 
@@ -248,7 +247,7 @@ const std::string REFUSAL = "Felaktig kundidentitet eller lösenord."_cp;
 
 TEST_F(JobsWithBank, WrongPasswordIsRefusedByTheBank) {
     start_bank();
-    set_field(settings.password, 6, "FEL123");
+    set_field(settings.password, "FEL123");
     typed_keys() = {INPUT_ENTER};
 
     EXPECT_EQ(async_mailbox(), -1);
@@ -264,7 +263,7 @@ TEST_F(JobsWithBank, SendRefusedForAWrongPasswordShowsTheReasonAndNoCount) {
     start_bank();
     home.write("FAKTURA.DAT", read_whole(jobs_test::fixture("FAKTURA.DAT")));
     prepare(home.file("FAKTURA.DAT"));
-    set_field(settings.password, 6, "FEL123");
+    set_field(settings.password, "FEL123");
     typed_keys() = {INPUT_ENTER};
 
     EXPECT_EQ(async_send(settings.transfer_file_name), -1);
@@ -280,7 +279,7 @@ TEST_F(JobsWithBank, FetchRefusedForAWrongPasswordShowsTheReason) {
     put_bank_file("outbox", "LBR-260301a.txt", "Ny rad\n");
     home.write("RETUR.DAT", EARLIER_FILE);
     prepare(home.file("RETUR.DAT"));
-    set_field(settings.password, 6, "FEL123");
+    set_field(settings.password, "FEL123");
     typed_keys() = {'J', INPUT_ENTER};
 
     EXPECT_EQ(async_fetch(settings.transfer_file_name), -1);

@@ -57,7 +57,7 @@ protected:
         serial_use_backend(&scripted_serial_backend);
         scripted_serial_reset();
         scripted_serial_on_write([this](int, const std::string& piece) { modem.heard(piece); });
-        jobs_test::set_field(settings.modemtyp, 26, "Hayes_standard_AT");
+        set_field(settings.modemtyp, "Hayes_standard_AT");
         home.write("FAKTURA.DAT", jobs_test::read_whole(jobs_test::fixture("FAKTURA.DAT")));
         prepare(home.file("FAKTURA.DAT"));
         esc_at_us = INT64_MAX;

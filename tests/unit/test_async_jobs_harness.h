@@ -19,30 +19,24 @@
 #include <string>
 #include <vector>
 
+#include "../support/blank_padded.h"
 #include "state/settings.h"
 
 extern char** environ;
 
 namespace jobs_test {
 
-// Copies `text` into a blank-padded Settings field of `width` characters.
-inline void set_field(char* field, int width, const char* text) {
-    std::memset(field, ' ', static_cast<size_t>(width));
-    std::memcpy(field, text, std::strlen(text));
-    field[width] = '\0';
-}
-
 // The Settings of the test customer of banksim's configuration, on COM1 with manual
 // dialling, no reporting date and no refetch.
 inline void customer_settings() {
     settings_init_blank(&settings);
-    set_field(settings.kommunikationsport, 5, "COM1");
-    set_field(settings.hastighet, 5, "9600");
-    set_field(settings.modemtyp, 26, "manuell_uppringning");
-    set_field(settings.telefonnummer, 26, "08-7654321");
-    set_field(settings.kundidentitet, 10, "DEMO000001");
-    set_field(settings.password, 6, "DEMO01");
-    set_field(settings.reporting_date, 8, "");
+    set_field(settings.kommunikationsport, "COM1");
+    set_field(settings.hastighet, "9600");
+    set_field(settings.modemtyp, "manuell_uppringning");
+    set_field(settings.telefonnummer, "08-7654321");
+    set_field(settings.kundidentitet, "DEMO000001");
+    set_field(settings.password, "DEMO01");
+    set_field(settings.reporting_date, "");
     std::strcpy(settings.refetch_choice, "Nej");
 }
 

@@ -6,13 +6,14 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 #include <vector>
 
+#include "../support/headless_text.h"
+#include "../support/typed_keys.h"
 #include "config/procinfo.h"
 #include "config/sealparams.h"
 #include "link/iccuser.h"
@@ -36,46 +37,11 @@ inline std::string read_whole(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
-// The keys the user presses, one each time the program waits for a key.
-inline std::deque<int>& typed_keys() {
-    static std::deque<int> keys;
-    return keys;
-}
+using ::type_next_key;
+using ::typed_keys;
 
-// The headless screen's answer when the program waits for a key that was not queued.
-inline void type_next_key() {
-    std::deque<int>& keys = typed_keys();
-    if (keys.empty()) {
-        ADD_FAILURE() << "the program waited for a key nobody typed";
-        headless_push_key(INPUT_ESC);
-        return;
-    }
-    headless_push_key(keys.front());
-    keys.pop_front();
-}
-
-// The lines of the output window, without their trailing blanks (empty lines inside kept).
-inline std::vector<std::string> output_lines() {
-    std::vector<std::string> lines;
-    for (int r = TTY_ROW; r < TTY_ROW + TTY_HEIGHT; ++r) {
-        char row[SCREEN_COLUMNS + 1];
-        headless_row_text(r, row);
-        std::string text(row + TTY_COLUMN, TTY_WIDTH);
-        text.erase(text.find_last_not_of(' ') + 1);
-        lines.push_back(text);
-    }
-    while (!lines.empty() && lines.back().empty()) lines.pop_back();
-    return lines;
-}
-
-// The message line, without its trailing blanks.
-inline std::string message_line() {
-    char row[SCREEN_COLUMNS + 1];
-    headless_row_text(MESSLINE_ROW, row);
-    std::string text(row + MESSLINE_COLUMN, MESSLINE_WIDTH);
-    text.erase(text.find_last_not_of(' ') + 1);
-    return text;
-}
+using headless_text::message_line;
+using headless_text::output_lines;
 
 // A mailbox file as the program writes it: the header line, then the lines.
 inline std::string mailbox_file(const std::string& name, const std::vector<std::string>& lines) {
@@ -148,7 +114,7 @@ protected:
     // Loads the processing information of the transfer file `path` as the transfer
     // commands do.
     void prepare(const std::string& path) {
-        set_field(settings.transfer_file_name, 47, path.c_str());
+        set_field(settings.transfer_file_name, path.c_str());
         processing_info_clear(&processing_info);
         ASSERT_EQ(load_processing_info(home.file("sandrova.par").c_str(),
                                        settings.transfer_file_name, &processing_info),

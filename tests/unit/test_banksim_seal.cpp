@@ -6,6 +6,7 @@
 #include <string>
 
 #include "../../tools/banksim/banksim_seal.h"
+#include "../support/seal_template.h"
 #include "config/procinfo.h"
 #include "data/scanner.h"
 #include "data/seal.h"
@@ -37,15 +38,7 @@ protected:
         p.fieldBlocks[0][1] = {"20", 11, 10, 'C', 21, '0', 'X'};  // amount unless "C"
         p.fieldBlocks[0][2] = {"20", 22, 6, '0', 0, '0', 'T'};    // text, not sealed
         p.fieldBlocks[1][0] = {"90", 3, 10, '0', 0, '0', 'B'};
-        std::memset(p.sealTemplate, ' ', SEAL_TEMPLATE_LENGTH);
-        std::memcpy(p.sealTemplate, "SIGILLPOST", 10);
-        std::strcpy(p.firstText, "SIGILLPOST");
-        p.firstTextPosition = 1;
-        p.firstTextLength = 10;
-        p.sealPosition = 10;
-        p.sealLength = 18;
-        p.sealCodePosition = 28;
-        p.sealCodeLength = 2;
+        set_seal_template(&p, "SIGILLPOST", 10, 18, 2);
     }
 
     // The file as the program sends it: scanned, sealed and in the 7-bit set.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/headless_text.h"
 #include "core/core.h"
 #include "platform/cp437.h"
 #include "platform/screen.h"
@@ -16,6 +17,8 @@
 
 namespace {
 
+using namespace headless_text;
+
 class OutputWindow : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -25,35 +28,16 @@ protected:
         clear_output_window();
     }
     void TearDown() override { screen_stop(); }
-
-    // The output window's rows, trailing blanks removed.
-    static std::vector<std::string> window_rows() {
-        std::vector<std::string> rows;
-        for (int r = TTY_ROW; r < TTY_ROW + TTY_HEIGHT; ++r) {
-            char text[SCREEN_COLUMNS + 1];
-            headless_row_text(r, text);
-            std::string row(text + TTY_COLUMN, TTY_WIDTH);
-            row.erase(row.find_last_not_of(' ') + 1);
-            rows.push_back(row);
-        }
-        return rows;
-    }
-    static std::string message_line() {
-        char text[SCREEN_COLUMNS + 1];
-        headless_row_text(MESSLINE_ROW, text);
-        std::string row(text + MESSLINE_COLUMN, MESSLINE_WIDTH);
-        row.erase(row.find_last_not_of(' ') + 1);
-        return row;
-    }
 };
 
 TEST_F(OutputWindow, ErrorMessageIsGroupNameTextAndAnEmptyLine) {
     show_error(101);
-    const auto rows = window_rows();
+    const auto rows = output_window_rows();
     EXPECT_EQ(rows[0], "Övervakningen meddelar: Saknas/felaktig behandlingsinformation!"_cp);
     EXPECT_EQ(rows[1], "");
     show_error(303);
-    EXPECT_EQ(window_rows()[2], "Diskhanteringen meddelar: Kan ej skapa eller hittar inte fil!"_cp);
+    EXPECT_EQ(output_window_rows()[2],
+              "Diskhanteringen meddelar: Kan ej skapa eller hittar inte fil!"_cp);
 }
 
 TEST_F(OutputWindow, LongestMessageFitsOnOneLine) {
@@ -63,7 +47,7 @@ TEST_F(OutputWindow, LongestMessageFitsOnOneLine) {
     EXPECT_STREQ(line,
                  "Synkrona överföringen meddelar: Kod 11. Komm.prg:et avbrutet pga time-out!"_cp);
     show_error(611);
-    EXPECT_EQ(window_rows()[0], line);
+    EXPECT_EQ(output_window_rows()[0], line);
 }
 
 TEST_F(OutputWindow, CodesWithoutTextShowTheGroupName) {
@@ -78,26 +62,20 @@ TEST_F(OutputWindow, CodesWithoutTextShowTheGroupName) {
 TEST_F(OutputWindow, LongTextsContinueAndTheWindowScrolls) {
     const std::string wide(TTY_WIDTH + 5, 'x');
     write_output_line(wide.c_str());
-    EXPECT_EQ(window_rows()[0], std::string(TTY_WIDTH, 'x'));
-    EXPECT_EQ(window_rows()[1], "xxxxx");
+    EXPECT_EQ(output_window_rows()[0], std::string(TTY_WIDTH, 'x'));
+    EXPECT_EQ(output_window_rows()[1], "xxxxx");
     for (int i = 0; i < TTY_HEIGHT; ++i) write_output_line(std::to_string(i).c_str());
-    const auto rows = window_rows();
+    const auto rows = output_window_rows();
     EXPECT_EQ(rows[0], "0");  // the two rows of the wide text have scrolled out
     EXPECT_EQ(rows[TTY_HEIGHT - 1], std::to_string(TTY_HEIGHT - 1));
     clear_output_window();
-    EXPECT_EQ(window_rows()[0], "");
+    EXPECT_EQ(output_window_rows()[0], "");
     write_output_line("top");
-    EXPECT_EQ(window_rows()[0], "top");
+    EXPECT_EQ(output_window_rows()[0], "top");
 }
 
 TEST_F(OutputWindow, MessagesUnderAWindowAlsoShowOnTheBottomRow) {
-    auto bottom_row = [] {
-        char text[SCREEN_COLUMNS + 1];
-        headless_row_text(SCREEN_ROWS - 1, text);
-        std::string row(text + MESSLINE_COLUMN, MESSLINE_WIDTH);
-        row.erase(row.find_last_not_of(' ') + 1);
-        return row;
-    };
+    auto bottom_row = [] { return cells(SCREEN_ROWS - 1, MESSLINE_COLUMN, MESSLINE_WIDTH); };
     show_message_line("Without a window");
     EXPECT_EQ(bottom_row(), "");
     const int layer = window_open(MESSLINE_ROW - 1, 10, 40, 5);
@@ -166,13 +144,13 @@ protected:
 TEST_F(CommandLoop, NothingChosenRunsNothingAndShowsNothing) {
     run({CMD_NONE, 42, CMD_READ_MAIL, CMD_QUIT});
     EXPECT_TRUE(commands_run.empty());
-    EXPECT_EQ(window_rows()[0], "");
+    EXPECT_EQ(output_window_rows()[0], "");
 }
 
 TEST_F(CommandLoop, EachFailureShowsItsOwnMessageFollowedByAnEmptyLine) {
     run({CMD_SEND, CMD_FETCH, CMD_FETCH_MAIL, CMD_QUIT});
     EXPECT_EQ(commands_run, (std::vector<int>{CMD_SEND, CMD_FETCH, CMD_FETCH_MAIL}));
-    const auto rows = window_rows();
+    const auto rows = output_window_rows();
     EXPECT_EQ(rows[0], "Övervakningen meddelar: Kan ej skapa eller hittar inte fil!"_cp);
     EXPECT_EQ(rows[1], "");
     EXPECT_EQ(rows[2], "Uppkoppling meddelar: Ingen bärvåg!"_cp);
@@ -201,7 +179,7 @@ TEST_F(CommandLoop, StopSignalEndsTheLoopOnceTheRunningCommandHasEnded) {
     commands_run.clear();
     EXPECT_EQ(command_loop(choose_scripted, table, 2), 0);
     EXPECT_EQ(commands_run, std::vector<int>{CMD_SEND});
-    EXPECT_EQ(window_rows()[0], "Övervakningen meddelar: Avbrott begärt!"_cp);
+    EXPECT_EQ(output_window_rows()[0], "Övervakningen meddelar: Avbrott begärt!"_cp);
     // Every wait for a key now ends as on Esc, keys typed ahead unread.
     headless_push_key('a');
     EXPECT_EQ(screen_next_input(), INPUT_ESC);

@@ -143,6 +143,7 @@ TEST(Startup, FreeSpaceNeedsTheMinimumOfClusters) {
 class TempFiles : public ::testing::Test {
 protected:
     ScratchDir home;
+    std::string saved_home = home_directory;
     void SetUp() override {
         std::strcpy(home_directory, home.path.c_str());
         home.write("sandr1.tmp", "x");
@@ -150,7 +151,10 @@ protected:
         home.write("sandrova.cfg", "x");
         home.write("brev.001", "x");
     }
-    void TearDown() override { temp_cleanup_enabled = true; }
+    void TearDown() override {
+        temp_cleanup_enabled = true;
+        std::strcpy(home_directory, saved_home.c_str());
+    }
 };
 
 TEST_F(TempFiles, RemovedAtTheEndOfATransfer) {

@@ -2,6 +2,7 @@
 // from the line, transparency and the sequence numbers.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -94,8 +95,11 @@ int feed_all(FrameReceiver* rx, const Bytes& bytes) {
 
 // A frame of any body length, CRC included.
 Bytes frame_of(uint8_t seq, const Bytes& body) {
-    Bytes frame = {LINE_SOH, seq};
-    frame.insert(frame.end(), body.begin(), body.end());
+    // Sized at once: GCC 12 at -O3 takes an insert behind a two-byte start for an overflow.
+    Bytes frame(2 + body.size());
+    frame[0] = LINE_SOH;
+    frame[1] = seq;
+    std::copy(body.begin(), body.end(), frame.begin() + 2);
     frame.push_back(LINE_ETX);
     const uint16_t crc = crc16_arc(frame.data() + 1, frame.size() - 1);
     frame.push_back(static_cast<uint8_t>(crc & 0xFF));

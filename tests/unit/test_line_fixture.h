@@ -79,6 +79,7 @@ protected:
     }
 
     void TearDown() override {
+        iccuser = LineModule{};  // idle again, whatever state a case left the line in
         screen_stop();
         ScriptedSerialTest::TearDown();
     }

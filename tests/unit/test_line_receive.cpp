@@ -130,7 +130,7 @@ TEST_F(LineReceive, FramesThatBreakTheProtocol) {
         {"a number out of turn", data_frame(0x53, "x", true)},
         {"130 data bytes", raw_frame(0x51, std::string(130, 'a'))},
         {"129 plain data bytes", raw_frame(0x51, std::string(129, 'a'))},
-        {"a DLE without its byte", raw_frame(0x51, "a" + bytes({LINE_DLE}))},
+        {"a DLE without its byte", raw_frame(0x51, bytes({'a', LINE_DLE}))},
         {"the repeat of a frame ending the turn", data_frame(0x50, "x", true)},
     };
     for (const Case& c : cases) {

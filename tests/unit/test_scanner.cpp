@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../support/seal_template.h"
 #include "config/procinfo.h"
 #include "data/conversion.h"
 #include "data/scan_stream.h"
@@ -74,16 +75,7 @@ protected:
     // A seal record template: "SIGILLPOST" at 0, seal value at 10 (8), seal code at 18 (2
     // characters, the two after the value), ID at 20... cut to the record length by the scan.
     static void seal_template(int record_length) {
-        SealParameters& p = params();
-        std::memset(p.sealTemplate, ' ', SEAL_TEMPLATE_LENGTH);
-        std::memcpy(p.sealTemplate, "SIGILLPOST", 10);
-        std::strcpy(p.firstText, "SIGILLPOST");
-        p.firstTextPosition = 1;
-        p.firstTextLength = 10;
-        p.sealPosition = 10;
-        p.sealLength = static_cast<int16_t>(record_length >= 40 ? 18 : 8);
-        p.sealCodePosition = static_cast<int16_t>(p.sealPosition + p.sealLength);
-        p.sealCodeLength = 2;
+        set_seal_template(&params(), "SIGILLPOST", 10, record_length >= 40 ? 18 : 8, 2);
     }
 
     // The seal text of the given fields under the test key, from the seal module itself.

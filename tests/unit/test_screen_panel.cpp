@@ -1,5 +1,8 @@
 // The panel manager on the headless backend: windows, field drawing, the editor, menus.
+#include <algorithm>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "platform/screen_panel.h"
 #include "platform/screen_window.h"
@@ -15,7 +18,6 @@ protected:
         headless_reset();
         headless_set_exhausted_handler(nullptr);
         ASSERT_EQ(screen_start(&headless_backend), 0);
-        window_reset();
     }
     void TearDown() override {
         headless_set_exhausted_handler(nullptr);
@@ -52,9 +54,27 @@ TEST_F(Panels, WritesUnderAWindowShowWhenItCloses) {
 }
 
 TEST_F(Panels, FortySaveSlots) {
-    for (int i = 0; i < WINDOW_SLOTS; ++i) ASSERT_GT(window_open(0, 0, 1, 1), 0);
+    std::vector<int> layers;
+    for (int i = 0; i < WINDOW_SLOTS; ++i) layers.push_back(window_open(0, 0, 1, 1));
+    EXPECT_GT(*std::min_element(layers.begin(), layers.end()), 0);
     EXPECT_EQ(window_open(0, 0, 1, 1), -1);
     EXPECT_EQ(window_count(), WINDOW_SLOTS);
+    for (int layer : layers) window_close(layer);
+    EXPECT_EQ(window_count(), 0);
+}
+
+TEST_F(Panels, StartingAgainLeavesNothingOfTheLastScreen) {
+    screen_put_text(0, 0, "old", 3, ATTR_FRAME, ' ');
+    ASSERT_GT(window_open(5, 5, 10, 3), 0);
+    headless_push_key('a');
+    ASSERT_TRUE(screen_input_pending());
+    screen_stop();
+    ASSERT_EQ(screen_start(&headless_backend), 0);
+    EXPECT_EQ(window_count(), 0);
+    EXPECT_FALSE(screen_input_pending());
+    char row[SCREEN_COLUMNS + 1];
+    headless_row_text(0, row);
+    EXPECT_EQ(std::string(row), std::string(SCREEN_COLUMNS, ' '));
 }
 
 // --- Fields --------------------------------------------------------------------------------

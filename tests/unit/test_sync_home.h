@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <deque>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "../support/blank_padded.h"
+#include "../support/headless_text.h"
+#include "../support/typed_keys.h"
 #include "platform/dos.h"
 #include "platform/screen.h"
 #include "pnl/usr_data.h"
@@ -19,6 +21,9 @@
 #include "state/settings.h"
 
 namespace sync_test {
+
+using headless_text::message_line;
+using headless_text::output_lines;
 
 // A record of exactly 80 characters: the text, padded with blanks.
 inline std::string record80(const std::string& text) {
@@ -45,12 +50,12 @@ protected:
         headless_reset();
         ASSERT_EQ(screen_start(&headless_backend), 0);
         clear_output_window();
-        prompt_keys().clear();
-        headless_set_exhausted_handler(press_prompt_key);
+        typed_keys().clear();
+        headless_set_exhausted_handler(type_next_key);
     }
     void TearDown() override {
         if (!program_dir_.empty()) std::filesystem::remove_all(program_dir_);
-        EXPECT_TRUE(prompt_keys().empty()) << "keys left unread";
+        EXPECT_TRUE(typed_keys().empty()) << "keys left unread";
         headless_set_exhausted_handler(nullptr);
         screen_stop();
         std::strcpy(home_directory, saved_home_.c_str());
@@ -72,52 +77,6 @@ protected:
         set_field(settings.synkron_omdirigering, "<>");
         set_field(settings.synkron_postseparator, "JA ");
         return program;
-    }
-
-    // The keys the user presses, in turn, when the program waits for one. The prompts
-    // throw typed-ahead keys away, so these are given only once the program waits.
-    static std::deque<int>& prompt_keys() {
-        static std::deque<int> keys;
-        return keys;
-    }
-    static void press_prompt_key() {
-        if (prompt_keys().empty()) {
-            ADD_FAILURE() << "the program waits for a key that the test did not plan";
-            headless_push_key(INPUT_ESC);
-            return;
-        }
-        headless_push_key(prompt_keys().front());
-        prompt_keys().pop_front();
-    }
-
-    // Copies text into a fixed-width settings field, padded with blanks to its width.
-    template <std::size_t N>
-    static void set_field(char (&field)[N], const char* text) {
-        std::memset(field, ' ', N - 1);
-        field[N - 1] = '\0';
-        std::memcpy(field, text, std::min(std::strlen(text), N - 1));
-    }
-
-    // The output window's lines up to the last one written, trailing blanks removed.
-    static std::vector<std::string> output_lines() {
-        std::vector<std::string> rows;
-        for (int r = TTY_ROW; r < TTY_ROW + TTY_HEIGHT; ++r) {
-            char text[SCREEN_COLUMNS + 1];
-            headless_row_text(r, text);
-            std::string row(text + TTY_COLUMN, TTY_WIDTH);
-            row.erase(row.find_last_not_of(' ') + 1);
-            rows.push_back(row);
-        }
-        while (!rows.empty() && rows.back().empty()) rows.pop_back();
-        return rows;
-    }
-
-    static std::string message_line() {
-        char text[SCREEN_COLUMNS + 1];
-        headless_row_text(MESSLINE_ROW, text);
-        std::string row(text + MESSLINE_COLUMN, MESSLINE_WIDTH);
-        row.erase(row.find_last_not_of(' ') + 1);
-        return row;
     }
 
     ScratchDir home_;

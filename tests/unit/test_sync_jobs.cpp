@@ -94,7 +94,7 @@ TEST_F(SyncJobs, SendTransmitsTheFileBetweenItsRecordsAndReportsTheAnswer) {
     home_.write("data.dat", data);
     scenario("capture " + home_.path + "sent\nmessage %0010000000\nmessage %004Tack f|r filen\n" +
              "message %022" + "0000001\n");
-    prompt_keys().push_back('x');  // the connection is up
+    typed_keys().push_back('x');  // the connection is up
     ASSERT_EQ(sync_send(home_.file("data.dat").c_str()), 0) << error_code;
 
     EXPECT_EQ(home_.read("sent/01-logon.tmp").substr(0, 24), "%001KUND01    HEMLIG0ABC");
@@ -127,8 +127,8 @@ TEST_F(SyncJobs, FetchCopiesTheReceivedFileWithoutTheControlRecords) {
     home_.write("received", record80("%001") + "\r\n" + data + record80("%0220000002") + "\r\n");
     scenario("file rcvfile.tmp " + home_.path + "received\nmessage %0220000000\n");
     home_.write("fetched.dat", "old");
-    prompt_keys().push_back('J');  // replace it
-    prompt_keys().push_back('x');
+    typed_keys().push_back('J');  // replace it
+    typed_keys().push_back('x');
     ASSERT_EQ(sync_fetch(home_.file("fetched.dat").c_str()), 0) << error_code;
     EXPECT_EQ(home_.read("fetched.dat"), data);
     EXPECT_EQ(message_line(), "Hämtad fil konverteras. Vg. vänta ...."_cp);
@@ -149,7 +149,7 @@ TEST_F(SyncJobs, FetchTakesRecordsOfUpTo256Characters) {
     const std::string data = record + "\r\n" + record + "\r\n";
     home_.write("received", data + record80("%0220000002") + "\r\n");
     scenario("file rcvfile.tmp " + home_.path + "received\nmessage %0220000000\n");
-    prompt_keys().push_back('x');
+    typed_keys().push_back('x');
     ASSERT_EQ(sync_fetch(home_.file("fetched.dat").c_str()), 0) << error_code;
     EXPECT_EQ(home_.read("fetched.dat"), data);
     EXPECT_EQ(received_record_count, 2u);
@@ -163,7 +163,7 @@ TEST_F(SyncJobs, FetchTakesRecordsOfUpTo256Characters) {
 TEST_F(SyncJobs, FetchOntoAnExistingFileAnsweredNoLeavesItUntouched) {
     home_.write("fetched.dat", "old");
     home_.write("left.tmp", "");
-    prompt_keys().push_back('n');
+    typed_keys().push_back('n');
     EXPECT_EQ(sync_fetch(home_.file("fetched.dat").c_str()), -1);
     EXPECT_EQ(error_code, 113);
     EXPECT_EQ(home_.read("fetched.dat"), "old");
@@ -191,8 +191,8 @@ TEST_F(SyncJobs, FetchThatBringsNothingOrFailsLeavesTheEarlierFile) {
         clear_output_window();
         error_code = 0;
         scenario(c.scenario);
-        prompt_keys().push_back('J');
-        prompt_keys().push_back('x');
+        typed_keys().push_back('J');
+        typed_keys().push_back('x');
         EXPECT_EQ(sync_fetch(home_.file("fetched.dat").c_str()), c.result) << c.scenario;
         EXPECT_EQ(error_code, c.code) << c.scenario;
         EXPECT_EQ(home_.read("fetched.dat"), "old file\r\n") << c.scenario;
@@ -207,8 +207,8 @@ TEST_F(SyncJobs, FetchedFileThatCannotBeKeptIsReportedAsDelivered) {
     home_.write("received", record80("RAD 1") + "\r\n" + record80("%0220000001") + "\r\n");
     scenario("file rcvfile.tmp " + home_.path + "received\n");
     home_.write("fetched.dat", "old file\r\n");
-    prompt_keys().push_back('J');
-    prompt_keys().push_back('x');
+    typed_keys().push_back('J');
+    typed_keys().push_back('x');
     job_faults::FullDisk disk;
     job_faults::AtMessage full("Hämtad fil konverteras. Vg. vänta ...."_cp,
                                job_faults::FullDisk::fill);
@@ -228,7 +228,7 @@ TEST_F(SyncJobs, MailboxStoresLettersAndReconciliationLines) {
     scenario(
         "message %004Brev rad 1\nmessage %004Brev rad 2\n"
         "message %005DIS931231 00000100000009\nmessage %0220000003\n");
-    prompt_keys().push_back('x');
+    typed_keys().push_back('x');
     ASSERT_EQ(sync_mailbox(), 0) << error_code;
     EXPECT_EQ(mailbox_lines("brev.001"), (std::vector<std::string>{"Brev rad 1", "Brev rad 2"}));
     EXPECT_EQ(mailbox_lines("avst.001"),
@@ -242,14 +242,14 @@ TEST_F(SyncJobs, MailboxStoresLettersAndReconciliationLines) {
 }
 
 TEST_F(SyncJobs, EmptyAnswerFileIsASuccessWithoutLines) {
-    prompt_keys().push_back('x');
+    typed_keys().push_back('x');
     ASSERT_EQ(sync_mailbox(), 0) << error_code;
     EXPECT_EQ(output_lines(), std::vector<std::string>{"Slå telefonnummer 08-123 456"_cp});
 }
 
 TEST_F(SyncJobs, LogoffInTheAnswerStopsBeforeTheLinesAfterIt) {
     scenario("message %003\nmessage %004Brev\n");
-    prompt_keys().push_back('x');
+    typed_keys().push_back('x');
     EXPECT_EQ(sync_mailbox(), -1);
     EXPECT_EQ(error_code, 111);
     EXPECT_FALSE(home_.exists("brev.001"));
@@ -257,7 +257,7 @@ TEST_F(SyncJobs, LogoffInTheAnswerStopsBeforeTheLinesAfterIt) {
 
 TEST_F(SyncJobs, LettersBeforeALogoffAreShownWithTheFailure) {
     scenario("message %004Felaktig kundidentitet eller l|senord.\nmessage %003\n");
-    prompt_keys().push_back('x');
+    typed_keys().push_back('x');
     EXPECT_EQ(sync_mailbox(), -1);
     EXPECT_EQ(error_code, 111);
     EXPECT_EQ(output_lines(),
@@ -282,7 +282,7 @@ TEST_F(SyncJobs, ExitStatusOfTheProgramBecomesItsErrorCode) {
     };
     for (const StatusCase& c : cases) {
         scenario(c.scenario);
-        prompt_keys().push_back('x');
+        typed_keys().push_back('x');
         EXPECT_EQ(sync_mailbox(), -1) << c.scenario;
         EXPECT_EQ(error_code, c.code) << c.scenario;
         EXPECT_TRUE(temp_files().empty()) << c.scenario;
@@ -306,7 +306,7 @@ TEST_F(SyncJobs, ProgramThatCannotBeStartedIsNamedInTheOutputWindow) {
         std::filesystem::copy_file(home_.file("plain"), program);
         chmod(program.c_str(), c.mode);
         clear_output_window();
-        prompt_keys().push_back('x');
+        typed_keys().push_back('x');
         EXPECT_EQ(sync_mailbox(), -1);
         EXPECT_EQ(error_code, 307);
         EXPECT_EQ(output_lines(),
@@ -322,7 +322,7 @@ TEST_F(SyncJobs, RelativeProgramPathIsTakenFromTheCurrentDirectory) {
         "../" + std::filesystem::path(program_dir_).filename().string() + "/fake3780";
     set_field(settings.synkron_programvara, relative.c_str());
     scenario("message %0220000000\n");
-    prompt_keys().push_back('x');
+    typed_keys().push_back('x');
     const int result = sync_mailbox();
     ASSERT_EQ(chdir(current.c_str()), 0);
     EXPECT_EQ(result, 0) << error_code;
@@ -348,7 +348,7 @@ TEST_F(SyncJobs, MissingProgramOrBadSettingsStopBeforeTheDialPrompt) {
 }
 
 TEST_F(SyncJobs, EscAtTheDialPromptLeavesTheBatchAndCommandFileButNoTempFile) {
-    prompt_keys().push_back(INPUT_ESC);
+    typed_keys().push_back(INPUT_ESC);
     EXPECT_EQ(sync_mailbox(), -1);
     EXPECT_EQ(error_code, 106);
     EXPECT_TRUE(home_.exists("sync.bat"));
@@ -359,7 +359,7 @@ TEST_F(SyncJobs, EscAtTheDialPromptLeavesTheBatchAndCommandFileButNoTempFile) {
 
 TEST_F(SyncJobs, TestModeKeepsTheTempFiles) {
     temp_cleanup_enabled = false;
-    prompt_keys().push_back('x');
+    typed_keys().push_back('x');
     ASSERT_EQ(sync_mailbox(), 0);
     EXPECT_EQ(temp_files().size(), 3u);  // logondis.tmp, logoff.tmp, message.tmp
 }

@@ -10,6 +10,10 @@ namespace {
 
 class FileMenu : public MainScreenTest {
 protected:
+    void TearDown() override {
+        field_hide(usr_field(FILEMENU));  // as the main screen does after the command
+        MainScreenTest::TearDown();
+    }
     // Puts `text` blank-padded into menyfiler entry k.
     void entry(int k, const char* text) {
         std::memset(settings.menyfiler[k], ' ', MENU_FILE_WIDTH);

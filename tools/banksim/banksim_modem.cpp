@@ -127,7 +127,8 @@ void send_result(Modem* m, ModemResult result) {
     int code = RESULT_CODES[result].code;
     if (result == RESULT_CONNECT && m->reg.x_level > 0) {
         const long speed = shown_speed(m);
-        text += " " + std::to_string(speed);
+        text += ' ';
+        text += std::to_string(speed);
         for (const ConnectCode& c : CONNECT_CODES) {
             if (c.speed == speed) code = c.code;
         }

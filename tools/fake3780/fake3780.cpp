@@ -56,8 +56,8 @@ void transmit(Run* run, const std::string& path) {
     report(run, "transmit " + path + " " + std::to_string(bytes.size()) + " bytes");
     ++run->transmitted;
     if (run->scenario.capture_directory.empty()) return;
-    const std::string number =
-        (run->transmitted < 10 ? "0" : "") + std::to_string(run->transmitted);
+    char number[16];
+    std::snprintf(number, sizeof number, "%02d", run->transmitted);
     const std::string copy = run->scenario.capture_directory + "/" + number + "-" + base_name(path);
     std::ofstream out(copy, std::ios::binary);
     if (!(out << bytes)) fail(run, STATUS_CANNOT_WRITE, "capture " + copy + ": cannot write");
