@@ -40,7 +40,6 @@ const char PROCESSING_INFO[] =
 // The seal parameters of the services, those of the demo customer.
 const std::string SEAL_PARAMETERS = std::string(SANDROVA_SHARE_DIR) + "/demo/sandrova.sig";
 
-
 void customer_settings(bool hayes) {
     jobs_test::customer_settings();
     set_field(settings.password, PASSWORD);

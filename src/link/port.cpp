@@ -7,9 +7,9 @@
 #include <new>
 
 #include "platform/bios.h"
-#include "state/line_trace.h"
 #include "port_reply.h"
 #include "state/face.h"
+#include "state/line_trace.h"
 
 const int16_t speed_table[SPEED_COUNT] = {110, 150, 300, 600, 1200, 2400, 4800, 9600, 19200};
 

@@ -461,9 +461,18 @@ unsigned termios_wait(unsigned readable, unsigned writable, int64_t timeout_us) 
 }  // namespace
 
 const SerialBackend termios_serial_backend = {
-    termios_open,          termios_close,      termios_read,         termios_write,
-    termios_output_queued, termios_configure,  termios_modem_status, termios_set_lines,
-    termios_discard,       termios_send_break, termios_line_errors,  termios_wait,
+    termios_open,
+    termios_close,
+    termios_read,
+    termios_write,
+    termios_output_queued,
+    termios_configure,
+    termios_modem_status,
+    termios_set_lines,
+    termios_discard,
+    termios_send_break,
+    termios_line_errors,
+    termios_wait,
     [](int port) -> const char* { return termios_state.failures[port - 1]; },
     termios_pacing,
 };
