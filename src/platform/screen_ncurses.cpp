@@ -91,7 +91,8 @@ void prepare_projection() {
         const wchar_t wide = b == 0 ? L' ' : static_cast<wchar_t>(cp437::unicode_of[b]);
         Glyph& glyph = projection.glyphs[b];
         glyph.wide = locale_shows(wide) ? wide : 0;
-        glyph.narrow = static_cast<chtype>(cp437::nearest_ascii(static_cast<unsigned char>(b)));
+        glyph.narrow =
+            static_cast<unsigned char>(cp437::nearest_ascii(static_cast<unsigned char>(b)));
     }
     for (const LineDrawing& line : LINE_DRAWING) {
         const chtype drawn = line.of();

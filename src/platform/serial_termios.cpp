@@ -91,7 +91,7 @@ std::string process_text(pid_t pid) {
             name[std::strcspn(name, "\n")] = '\0';
             text += std::string(" (") + name + ")";
         }
-        std::fclose(f);
+        (void)std::fclose(f);  // read only: nothing to lose
     }
     return text;
 }
@@ -195,7 +195,7 @@ pid_t flock_holder(int fd) {
             holder = pid;
         }
     }
-    std::fclose(locks);
+    (void)std::fclose(locks);  // read only: nothing to lose
     return holder;
 }
 

@@ -76,7 +76,8 @@ int line_trace_open(const char* path) {
 }
 
 void line_trace_close() {
-    if (trace.file) std::fclose(trace.file);
+    // Every line was flushed as it was written: nothing is left to lose at the close.
+    if (trace.file) (void)std::fclose(trace.file);
     trace.file = nullptr;
 }
 
