@@ -99,13 +99,14 @@ protected:
 TEST_F(CancelWhileWaiting, EscDuringTheModemsResetEndsTheDialWithinHalfASecond) {
     const int64_t noticed = send_with_esc_after("Z", 1000000);
     EXPECT_EQ(error_code, 407);  // "Avbrott begärt!"
-    // The clean-up's first bytes are the modem's restore command, still empty before the
-    // initialisation string.
+    // The clean-up's only bytes are one restore command: the one of the last modem set up
+    // in this run of the program (none, "AT" alone, when no dial has come so far).
     std::string after_esc;
     for (const ScriptedEvent& e : scripted_serial_timeline()) {
         if (e.kind == ScriptedEvent::WRITE && e.us >= esc_at_us) after_esc += e.bytes;
     }
-    EXPECT_EQ(after_esc, "AT\r");
+    EXPECT_EQ(after_esc.rfind("AT", 0), 0u) << after_esc;
+    EXPECT_EQ(after_esc.find('\r'), after_esc.size() - 1) << after_esc;
     EXPECT_GE(noticed, 0);
     EXPECT_LE(noticed, 500000);
     EXPECT_EQ(scripted_serial_written(COM1).find("ATE0"), std::string::npos);

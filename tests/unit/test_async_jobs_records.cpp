@@ -70,7 +70,7 @@ TEST_F(JobRecordsHome, LetterLinesAreStoredInTheNationalLetters) {
     std::string stored = std::string("Betalverk hälsar: Ä ä ö Ö Å å É é Ü ü ABC abc 123"_cp);
     stored.resize(76, ' ');
     EXPECT_EQ(home.read("brev.001"), mailbox_file("brev.001", {stored}));
-    EXPECT_TRUE(jobs_test::output_lines().empty());
+    EXPECT_EQ(jobs_test::output_lines(), std::vector<std::string>{});
 }
 
 TEST_F(JobRecordsHome, ReconciliationLineIsComposedFromTheRecord) {
@@ -126,7 +126,7 @@ TEST_F(JobRecordsHome, OtherKindsArePassedOverOrRefused) {
         EXPECT_EQ(store(c.record), c.result) << c.record;
         EXPECT_EQ(error_code, c.code) << c.record;
     }
-    EXPECT_TRUE(jobs_test::output_lines().empty());
+    EXPECT_EQ(jobs_test::output_lines(), std::vector<std::string>{});
     EXPECT_FALSE(home.exists("brev.001"));
     EXPECT_FALSE(home.exists("avst.001"));
 }

@@ -16,6 +16,7 @@
 #include "../support/typed_keys.h"
 #include "config/procinfo.h"
 #include "config/sealparams.h"
+#include "data/answer_letters.h"
 #include "link/iccuser.h"
 #include "link/port.h"
 #include "platform/screen.h"
@@ -97,6 +98,7 @@ protected:
         processing_info_clear(&processing_info);
         std::strcpy(processing_info.directionLetter, "R");  // as the mailbox command leaves it
         iccuser = LineModule{};  // as at the start: the line tests leave theirs open
+        answer_letters_start();  // as a job does: no letter of an earlier answer is kept
         headless_reset();
         ASSERT_EQ(screen_start(&headless_backend), 0);
         clear_output_window();
