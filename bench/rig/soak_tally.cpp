@@ -33,7 +33,9 @@ void add_to_row(Row* row, const RunRecord& r) {
 void print_row(const char* job, const char* rate, const Row& row) {
     std::string codes;
     for (const auto& [code, count] : row.codes) {
-        codes += (codes.empty() ? "" : " ") + std::to_string(code) + "x" + std::to_string(count);
+        char entry[32];
+        std::snprintf(entry, sizeof entry, "%s%dx%d", codes.empty() ? "" : " ", code, count);
+        codes += entry;
     }
     std::printf("%-12s %-10s %6d %6d %6d %6d %5d %5d %5d %5d %6.1f  %s\n", job, rate, row.runs,
                 row.outcomes[OUTCOME_WHOLE], row.outcomes[OUTCOME_CLEAN_ERROR],

@@ -46,25 +46,33 @@ std::string number_field(const char* name, const char* format, double value) {
 }  // namespace
 
 std::string journal_line(const JournalEntry& e) {
+    const std::string fields[] = {
+        "\"time\":" + json_string(e.time),
+        number_field("duration_s", "%.1f", e.duration_s),
+        "\"via\":" + json_string(e.via),
+        "\"command\":" + json_string(e.command),
+        text_field("file", e.file),
+        text_field("service", e.service),
+        text_field("kind", e.kind),
+        number_field("attempt", "%.0f", e.attempt),
+        number_field("records_sent", "%.0f", e.records_sent),
+        number_field("records_received", "%.0f", e.records_received),
+        e.amount_shown ? number_field("amount", "%.2f", e.amount) : "\"amount\":null",
+        e.seal.empty() ? "\"seal\":null" : text_field("seal", e.seal),
+        e.bank_count < 0 ? "\"bank_count\":null" : number_field("bank_count", "%.0f", e.bank_count),
+        number_field("letters", "%.0f", e.letters),
+        number_field("result", "%.0f", e.result),
+        text_field("message", e.message),
+    };
+    // Appended piece by piece: GCC 12 takes "," + a temporary string for an overlapping
+    // copy at -O3.
     std::string line = "{";
-    line += "\"time\":" + json_string(e.time);
-    line += "," + number_field("duration_s", "%.1f", e.duration_s);
-    line += ",\"via\":" + json_string(e.via);
-    line += ",\"command\":" + json_string(e.command);
-    line += "," + text_field("file", e.file);
-    line += "," + text_field("service", e.service);
-    line += "," + text_field("kind", e.kind);
-    line += "," + number_field("attempt", "%.0f", e.attempt);
-    line += "," + number_field("records_sent", "%.0f", e.records_sent);
-    line += "," + number_field("records_received", "%.0f", e.records_received);
-    line += e.amount_shown ? "," + number_field("amount", "%.2f", e.amount) : ",\"amount\":null";
-    line += e.seal.empty() ? ",\"seal\":null" : "," + text_field("seal", e.seal);
-    line += e.bank_count < 0 ? ",\"bank_count\":null"
-                             : "," + number_field("bank_count", "%.0f", e.bank_count);
-    line += "," + number_field("letters", "%.0f", e.letters);
-    line += "," + number_field("result", "%.0f", e.result);
-    line += "," + text_field("message", e.message);
-    return line + "}\n";
+    for (const std::string& field : fields) {
+        if (line.size() > 1) line += ',';
+        line += field;
+    }
+    line += "}\n";
+    return line;
 }
 
 int journal_append(const JournalEntry& entry) {
