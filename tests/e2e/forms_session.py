@@ -1,7 +1,6 @@
 """The demo customer's home directory, banksim on a pty behind SANDROVA_COM1, and the real
 program in tmux, for the end-to-end tests of the forms and the transfer commands."""
 
-import argparse
 import os
 import shlex
 import shutil
@@ -11,7 +10,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from tmuxlib import Tmux  # noqa: E402
+from tmuxlib import Tmux, test_paths  # noqa: E402
 
 PASSWORD = "HEMLIG"
 # The demo customer's seal key ends in these six characters (tools/banksim/demo).
@@ -151,14 +150,11 @@ def run_test(*tests):
     """Runs each test(session) in a fresh Session of its own (home directory, bank and
     program) made from the command line's --build-dir and --source-dir. Every test runs,
     whatever an earlier one did; the status is 1 when any failed."""
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--build-dir", required=True)
-    parser.add_argument("--source-dir", required=True)
-    args = parser.parse_args()
+    _, build_dir, source_dir = test_paths()
     failed = []
     for test in tests:
         try:
-            with Session(args.build_dir, args.source_dir) as session:
+            with Session(build_dir, source_dir) as session:
                 test(session)
             print("ok", test.__name__, flush=True)
         except Exception as e:  # noqa: BLE001 -- reported, and the next test still runs

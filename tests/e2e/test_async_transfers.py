@@ -4,7 +4,6 @@ with manual dialling the mailbox fetched and a letter read and deleted, an amoun
 text send compared byte for byte with what the bank received, and fetches with a reporting
 date and with the refetch choice compared with the bank's prepared file."""
 
-import argparse
 import os
 import shlex
 import shutil
@@ -15,7 +14,7 @@ from banklib import (CUSTOMER, PASSWORD, RECORD, SEAL_CHECK, SEAL_COMPLETION, Ba
                      after_last, data_records, enter_file_name, make_home, message_line,
                      output_window, set_setting, text_blocks, to_7bit, wait_idle)
 from clilib import check_entry, check_no_secret, journal  # noqa: E402
-from tmuxlib import Tmux  # noqa: E402
+from tmuxlib import Tmux, test_paths  # noqa: E402
 
 DIALLED = "Slå telefonnummer 08-7654321"
 DIAL_PROMPT = "Esc avbryter, godtycklig tangent när uppkopplingen är klar."
@@ -210,14 +209,9 @@ def manual_session(program, build_dir, source_dir):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--build-dir", required=True)
-    parser.add_argument("--source-dir", required=True)
-    args = parser.parse_args()
-    build_dir = os.path.abspath(args.build_dir)
-    program = os.path.join(build_dir, "sandrova")
-    manual_session(program, build_dir, args.source_dir)
-    sealed_send_over_hayes(program, build_dir, args.source_dir)
+    program, build_dir, source_dir = test_paths()
+    manual_session(program, build_dir, source_dir)
+    sealed_send_over_hayes(program, build_dir, source_dir)
     print("ok")
 
 

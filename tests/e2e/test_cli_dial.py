@@ -3,7 +3,6 @@
 job's own clean-up (the modem sent its restore command, no temporary file left) and exits
 with the status of its "Avbrott begärt!"."""
 
-import argparse
 import os
 import shutil
 import signal
@@ -15,6 +14,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from banklib import PASSWORD, Bank, make_home  # noqa: E402
 from clilib import check_entry, journal, run_cli, secret_file  # noqa: E402
+from tmuxlib import test_paths  # noqa: E402
 
 DIAL_COMMAND = '> modem    "D08-7654321"'
 
@@ -77,18 +77,13 @@ def interrupted(program, build_dir, source_dir, secrets):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--build-dir", required=True)
-    parser.add_argument("--source-dir", required=True)
-    args = parser.parse_args()
-    build_dir = os.path.abspath(args.build_dir)
-    program = os.path.join(build_dir, "sandrova")
+    program, build_dir, source_dir = test_paths()
     secrets = tempfile.mkdtemp(prefix="sandrova-secrets-")
     failures = []
 
     def run(test, folder):
         try:
-            test(program, build_dir, args.source_dir, folder)
+            test(program, build_dir, source_dir, folder)
         except BaseException as e:  # noqa: B902 - reported below
             failures.append((test.__name__, e))
 

@@ -5,7 +5,6 @@ password refused by the bank; secret files others may read refused; a journal th
 be written does not stop a send; the journal holds one whole line per transfer and no
 secret; letters and journal print what the home directory holds; init makes a home."""
 
-import argparse
 import os
 import shutil
 import stat
@@ -17,6 +16,7 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from banklib import (CUSTOMER, PASSWORD, RECORD, SEAL_CHECK, SEAL_COMPLETION, Bank,  # noqa: E402
                      data_records, make_home, set_setting, to_7bit)
 from clilib import check_entry, check_no_secret, journal, run_cli, secret_file  # noqa: E402
+from tmuxlib import test_paths  # noqa: E402
 
 SENT = " poster har överförts till Betalverk !"
 FETCHED = " poster har överförts från Betalverk !"
@@ -239,24 +239,19 @@ def synchronous_send(program, build_dir, source_dir, secrets):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--build-dir", required=True)
-    parser.add_argument("--source-dir", required=True)
-    args = parser.parse_args()
-    build_dir = os.path.abspath(args.build_dir)
-    program = os.path.join(build_dir, "sandrova")
-    home = make_home(args.source_dir, prefix="svcli")
+    program, build_dir, source_dir = test_paths()
+    home = make_home(source_dir, prefix="svcli")
     secrets = tempfile.mkdtemp(prefix="sandrova-secrets-")
     try:
         set_setting(home, "modemtyp", "Manuell_Uppringning")
-        with Bank(build_dir, args.source_dir, "--manual") as bank:
+        with Bank(build_dir, source_dir, "--manual") as bank:
             s = Session(program, home, bank, secrets)
             transfers(s)
             refusals(s, secrets)
             unwritable_journal(s)
         letters_and_journal(program, home)
         init(program)
-        synchronous_send(program, build_dir, args.source_dir, secrets)
+        synchronous_send(program, build_dir, source_dir, secrets)
     finally:
         shutil.rmtree(home, ignore_errors=True)
         shutil.rmtree(secrets, ignore_errors=True)

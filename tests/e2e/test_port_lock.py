@@ -4,7 +4,6 @@ dial prompt), a second program's mailbox fetch is refused with "Kan ej initiera
 Kommunikationsport!" and a line naming the device and the program that holds it; the
 first one's transfer then goes through undisturbed. A missing device is named too."""
 
-import argparse
 import os
 import re
 import shlex
@@ -13,7 +12,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from banklib import Bank, PASSWORD, make_home, message_line, set_setting  # noqa: E402
-from tmuxlib import Tmux  # noqa: E402
+from tmuxlib import Tmux, test_paths  # noqa: E402
 
 DIAL_PROMPT = "Esc avbryter, godtycklig tangent när uppkopplingen är klar."
 TO_MAILBOX = " post(er) har överförts till Brevlådan !"
@@ -39,17 +38,12 @@ def refused_mailbox_fetch(tmux):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--build-dir", required=True)
-    parser.add_argument("--source-dir", required=True)
-    args = parser.parse_args()
-    build_dir = os.path.abspath(args.build_dir)
-    program = os.path.join(build_dir, "sandrova")
-    homes = [make_home(args.source_dir) for _ in range(2)]
+    program, build_dir, source_dir = test_paths()
+    homes = [make_home(source_dir) for _ in range(2)]
     try:
         for home in homes:
             set_setting(home, "modemtyp", "Manuell_Uppringning")
-        with Bank(build_dir, args.source_dir, "--manual") as bank, \
+        with Bank(build_dir, source_dir, "--manual") as bank, \
                 Tmux() as first, Tmux() as second:
             waiting = bank.mail_lines()
             start(first, program, homes[0], bank.link)

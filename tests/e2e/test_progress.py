@@ -3,7 +3,6 @@ through linesim at 9600 bit/s: the bottom row shows each modem step of the dial,
 line's count of records rising with the cancel hint, and is blank again once the send has
 ended."""
 
-import argparse
 import os
 import re
 import shutil
@@ -15,7 +14,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from banklib import (PASSWORD, RECORD, enter_file_name, make_home, message_line,  # noqa: E402
                      output_window)
-from tmuxlib import Tmux  # noqa: E402
+from tmuxlib import Tmux, test_paths  # noqa: E402
 
 BLOCKS = 150  # whole blocks of TEXT.TXT; the scanner adds one of blanks
 SENT = "%d poster har överförts till Betalverk !" % (BLOCKS + 1)
@@ -100,12 +99,8 @@ def send_with_progress(program, build_dir, source_dir):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--build-dir", required=True)
-    parser.add_argument("--source-dir", required=True)
-    args = parser.parse_args()
-    build_dir = os.path.abspath(args.build_dir)
-    send_with_progress(os.path.join(build_dir, "sandrova"), build_dir, args.source_dir)
+    program, build_dir, source_dir = test_paths()
+    send_with_progress(program, build_dir, source_dir)
     print("ok")
 
 

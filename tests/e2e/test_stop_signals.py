@@ -3,7 +3,6 @@ the transfer through its clean-up (no temporary file left, the call ended) withi
 seconds, and SIGTERM while the screen waits for a key ends the program with the terminal
 given back."""
 
-import argparse
 import glob
 import os
 import shlex
@@ -14,7 +13,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from banklib import Bank, PASSWORD, enter_file_name, make_home, message_line  # noqa: E402
-from tmuxlib import Tmux, children_of  # noqa: E402
+from tmuxlib import Tmux, children_of, test_paths  # noqa: E402
 
 SENDING = "Skickar data till Betalverk, vg. vänta ....."
 SECONDS_TO_END = 8.0
@@ -99,14 +98,9 @@ def sigterm_while_waiting_for_a_key(program, build_dir, source_dir):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--build-dir", required=True)
-    parser.add_argument("--source-dir", required=True)
-    args = parser.parse_args()
-    build_dir = os.path.abspath(args.build_dir)
-    program = os.path.join(build_dir, "sandrova")
-    sigterm_while_waiting_for_a_key(program, build_dir, args.source_dir)
-    terminal_closed_during_a_send(program, build_dir, args.source_dir)
+    program, build_dir, source_dir = test_paths()
+    sigterm_while_waiting_for_a_key(program, build_dir, source_dir)
+    terminal_closed_during_a_send(program, build_dir, source_dir)
     print("ok")
 
 

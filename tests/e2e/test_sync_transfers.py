@@ -3,7 +3,6 @@ a send, a fetch and a mailbox fetch, with the files the external program was giv
 transmit compared byte for byte, the fetched file compared with what it received, and the
 answer lines of message.tmp reported and stored."""
 
-import argparse
 import os
 import shlex
 import shutil
@@ -14,7 +13,7 @@ import tempfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from banklib import (PASSWORD, RECORD, after_last, data_records, enter_file_name,  # noqa: E402
                      make_home, message_line, output_window, set_setting, to_7bit)
-from tmuxlib import Tmux  # noqa: E402
+from tmuxlib import Tmux, test_paths  # noqa: E402
 
 DIAL_PROMPT = "Esc avbryter, godtycklig tangent när uppkopplingen är klar."
 CRLF = b"\r\n"
@@ -213,18 +212,15 @@ def demo_layout(build_dir, source_dir):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--build-dir", required=True)
-    parser.add_argument("--source-dir", required=True)
-    args = parser.parse_args()
-    session = Session(os.path.abspath(args.build_dir), args.source_dir)
+    _, build_dir, source_dir = test_paths()
+    session = Session(build_dir, source_dir)
     try:
         send(session)
         fetch(session)
         mailbox(session)
     finally:
         session.close()
-    demo_layout(os.path.abspath(args.build_dir), os.path.abspath(args.source_dir))
+    demo_layout(build_dir, os.path.abspath(source_dir))
     print("ok")
 
 

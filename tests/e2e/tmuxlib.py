@@ -2,12 +2,24 @@
 
 Only the server started here is ever ended (kill-server on its own socket)."""
 
+import argparse
 import itertools
 import os
 import subprocess
 import time
 
 _counter = itertools.count()
+
+
+def test_paths():
+    """The program, the build folder and the source folder, from the command line's
+    --build-dir and --source-dir (as ctest starts every end-to-end test)."""
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--build-dir", required=True)
+    parser.add_argument("--source-dir", required=True)
+    args = parser.parse_args()
+    build_dir = os.path.abspath(args.build_dir)
+    return os.path.join(build_dir, "sandrova"), build_dir, args.source_dir
 
 
 class Tmux:
