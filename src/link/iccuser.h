@@ -88,6 +88,8 @@ struct LineModule {
     uint8_t receive_buffer[FRAME_DATA_MAX] = {};
     int receive_read = 0;
     int receive_fill = 0;
+    // Bytes the last complete frame took from its SOH: the likely length of the next one.
+    int last_frame_bytes = 0;
     FrameTimer timer;
 };
 
@@ -158,6 +160,9 @@ bool frame_receiver_feed(FrameReceiver* rx, uint8_t byte);
 
 // The fewest bytes that can still complete the frame (0 once it is complete).
 int frame_receiver_missing(const FrameReceiver* rx);
+
+// The bytes of the frame taken so far, from its SOH (5 + length once it is complete).
+int frame_receiver_taken(const FrameReceiver* rx);
 
 // True when a complete frame's CRC checks.
 bool frame_receiver_crc_ok(const FrameReceiver* rx);
@@ -231,8 +236,9 @@ int receive_frame(FrameReceiver* frame);
 // The next byte from the line (0..255), waiting while the frame timer runs; -1 once the
 // timer has run out, -2 when the cancel key was pressed while it waited. When the ring
 // is empty it waits until `at_least` bytes have come (or the time has run out), which
-// lets it sleep while they cross the line.
-int get_line_char(int at_least = 1);
+// lets it sleep while they cross the line, as long as `expected` need when more are
+// likely on their way.
+int get_line_char(int at_least = 1, int expected = 0);
 
 // Writes the control frame `code` (LINE_ACK or LINE_NAK) numbered seq to the line.
 void send_control_frame(uint8_t code, uint8_t seq);

@@ -38,7 +38,7 @@ int line_port_take_byte() {
     return status == 0 ? byte : -1;
 }
 
-int line_port_wait(const FrameTimer& timer, int at_least) {
+int line_port_wait(const FrameTimer& timer, int at_least, int expected) {
     // Whatever comes is taken next, also what came too late to make `at_least`.
     line_port.ring_empty = false;
     for (;;) {
@@ -47,7 +47,7 @@ int line_port_wait(const FrameTimer& timer, int at_least) {
         const long limit = std::min(timer.limit, ticks_since(timer.start) + WAIT_SLICE_TICKS);
         int waiting = 0;
         const int status =
-            port_wait_input(iccuser.g_comport, timer.start, limit, &waiting, at_least);
+            port_wait_input(iccuser.g_comport, timer.start, limit, &waiting, at_least, expected);
         if (status == 0 && waiting > 0) return 0;
         if (status != SERIAL_NOTHING) return LINE_PORT_UNUSABLE;
         if (limit >= timer.limit) return -1;

@@ -27,7 +27,9 @@ constexpr int LINE_PORT_UNUSABLE = -3;
 // face's idle work) every WAIT_SLICE_TICKS. Returns 0 when bytes are waiting, -1 when the
 // time ran out (bytes that came meanwhile are still there to be taken), LINE_PORT_UNUSABLE
 // when the port cannot be used, LINE_PORT_CANCELLED when the cancel key was pressed.
-int line_port_wait(const FrameTimer& timer, int at_least);
+// `expected` bytes are likely on their way (the rest of a frame as long as the last one):
+// on a paced line the wait sleeps for their time rather than waking for every few bytes.
+int line_port_wait(const FrameTimer& timer, int at_least, int expected);
 
 // The short pause that lets the line settle before the connect handshake.
 void line_port_settle();

@@ -81,24 +81,26 @@ int receive_frame(FrameReceiver* frame) {
     bool complete = false;
     int byte = 0;
     while (!complete) {
-        byte = get_line_char(frame_receiver_missing(frame));
+        const int missing = frame_receiver_missing(frame);
+        byte = get_line_char(missing, iccuser.last_frame_bytes - frame_receiver_taken(frame));
         if (byte < 0) break;
         complete = frame_receiver_feed(frame, static_cast<uint8_t>(byte));
     }
     frame_timer_stop(&iccuser.timer);
+    if (complete) iccuser.last_frame_bytes = frame_receiver_taken(frame);
     if (byte == LINE_PORT_CANCELLED) return line_fail(LINE_CANCELLED);
     if (!complete) return line_fail(LINE_TIMEOUT);
     if (!frame_receiver_crc_ok(frame)) return line_fail(LINE_BAD_CRC);
     return 0;
 }
 
-int get_line_char(int at_least) {
+int get_line_char(int at_least, int expected) {
     for (;;) {
         // What has come is taken before the clock is asked.
         const int byte = line_port_take_byte();
         if (byte >= 0) return byte;
         if (!frame_timer_running(&iccuser.timer)) return -1;
-        const int status = line_port_wait(iccuser.timer, at_least);
+        const int status = line_port_wait(iccuser.timer, at_least, expected);
         if (status == LINE_PORT_CANCELLED) return LINE_PORT_CANCELLED;
         if (status == LINE_PORT_UNUSABLE) return -1;
     }

@@ -76,6 +76,12 @@ int frame_receiver_missing(const FrameReceiver* rx) {
     return MISSING[rx->phase];
 }
 
+int frame_receiver_taken(const FrameReceiver* rx) {
+    // SOH, SEQ, the body, ETX and the CRC bytes, as far as each phase has come.
+    constexpr int FRAMING[FRAME_COMPLETE + 1] = {0, 1, 2, 3, 4, 5};
+    return FRAMING[rx->phase] + (rx->phase == FRAME_HUNT ? 0 : rx->length);
+}
+
 bool frame_receiver_crc_ok(const FrameReceiver* rx) {
     // The CRC run on through ETX and both received CRC bytes ends at 0 for a good frame.
     const uint8_t tail[3] = {LINE_ETX, rx->crc_low, rx->crc_high};

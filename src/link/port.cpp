@@ -79,11 +79,12 @@ int control(int n, int what) {
 }
 
 // The driver's wait of up to `us` microseconds, until the receive ring of port n holds
-// `wanted` bytes (n = 0 or wanted = 0: for the time only).
-int driver_wait_us(int n, int wanted, int64_t us, int* waiting) {
+// `wanted` bytes (n = 0 or wanted = 0: for the time only), `expected` of them likely soon.
+int driver_wait_us(int n, int wanted, int64_t us, int* waiting, int expected = 0) {
     us = std::clamp<int64_t>(us, 0, 0xFFFFFFFF);
     SerialRegisters regs;
     regs.bx = static_cast<uint16_t>(wanted);
+    regs.di = static_cast<uint16_t>(std::clamp(expected, 0, 0xFFFF));
     regs.cx = static_cast<uint16_t>(us >> 16);
     regs.dx = static_cast<uint16_t>(us & 0xFFFF);
     const int status = call(n, SERIAL_WAIT, &regs);
@@ -318,11 +319,11 @@ int wait_ticks(int ticks) {
     return static_cast<int>(elapsed & 0xFFFF);
 }
 
-int port_wait_input(int n, long start, long limit, int* waiting, int wanted) {
+int port_wait_input(int n, long start, long limit, int* waiting, int wanted, int expected) {
     for (;;) {
         const long left = limit - ticks_since(start);
         const int status =
-            driver_wait_us(n, wanted, port_ticks_to_us(left > 0 ? left : 0), waiting);
+            driver_wait_us(n, wanted, port_ticks_to_us(left > 0 ? left : 0), waiting, expected);
         if (status != SERIAL_NOTHING || left <= 0) return status;
     }
 }

@@ -138,8 +138,10 @@ int wait_ticks(int ticks);
 // `limit` ticks have passed since the tick count `start` (midnight passed counts as a
 // day's ticks more), sleeping meanwhile. Returns 0 with *waiting = bytes in the ring; 10
 // when the time ran out with fewer there (*waiting = 0); else the driver's status (2, 3).
-// Leaves the line error flags alone.
-int port_wait_input(int port, long start, long limit, int* waiting, int wanted = 1);
+// Leaves the line error flags alone. `expected` (when more than `wanted`) is how many bytes
+// are likely on their way: on a paced line the wait sleeps for their time before it looks.
+int port_wait_input(int port, long start, long limit, int* waiting, int wanted = 1,
+                    int expected = 0);
 
 // Ticks since midnight as the BIOS counts them.
 long port_ticks();

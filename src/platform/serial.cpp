@@ -218,7 +218,8 @@ int fn_write(int port, SerialRegisters* regs) {
         if (direct + queued < n) break;
     }
     p.sent_by_us = std::max(bios_now_us(), p.sent_by_us) + accepted * character_us(p);
-    const long pending = p.tx.count + driver.backend->output_queued(port);
+    // Only a query of what is pending asks the device: a frame costs one system call.
+    const long pending = p.tx.count + (count == 0 ? driver.backend->output_queued(port) : 0);
     regs->cx = static_cast<uint16_t>(accepted);
     regs->bx = static_cast<uint16_t>(std::min<long>(pending, 0xFFFF));
     return accepted < count ? SERIAL_RING_FULL : SERIAL_DONE;
@@ -296,7 +297,7 @@ int fn_control(int port, SerialRegisters* regs) {
     }
 }
 
-// How long a wait for `wanted` bytes in the receive ring of `port` can sleep before it
+// How long a wait expecting `wanted` bytes in the receive ring of `port` can sleep before it
 // reads: while bytes trickle in, the missing ones need their time on the line; on a serial
 // line, what answers the bytes last written can only be complete once those have crossed
 // it and the answer's own bytes after them. At most `left`.
@@ -320,6 +321,7 @@ int64_t pace(int port, int wanted, int64_t left) {
 // allows: one wake-up, one read.
 int fn_wait(int port, SerialRegisters* regs) {
     const int wanted = port != 0 ? std::min<int>(regs->bx, port_of(port).rx.size) : 0;
+    const int expected = wanted > 0 ? std::clamp<int>(regs->di, wanted, port_of(port).rx.size) : 0;
     const unsigned waited_on = wanted > 0 ? 1u << (port - 1) : 0;
     const int64_t deadline = bios_now_us() + (static_cast<int64_t>(regs->cx) << 16 | regs->dx);
     for (bool looked = false;; looked = true) {
@@ -338,7 +340,7 @@ int fn_wait(int port, SerialRegisters* regs) {
             if (p.open && !p.hung_up && p.tx.count > 0) writable |= 1u << (n - 1);
         }
         const unsigned readable = wanted > 0 && !port_of(port).hung_up ? waited_on : 0;
-        const int64_t pause = readable ? pace(port, wanted, left) : 0;
+        const int64_t pause = readable ? pace(port, expected, left) : 0;
         unsigned ready = 0;
         if (pause > 0) {
             driver.backend->wait(0, writable, pause);

@@ -14,7 +14,8 @@
 //               are dropped otherwise), lowers DTR and RTS, restores the device's settings.
 //               Statuses 0, 2, 3.
 //   2 Write     CX count, data the bytes: CX back = bytes accepted, BX = bytes not yet sent
-//               (ring and device). Status 7 when the transmit ring filled up.
+//               (CX 0: ring and device; else the ring's, which costs the device no
+//               question). Status 7 when the transmit ring filled up.
 //   3 Read      BX 0 or 0x0100 (one byte, returned in the high byte of AX), CX count, data
 //               the buffer: CX back = bytes read, BX = bytes left, DX = line error flags
 //               (then cleared). Status 10 when data was asked for and none is there.
@@ -35,9 +36,11 @@
 //               sleeps for the time the missing ones need on the line, and on a serial
 //               line, as the port's peers only answer, also for the time that what was
 //               written last still needs to cross it. Elsewhere each arrival is looked at.
-//               BX 0: let the time
-//               pass. Port 0 waits without a port. While it waits, every open port keeps
-//               receiving into its ring and sending from it.
+//               DI m > n: the caller expects m bytes soon (the rest of a frame as long as
+//               the last one); the wait sleeps for the time of all m while they flow in,
+//               and still returns once n are there. BX 0: let the time pass. Port 0 waits without a
+//               port. While it waits, every open port keeps receiving into its ring and sending
+//               from it.
 //  12 Peek      BX offset, CX count, data the buffer: copies up to CX bytes of the receive
 //               ring from BX bytes behind its oldest one, taking none; CX back = bytes
 //               copied, BX back = bytes in the ring. The line error flags stay.
@@ -100,6 +103,7 @@ struct SerialRegisters {
     uint16_t bx = 0;
     uint16_t cx = 0;
     uint16_t dx = 0;
+    uint16_t di = 0;
     uint8_t* data = nullptr;
 };
 

@@ -130,6 +130,20 @@ TEST(LineReceiver, CollectsAFrameAndChecksItsCrc) {
     EXPECT_FALSE(frame_receiver_crc_ok(&bad));
 }
 
+TEST(LineReceiver, CountsTheFramesBytesFromItsSoh) {
+    // What the receive loop expects of the next frame: as many bytes as this one took.
+    const Bytes noise = {'x', LINE_ETX};
+    const Bytes frame = frame_of(0x21, {'a', 'b', 'c'});
+    FrameReceiver rx;
+    for (uint8_t byte : noise) frame_receiver_feed(&rx, byte);
+    EXPECT_EQ(frame_receiver_taken(&rx), 0);
+    for (size_t i = 0; i < frame.size(); ++i) {
+        frame_receiver_feed(&rx, frame[i]);
+        EXPECT_EQ(frame_receiver_taken(&rx), static_cast<int>(i + 1)) << i;
+    }
+    EXPECT_EQ(rx.phase, FRAME_COMPLETE);
+}
+
 TEST(LineReceiver, FrameStartsOnlyAtSoh) {
     // Noise holding ETX before the frame must not end a frame: the real SOH that follows
     // would otherwise be taken as a CRC byte.

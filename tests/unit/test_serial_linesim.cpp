@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -255,6 +256,53 @@ TEST_F(Linesim, PortLayerAcrossTheLine) {
     const long idle_start = port_ticks();
     EXPECT_EQ(port_wait_input(COM2, idle_start, 9, &waiting), 10);
     EXPECT_LT(static_cast<double>(clock() - cpu) / CLOCKS_PER_SEC, 0.05);
+    EXPECT_EQ(port_close(COM2), 0);
+    unsetenv("SANDROVA_COM2");
+}
+
+// A wait that expects a whole frame sleeps through it and reads it at once; a frame
+// shorter than expected is still taken once its bytes' time has passed.
+TEST_F(Linesim, WaitExpectingAFrameSleepsThroughIt) {
+    start({"--speed", "9600"});
+    close(fd_a);
+    fd_a = -1;
+    bios_real_clock();
+    serial_use_backend(&termios_serial_backend);
+    setenv("SANDROVA_COM2", end_a.c_str(), 1);
+    ASSERT_EQ(port_open(COM2, 512, 256, 0, 0), 0);
+    const LineParameters line{9600, 0, 8, 1, 0, 0, 0, 0, 0, 255};
+    ASSERT_EQ(port_set_line(COM2, &line), 0);
+    const struct {
+        size_t sent;
+        int expected;
+    } cases[] = {{134, 134}, {6, 134}};
+    for (const auto& c : cases) {
+        const std::string frame = pattern(c.sent);
+        const int64_t started = now_us();
+        ASSERT_EQ(write(fd_b, frame.data(), frame.size()), static_cast<ssize_t>(frame.size()));
+        std::string got;
+        int waits = 0;
+        int waiting = 0;
+        // At least three bytes at a time, as the frame receiver waits, or what is left.
+        const auto wanted = [&] {
+            return static_cast<int>(std::min<size_t>(3, c.sent - got.size()));
+        };
+        while (got.size() < c.sent && waits < 100 &&
+               port_wait_input(COM2, port_ticks(), 36, &waiting, wanted(), c.expected) == 0) {
+            ++waits;
+            char buffer[256];
+            int read = 0;
+            int errors = 0;
+            port_read(COM2, sizeof buffer, buffer, &read, &waiting, &errors);
+            got.append(buffer, static_cast<size_t>(read));
+        }
+        EXPECT_EQ(got, frame);
+        // A wake-up for the first byte, one for the rest, perhaps one for a straggler
+        // (woken for every three bytes, the frame of 134 would take some 45).
+        EXPECT_LE(waits, 3) << c.sent;
+        // Never longer than the expected bytes' time on the line.
+        EXPECT_LT(now_us() - started, c.expected * 1042 + 100000) << c.sent;
+    }
     EXPECT_EQ(port_close(COM2), 0);
     unsetenv("SANDROVA_COM2");
 }
