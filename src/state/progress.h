@@ -27,7 +27,7 @@ void progress_connected();
 void progress_send_total(long records, int record_length);
 
 // `bytes` more bytes of the data file went to the line: "Sänder: 312 av 1250 poster,
-// 41 %, 862 tecken/s, ca 1 min 12 s kvar". Heeds the cancel.
+// 24 %, 862 tecken/s, ca 1 min 12 s kvar". Heeds the cancel.
 void progress_sent(long bytes);
 
 // One record of `bytes` bytes came from the line: "Tar emot: 312 poster, 24960 tecken,
