@@ -53,6 +53,11 @@ double cpu_seconds(int who = RUSAGE_SELF) {
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// Seconds spent on the bench's data, per 100 KiB of it.
+double per_100_kib(double seconds) {
+    return seconds * KIB_100 / (RECORDS * RECORD_LENGTH);
+}
+
 double wall_seconds() {
     return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
         .count();
@@ -199,7 +204,7 @@ int main(int argc, char** argv) {
             ok = false;
         } else {
             first_frame = data->wall - start;
-            send_cpu = (after->cpu - data->cpu) * KIB_100 / (RECORDS * RECORD_LENGTH);
+            send_cpu = per_100_kib(after->cpu - data->cpu);
         }
     }
 
@@ -220,13 +225,12 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "bench_link: the fetch failed with %d\n", error_code);
             ok = false;
         } else {
-            fetch_cpu = (after->cpu - data->cpu) * KIB_100 / (RECORDS * RECORD_LENGTH);
+            fetch_cpu = per_100_kib(after->cpu - data->cpu);
         }
     }
     screen_stop();
     std::ofstream(home + "RZ.DAT", std::ios::binary) << records_text("");
-    const double rz =
-        runs("rz") ? rz_cpu(home + "RZ.DAT", speed) * KIB_100 / (RECORDS * RECORD_LENGTH) : -1;
+    const double rz = runs("rz") ? per_100_kib(rz_cpu(home + "RZ.DAT", speed)) : -1;
     std::filesystem::remove_all(home);
 
     std::printf("send and fetch of %d records of %d bytes, Hayes modem, linesim at %s bit/s\n",

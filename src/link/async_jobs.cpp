@@ -39,10 +39,9 @@ static constexpr int16_t ERROR_FILE = 104;        // "Kan ej skapa eller hittar 
 // What the steps of the running job work on.
 static struct {
     const char* transfer_file_name = nullptr;
-    std::string prepared;    // sandr1.tmp of the home directory
-    std::string received;    // where a fetched file arrives, in the home directory
-    bool agreed = false;     // the transfer file may be replaced (or there is none)
-    bool delivered = false;  // a fetched file came whole but could not be kept
+    std::string prepared;  // sandr1.tmp of the home directory
+    std::string received;  // where a fetched file arrives, in the home directory
+    FetchOutcome fetch;
     int record_length = 0;
     uint8_t status[JOB_RECORD_MAX] = {};  // the record that ended a fetched file
 } job;
@@ -125,8 +124,7 @@ int async_send(const char* transfer_file_name) {
 
 // A whole file that cannot be kept has still been delivered: the user must fetch it again.
 static int not_saved(int16_t code) {
-    job.delivered = true;
-    report_delivered_not_saved();
+    fetch_not_saved(&job.fetch);
     return job_fail(code);
 }
 
@@ -157,8 +155,7 @@ static int keep_fetched_file() {
     const char* received = job.received.c_str();
     const int converted = convert_from_7bit(received, received);
     if (converted != 0) return not_saved(static_cast<int16_t>(300 + magnitude(converted)));
-    if (place_fetched_file(received, job.transfer_file_name) != 0) {
-        job.delivered = true;
+    if (place_fetched_file(received, job.transfer_file_name, &job.fetch) != 0) {
         return job_fail(ERROR_WRITE_DATA);
     }
     return 0;
@@ -177,8 +174,8 @@ static int finish_fetch() {
 static const JobStep FETCH_STEPS[] = {
     {nullptr,
      [] {
-         job.agreed = confirm_replace(job.transfer_file_name) == 0;
-         return job.agreed ? 0 : -1;
+         job.fetch.agreed = confirm_replace(job.transfer_file_name) == 0;
+         return job.fetch.agreed ? 0 : -1;
      }},
     {WAIT_CONNECTING, async_connect},
     {nullptr, [] { return send_logon(""); }},  // any name but "DIS" names our service
@@ -193,14 +190,13 @@ int async_fetch(const char* transfer_file_name) {
     job.transfer_file_name = transfer_file_name;
     job.received = std::string(home_directory) + FETCHED_FILE_NAME;
     job.record_length = processing_info.recordLength;
-    job.agreed = false;
-    job.delivered = false;
+    job.fetch = {};
     std::fill(std::begin(job.status), std::end(job.status), 0);
     const int result = run_steps(FETCH_STEPS);
     if (result != 0) {
         received_record_count = 0;  // a failed fetch has written no records
         // The clean-up has removed what had arrived; the earlier file is as it was.
-        if (job.agreed && !job.delivered) report_nothing_fetched();
+        report_failed_fetch(job.fetch);
     }
     return result;
 }

@@ -79,7 +79,7 @@ int frame_receiver_missing(const FrameReceiver* rx) {
 int frame_receiver_taken(const FrameReceiver* rx) {
     // SOH, SEQ, the body, ETX and the CRC bytes, as far as each phase has come.
     constexpr int FRAMING[FRAME_COMPLETE + 1] = {0, 1, 2, 3, 4, 5};
-    return FRAMING[rx->phase] + (rx->phase == FRAME_HUNT ? 0 : rx->length);
+    return FRAMING[rx->phase] + rx->length;  // no body is kept while hunting
 }
 
 bool frame_receiver_crc_ok(const FrameReceiver* rx) {

@@ -26,8 +26,9 @@ constexpr FinalResult FINAL_RESULTS[] = {
 };
 
 struct {
-    bool attentive = false;    // the dialler is talking to the modem
-    bool early = false;        // waits end with the answer (no SANDROVA_FIXED_MODEM_WAITS=1)
+    // The dialler is talking to the modem, and waits end with its answer (no
+    // SANDROVA_FIXED_MODEM_WAITS=1).
+    bool listening = false;
     int port = 0;              // the port of the command sent last
     bool result_seen = false;  // its final result has come
     int scanned = 0;           // bytes at the front of the ring already followed
@@ -37,7 +38,7 @@ struct {
 } watch;
 
 bool watching(int port) {
-    return watch.attentive && watch.early && port == watch.port;
+    return watch.listening && port == watch.port;
 }
 
 void follow(const uint8_t* bytes, int count) {
@@ -87,12 +88,11 @@ bool modem_final_result(const char* line, int length) {
 void modem_attend(bool on) {
     const char* fixed = dos_getenv("SANDROVA_FIXED_MODEM_WAITS");
     watch = {};
-    watch.attentive = on;
-    watch.early = on && !(fixed && std::strcmp(fixed, "1") == 0);
+    watch.listening = on && !(fixed && std::strcmp(fixed, "1") == 0);
 }
 
 void reply_watch_begin(int port) {
-    if (!watch.attentive || !watch.early) return;
+    if (!watch.listening) return;
     watch.port = port;
     watch.result_seen = false;
     watch.line_length = 0;
@@ -119,7 +119,7 @@ void reply_watch_discarded(int port) {
 }
 
 int modem_wait_reply(int ticks) {
-    if (!watch.attentive || !watch.early || watch.port == 0) {
+    if (!watch.listening || watch.port == 0) {
         wait_ticks(ticks);
         return 0;
     }

@@ -51,10 +51,7 @@ constexpr int LETTER_LINE_LIMIT = 12;
 constexpr int RECONCILIATION_LINE_LIMIT = 11;
 
 // The fetch that runs.
-struct {
-    bool agreed = false;     // the destination may be replaced (or there is none)
-    bool delivered = false;  // the bank's file came but could not be kept
-} fetch;
+FetchOutcome fetch;
 
 const char* const RECONCILIATION_WARNING =
     "Varning! Saknas eller felaktig avstämningsinformation."_cp;
@@ -226,20 +223,14 @@ int keep_received_file(const char* destination) {
     if (!fetched_file_may_replace(destination)) return fail(ERROR_CANNOT_CREATE);
     const int status = copy_received_file(received.c_str(), kept.c_str());
     if (status != 0) {
-        if (dos_exists(received.c_str())) {
-            fetch.delivered = true;
-            report_delivered_not_saved();
-        }
+        if (dos_exists(received.c_str())) fetch_not_saved(&fetch);
         return fail_disk(status);
     }
     if (received_record_count == 0) {
         report_nothing_fetched();
         return 0;
     }
-    if (place_fetched_file(kept.c_str(), destination) != 0) {
-        fetch.delivered = true;
-        return fail(ERROR_WRITE_DATA);
-    }
+    if (place_fetched_file(kept.c_str(), destination, &fetch) != 0) return fail(ERROR_WRITE_DATA);
     return 0;
 }
 
@@ -387,7 +378,7 @@ int sync_fetch(const char* transfer_file_name) {
     const int result = fetch_steps(transfer_file_name);
     remove_temp_files();
     // What had arrived is gone with the temporary files; the destination is as it was.
-    if (result != 0 && fetch.agreed && !fetch.delivered) report_nothing_fetched();
+    if (result != 0) report_failed_fetch(fetch);
     return result;
 }
 

@@ -12,6 +12,9 @@ import tempfile
 import time
 import unittest
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from tmuxlib import children_of, comm  # noqa: E402
+
 ARGS = None
 NO_HOME = "Programmet hittar ej Sandrova-katalogen eller nödvändiga filer!\n"
 
@@ -168,22 +171,6 @@ class Startup(unittest.TestCase):
             self.assertEqual([n for n in os.listdir(self.home) if n.startswith("core")], [])
         finally:
             tmux.close()
-
-
-def children_of(pid):
-    try:
-        with open("/proc/%d/task/%d/children" % (pid, pid)) as f:
-            return [int(p) for p in f.read().split()]
-    except OSError:
-        return []
-
-
-def comm(pid):
-    try:
-        with open("/proc/%d/comm" % pid) as f:
-            return f.read().strip()
-    except OSError:
-        return ""
 
 
     def test_main_screen_in_the_c_locale_has_frames_and_readable_titles(self):

@@ -13,7 +13,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from banklib import Bank, PASSWORD, enter_file_name, make_home, message_line  # noqa: E402
-from tmuxlib import Tmux, children_of, test_paths  # noqa: E402
+from tmuxlib import Tmux, children_of, comm, test_paths  # noqa: E402
 
 SENDING = "Skickar data till Betalverk, vg. vänta ....."
 SECONDS_TO_END = 8.0
@@ -26,14 +26,6 @@ def start(tmux, program, home, link):
     pids = [p for p in children_of(tmux.pane_pid()) if comm(p) == "sandrova"]
     assert len(pids) == 1, pids
     return pids[0]
-
-
-def comm(pid):
-    try:
-        with open("/proc/%d/comm" % pid) as f:
-            return f.read().strip()
-    except OSError:
-        return ""
 
 
 def running(pid):

@@ -101,3 +101,12 @@ def children_of(pid):
             return [int(p) for p in f.read().split()]
     except OSError:
         return []
+
+
+def comm(pid):
+    """The command name of a process, or "" once it has ended."""
+    try:
+        with open("/proc/%d/comm" % pid) as f:
+            return f.read().strip()
+    except OSError:
+        return ""

@@ -48,7 +48,10 @@ protected:
         if (access(linesim_path().c_str(), X_OK) != 0)
             FAIL() << "linesim is not built beside the tests";
     }
-    void TearDown() override { stop(); }
+    void TearDown() override {
+        stop();
+        unsetenv("SANDROVA_COM2");
+    }
 
     // Starts linesim with the options and opens both ends.
     void start(std::vector<std::string> options) {
@@ -95,6 +98,19 @@ protected:
         waitpid(pid, &status, 0);
         pid = -1;
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+
+    // The program's COM2 on end A at 9600 bit/s through the termios driver, with a receive
+    // ring of rx_size bytes; end B stays the test's.
+    void open_port_on_end_a(int rx_size) {
+        close(fd_a);
+        fd_a = -1;
+        bios_real_clock();
+        serial_use_backend(&termios_serial_backend);
+        setenv("SANDROVA_COM2", end_a.c_str(), 1);
+        ASSERT_EQ(port_open(COM2, rx_size, 256, 0, 0), 0);
+        const LineParameters line{9600, 0, 8, 1, 0, 0, 0, 0, 0, 255};
+        ASSERT_EQ(port_set_line(COM2, &line), 0);
     }
 
     // Reads `count` bytes from fd within timeout_ms; *first_us / *last_us = when the first
@@ -223,14 +239,7 @@ TEST_F(Linesim, LinksToTheEndsLiveAsLongAsItRuns) {
 // The port layer on one end waits for the far end's answer without using the processor.
 TEST_F(Linesim, PortLayerAcrossTheLine) {
     start({"--speed", "9600"});
-    close(fd_a);
-    fd_a = -1;
-    bios_real_clock();
-    serial_use_backend(&termios_serial_backend);
-    setenv("SANDROVA_COM2", end_a.c_str(), 1);
-    ASSERT_EQ(port_open(COM2, 256, 256, 0, 0), 0);
-    const LineParameters line{9600, 0, 8, 1, 0, 0, 0, 0, 0, 255};
-    ASSERT_EQ(port_set_line(COM2, &line), 0);
+    ASSERT_NO_FATAL_FAILURE(open_port_on_end_a(256));
     const std::string frame = pattern(134);
     int accepted = 0;
     ASSERT_EQ(port_write(COM2, static_cast<int>(frame.size()), frame.data(), &accepted), 0);
@@ -257,21 +266,13 @@ TEST_F(Linesim, PortLayerAcrossTheLine) {
     EXPECT_EQ(port_wait_input(COM2, idle_start, 9, &waiting), 10);
     EXPECT_LT(static_cast<double>(clock() - cpu) / CLOCKS_PER_SEC, 0.05);
     EXPECT_EQ(port_close(COM2), 0);
-    unsetenv("SANDROVA_COM2");
 }
 
 // A wait that expects a whole frame sleeps through it and reads it at once; a frame
 // shorter than expected is still taken once its bytes' time has passed.
 TEST_F(Linesim, WaitExpectingAFrameSleepsThroughIt) {
     start({"--speed", "9600"});
-    close(fd_a);
-    fd_a = -1;
-    bios_real_clock();
-    serial_use_backend(&termios_serial_backend);
-    setenv("SANDROVA_COM2", end_a.c_str(), 1);
-    ASSERT_EQ(port_open(COM2, 512, 256, 0, 0), 0);
-    const LineParameters line{9600, 0, 8, 1, 0, 0, 0, 0, 0, 255};
-    ASSERT_EQ(port_set_line(COM2, &line), 0);
+    ASSERT_NO_FATAL_FAILURE(open_port_on_end_a(512));
     const struct {
         size_t sent;
         int expected;
@@ -304,7 +305,6 @@ TEST_F(Linesim, WaitExpectingAFrameSleepsThroughIt) {
         EXPECT_LT(now_us() - started, c.expected * 1042 + 100000) << c.sent;
     }
     EXPECT_EQ(port_close(COM2), 0);
-    unsetenv("SANDROVA_COM2");
 }
 
 }  // namespace
