@@ -88,6 +88,9 @@ struct LineModule {
     uint8_t receive_buffer[FRAME_DATA_MAX] = {};
     int receive_read = 0;
     int receive_fill = 0;
+    // The last byte taken left the port's receive ring empty (or none was taken yet): the
+    // next one is waited for first, and the wait looks at the device.
+    bool ring_empty = true;
     // Bytes the last complete frame took from its SOH: the likely length of the next one.
     int last_frame_bytes = 0;
     FrameTimer timer;

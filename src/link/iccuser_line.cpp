@@ -26,6 +26,7 @@ int line_open(const char* port_text) {
     iccuser.g_comport = static_cast<int16_t>(digit - '0');
     iccuser.send_length = 0;
     iccuser.receive_read = iccuser.receive_fill = 0;
+    iccuser.ring_empty = true;
     iccuser.last_frame_bytes = 0;
     if (line_port_check() != 0) return line_fail(LINE_PORT_DOWN);
     iccuser.open = true;

@@ -10,12 +10,6 @@
 // About a tenth of a second for the modem to settle after the connection came up.
 static constexpr int SETTLE_TICKS = 2;
 
-static struct {
-    // The last byte taken left the receive ring empty (or none was taken yet): the next
-    // one is waited for first, and the wait looks at the device.
-    bool ring_empty = true;
-} line_port;
-
 void line_port_write(const uint8_t* bytes, int count) {
     trace_sent_frame(bytes, count);
     int accepted = 0;
@@ -29,18 +23,18 @@ int line_port_check() {
 }
 
 int line_port_take_byte() {
-    if (line_port.ring_empty) return -1;
+    if (iccuser.ring_empty) return -1;
     uint8_t byte = 0;
     int waiting = 0;
     int errors = 0;
     const int status = port_read_char(iccuser.g_comport, &byte, &waiting, &errors);
-    line_port.ring_empty = status != 0 || waiting == 0;
+    iccuser.ring_empty = status != 0 || waiting == 0;
     return status == 0 ? byte : -1;
 }
 
 int line_port_wait(const FrameTimer& timer, int at_least, int expected) {
     // Whatever comes is taken next, also what came too late to make `at_least`.
-    line_port.ring_empty = false;
+    iccuser.ring_empty = false;
     for (;;) {
         // Slices of the frame's time: between them the clock runs and the cancel key is
         // asked.
