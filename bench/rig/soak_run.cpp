@@ -255,7 +255,7 @@ void soak_run(const RunPlan& plan, const std::string& dir, const SoakSetup& setu
         return;
     }
     result->prepared = true;
-    error_code = 0;
+    error_code = ERROR_NONE;
     const auto start = std::chrono::steady_clock::now();
     result->job_result = run_job(plan);
     result->seconds =

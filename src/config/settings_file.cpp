@@ -112,8 +112,8 @@ std::string settings_path(const char* file_name) {
     return std::string(home_directory) + file_name;
 }
 
-int fail_303() {
-    error_code = 303;
+int fail_cannot_open() {
+    error_code = ERROR_DISK_OPEN;
     return -1;
 }
 
@@ -136,7 +136,7 @@ bool write_keys(DosFile* file, const char* const values[KEY_COUNT][MENU_FILE_ROW
 int save_group(const char* file_name, Settings* s, SettingsGroup group) {
     const std::string path = settings_path(file_name);
     DosFile* in = dos_fopen(path.c_str(), "r");
-    if (!in) return fail_303();
+    if (!in) return fail_cannot_open();
     HeldValues held{};
     read_keys(in, [&](int index, int row) {
         const SettingsKey& key = KEYS[index];
@@ -151,7 +151,7 @@ int save_group(const char* file_name, Settings* s, SettingsGroup group) {
             values[i][row] = KEYS[i].group == group ? field_of(s, KEYS[i], row) : held.text[i][row];
     char scrambled_key[SEAL_KEY_STORED_LENGTH + 1];
     if (group == GROUP_USER) {
-        if (!scrambled_text_fits_line(s->sigillnyckel, s->sigilldatum)) return fail_303();
+        if (!scrambled_text_fits_line(s->sigillnyckel, s->sigilldatum)) return fail_cannot_open();
         std::strcpy(scrambled_key, s->sigillnyckel);
         scramble_text(scrambled_key, s->sigilldatum, SCRAMBLE);
         values[SEAL_KEY][0] = scrambled_key;
@@ -161,10 +161,10 @@ int save_group(const char* file_name, Settings* s, SettingsGroup group) {
     // when dos_fclose finds every write succeeded. The file holds the seal key, and the
     // key that unscrambles it: "p" keeps it to its owner.
     DosFile* out = dos_fopen(path.c_str(), "wp");
-    if (!out) return fail_303();
+    if (!out) return fail_cannot_open();
     const bool written = write_keys(out, values);
     const bool closed = dos_fclose(out) == 0;
-    return written && closed ? 0 : fail_303();
+    return written && closed ? 0 : fail_cannot_open();
 }
 
 }  // namespace
@@ -182,7 +182,7 @@ int read_settings_line(char* buf, int n, DosFile* file) {
 int load_settings(const char* file_name, Settings* s) {
     std::strcpy(s->sigilldatum, "  -  -  ");
     DosFile* file = dos_fopen(settings_path(file_name).c_str(), "r");
-    if (!file) return fail_303();
+    if (!file) return fail_cannot_open();
     const bool date_seen = read_keys(file, [&](int index, int row) {
         return ValueSlot{field_of(s, KEYS[index], row), KEYS[index].width};
     });

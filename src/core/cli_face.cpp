@@ -122,8 +122,9 @@ void cli_report(const char* text) {
     std::fflush(stderr);
 }
 
-void cli_report_error(int code) {
+void cli_report_error(ErrorCode code) {
     char message[81];
-    const std::string line = std::to_string(code) + " " + compose_error_message(code, message);
+    const std::string line =
+        std::to_string(static_cast<int>(code)) + " " + compose_error_message(code, message);
     cli_report(line.c_str());
 }

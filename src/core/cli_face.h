@@ -4,6 +4,7 @@
 // manual dial are asked on the terminal, the replace question is answered by --replace.
 #pragma once
 
+#include "state/error_codes.h"
 #include "state/face.h"
 
 // Makes the command line's face the face of the program. `quiet`: no output lines and no
@@ -14,7 +15,7 @@ void use_cli_face(bool quiet, bool replace);
 void cli_face_finish();
 
 // Writes a failure to standard error: "404 Uppkoppling meddelar: Ingen bärvåg!".
-void cli_report_error(int code);
+void cli_report_error(ErrorCode code);
 
 // Writes a line of code page 437 text to standard error, after the progress line.
 void cli_report(const char* text);

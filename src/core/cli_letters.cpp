@@ -14,11 +14,7 @@
 
 namespace {
 
-constexpr int16_t ERROR_DISK_GROUP = 300;   // + the magnitude of the mailbox's status
-constexpr int16_t ERROR_NOT_FOUND = 304;    // "Hittar ej fil!"
-constexpr int16_t ERROR_CANNOT_OPEN = 104;  // "Kan ej skapa eller hittar inte fil!"
-
-int failed(int16_t code) {
+int failed(ErrorCode code) {
     error_code = code;
     cli_report_error(code);
     return exit_status_of(code);
@@ -47,7 +43,7 @@ int list_mailbox() {
     std::vector<char*> slots;
     for (auto& row : rows) slots.push_back(row.data());
     const int status = mailbox_list(slots.data(), MAILBOX_SLOTS, MAILBOX_SLOT_WIDTH);
-    if (status != 0) return failed(static_cast<int16_t>(ERROR_DISK_GROUP - status));
+    if (status != 0) return failed(disk_error_code(status));
     for (char* slot : slots) {
         std::string name(slot);
         name.erase(name.find_last_not_of(' ') + 1);
@@ -59,9 +55,10 @@ int list_mailbox() {
 
 int print_mailbox_file(const std::string& name) {
     char path[DOS_PATH_MAX];
-    if (mailbox_file_path(name.c_str(), path, sizeof path) != 0) return failed(ERROR_NOT_FOUND);
+    if (mailbox_file_path(name.c_str(), path, sizeof path) != 0)
+        return failed(ERROR_DISK_NOT_FOUND);
     DosFile* file = dos_fopen(path, "r");
-    if (!file) return failed(ERROR_CANNOT_OPEN);
+    if (!file) return failed(ERROR_OPEN_FILE);
     char line[256];
     while (dos_fgets(line, sizeof line, file)) {
         line[std::strcspn(line, "\n")] = '\0';

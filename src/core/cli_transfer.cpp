@@ -23,9 +23,6 @@
 
 namespace {
 
-constexpr int16_t ERROR_BUSY = 401;       // "Upptaget!"
-constexpr int16_t ERROR_NO_ANSWER = 402;  // "Inget svar!"
-
 // Copies text into a blank-padded Settings field of `width` characters; false when it is
 // longer.
 bool set_field(char* field, int width, const std::string& text) {
@@ -129,7 +126,7 @@ int cli_run_transfer(const CliOptions& options) {
         transfer_journal_set_attempt(attempt);
         result = run_command(options.command);
         const bool retry =
-            result != 0 && (error_code == ERROR_BUSY || error_code == ERROR_NO_ANSWER);
+            result != 0 && (error_code == ERROR_DIAL_BUSY || error_code == ERROR_DIAL_NO_ANSWER);
         if (!retry || attempt > options.redial) break;
         cli_report_error(error_code);
         if (!wait_before_redial(options.redial_wait)) break;

@@ -1,7 +1,5 @@
 #include "transfer.h"
 
-#include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -18,10 +16,6 @@
 #include "ui/usrmenu.h"
 
 namespace {
-
-constexpr int16_t ERROR_NO_FILE_NAME = 203;
-constexpr int16_t ERROR_PROCESSING_INFO = 101;
-constexpr int16_t ERROR_CANCELLED = 201;
 
 struct {
     const TransferJobRow* jobs = TRANSFER_JOBS;
@@ -53,9 +47,15 @@ bool direction_is(char letter) {
            processing_info.directionLetter[1] == '\0';
 }
 
-int fail(int16_t code) {
+int fail(ErrorCode code) {
     error_code = code;
     return -1;
+}
+
+// The code of a seal key step that did not pass: the key's date has passed, or the user
+// gave up.
+ErrorCode seal_key_error_code(int result) {
+    return result == SEAL_DATE_PASSED ? ERROR_SEAL_EXPIRED : ERROR_SCREEN_CANCELLED;
 }
 
 }  // namespace
@@ -93,8 +93,7 @@ int prepare_transfer() {
 int run_send() {
     if (prepare_transfer() != 0) return -1;
     const int r = transfer.ask_seal_key();
-    if (r == SEAL_PROMPT_CANCELLED) return fail(ERROR_CANCELLED);
-    if (r != 0) return fail(static_cast<int16_t>(100 + std::abs(r)));
+    if (r != 0) return fail(seal_key_error_code(r));
     if (!direction_is('S')) return fail(ERROR_PROCESSING_INFO);
     return run_job(CMD_SEND);
 }

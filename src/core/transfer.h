@@ -40,15 +40,15 @@ extern const TransferJobRow TRANSFER_JOBS[TRANSFER_JOB_ROWS];
 void set_transfer_jobs(const TransferJobRow* table);
 
 // What asks for the seal key before a send: 0 to go on (no seal needed, or the key was
-// completed and passed its checks), SEAL_PROMPT_CANCELLED, SEAL_DATE_PASSED or another
-// result r (100 + |r|). The screen's is seal_prompt; the command line has its own.
+// completed and passed its checks), SEAL_DATE_PASSED, or SEAL_PROMPT_CANCELLED (any other
+// result counts as that). The screen's is seal_prompt; the command line has its own.
 using SealKeyAsk = int (*)();
 
 // Makes run_send ask with `ask`; nullptr puts seal_prompt back.
 void set_seal_key_ask(SealKeyAsk ask);
 
 // Send (501): prepare_transfer, the seal key prompt (error_code 201 when cancelled, 114
-// when the seal date has passed, 100 + |r| for another result r), the direction "S"
+// when the seal date has passed), the direction "S"
 // (else 101), then the send job with the transfer file name. Returns 0, the job's result
 // unchanged, or -1 with error_code set.
 int run_send();

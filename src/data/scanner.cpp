@@ -54,9 +54,9 @@ void report_line_lengths(const ScanInput& source) {
 
 // Ends a failed scan: stores the code, closes the seal module and both files, removes the
 // temporary files. Returns -1.
-int fail(ScanState* scan, ScanFiles* files, int code) {
+int fail(ScanState* scan, ScanFiles* files, ErrorCode code) {
     report_line_lengths(files->source);
-    error_code = static_cast<int16_t>(code);
+    error_code = code;
     if (scan->seal_open) close_seal(scan, "-------");
     if (files->source.file) dos_fclose(files->source.file);
     if (files->destination.file) dos_fclose(files->destination.file);
@@ -77,7 +77,7 @@ int refuse_character(ScanState* scan, ScanFiles* files) {
                       utf8.failed_line, utf8.failed_character);
     }
     write_output_line(text);
-    return fail(scan, files, 102);
+    return fail(scan, files, ERROR_READ_DATA);
 }
 
 int write_record(ScanFiles* files, const unsigned char* record, int length) {
@@ -214,12 +214,12 @@ int scan_records(ScanState* scan, ScanFiles* files, const SealParameters& params
     for (;;) {
         const ReadResult read = read_record(scan, &files->source);
         if (read == ReadResult::end) return 0;
-        if (read == ReadResult::out_of_phase) return fail(scan, files, 105);
+        if (read == ReadResult::out_of_phase) return fail(scan, files, ERROR_OUT_OF_PHASE);
         if (processing_mode(scan->mode) && process_record(scan, params) != 0) {
             return fail(scan, files, error_code);
         }
         if (write_record(files, scan->window + scan->line_end_count, scan->record_length) != 0) {
-            return fail(scan, files, 103);
+            return fail(scan, files, ERROR_WRITE_DATA);
         }
         ++sent_record_count;
         progress_scan(sent_record_count);
@@ -249,11 +249,12 @@ int scan_outgoing_file(const char* source, const char* destination, int record_l
     scan.window = scan.buffers[0];
     scan.previous = scan.buffers[1];
     ScanFiles files;
-    if (record_length < 1 || record_length > SCAN_RECORD_MAX) return fail(&scan, &files, 101);
+    if (record_length < 1 || record_length > SCAN_RECORD_MAX)
+        return fail(&scan, &files, ERROR_PROCESSING_INFO);
 
     const bool opened = scan_open_source(&files.source, source) == 0;
     files.destination.file = opened ? dos_fopen(destination, "w+b") : nullptr;
-    if (!files.destination.file) return fail(&scan, &files, 104);
+    if (!files.destination.file) return fail(&scan, &files, ERROR_OPEN_FILE);
     if (files.source.utf8.on) write_output_line(UTF8_NOTICE);
     // Records with line ends: the lines should have the record length.
     files.source.lines.on = scan.mode != 'T';
@@ -262,25 +263,26 @@ int scan_outgoing_file(const char* source, const char* destination, int record_l
     sent_record_count = 0;
     amount_total = 0.0;
     if (sealing_mode(scan.mode) && open_seal(&scan) != SEAL_OK) {
-        return fail(&scan, &files, 115);
+        return fail(&scan, &files, ERROR_SEAL_OPEN);
     }
 
     const SealParameters& params = processing_info.sealParameters;
     if (scan_records(&scan, &files, params) != 0) return -1;
     if (files.source.utf8.failed) return refuse_character(&scan, &files);
     line_check_finish(&files.source.lines);
-    if (sent_record_count == 0) return fail(&scan, &files, 102);
+    if (sent_record_count == 0) return fail(&scan, &files, ERROR_READ_DATA);
     if (scan.mode == 'B' || scan.mode == 'X') amount_total *= 0.01;
     if (sealing_mode(scan.mode) && !scan.seal_placed && append_seal(&scan, &files, params) != 0) {
-        return fail(&scan, &files, 103);
+        return fail(&scan, &files, ERROR_WRITE_DATA);
     }
 
-    if (scan_flush(&files.destination) != 0) return fail(&scan, &files, 103);
+    if (scan_flush(&files.destination) != 0) return fail(&scan, &files, ERROR_WRITE_DATA);
     dos_fclose(files.source.file);
     files.source.file = nullptr;
     const int closed = dos_fclose(files.destination.file);
     files.destination.file = nullptr;
-    if (closed != 0) return fail(&scan, &files, 103);  // the last writes failed at the flush
+    if (closed != 0)
+        return fail(&scan, &files, ERROR_WRITE_DATA);  // the last writes failed at the flush
     report_line_lengths(files.source);
     return 0;
 }

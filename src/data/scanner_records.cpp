@@ -73,9 +73,9 @@ bool condition_holds(const ScanState& scan, const FieldDescription& field) {
     return (equal && field.conditionSense == '1') || (!equal && field.conditionSense == '0');
 }
 
-int fail_seal(ScanState* scan, int code) {
+int fail_seal(ScanState* scan, ErrorCode code) {
     close_seal(scan, "-------");
-    error_code = static_cast<int16_t>(code);
+    error_code = code;
     return -1;
 }
 
@@ -85,7 +85,7 @@ int process_field(ScanState* scan, const FieldDescription& field) {
     const bool sealing = sealing_mode(scan->mode);
     if ((kind == 'S' || kind == 'X') && sealing &&
         seal_field(scan->window, index, field.length) != SEAL_OK) {
-        return fail_seal(scan, 117);
+        return fail_seal(scan, ERROR_SEAL_COMPUTE);
     }
     if ((kind == 'B' && scan->mode != 'S') || kind == 'X') {
         amount_total += parse_amount(scan->window, index, field.length);
@@ -113,7 +113,7 @@ int seal_in_record(ScanState* scan, const SealParameters& params) {
         return 0;
     }
     if (close_seal(scan, "xxxxxxx") != SEAL_OK) {
-        error_code = 116;
+        error_code = ERROR_SEAL_CLOSE;
         return -1;
     }
     scan->seal_placed = true;

@@ -33,9 +33,6 @@ static const char* const WAIT_MAILBOX = "Hämtar brev från Betalverk, vg. vänt
 static const char* const WAIT_FETCHING = "Hämtar data från Betalverk, vg. vänta ....."_cp;
 static const char* const WAIT_CONVERTING = "Konverterar hämtat data, vg. vänta ....."_cp;
 
-static constexpr int16_t ERROR_WRITE_DATA = 103;  // "Kan ej skriva data!"
-static constexpr int16_t ERROR_FILE = 104;        // "Kan ej skapa eller hittar inte fil!"
-
 // What the steps of the running job work on.
 static struct {
     const char* transfer_file_name = nullptr;
@@ -50,10 +47,6 @@ struct JobStep {
     const char* wait_text;  // shown before the step, or nullptr
     int (*run)();           // 0, or -1 with error_code set
 };
-
-static int magnitude(int value) {
-    return value < 0 ? -value : value;
-}
 
 // Runs the steps in order and cleans up. Returns 0, or -1 at the first step that failed.
 template <std::size_t N>
@@ -75,10 +68,10 @@ int async_connect() {
     if (result == DIAL_MANUAL) {
         if (manual_dial_prompt() != 0) return -1;
     } else if (result != DIAL_CONNECTED) {
-        return job_fail(static_cast<int16_t>(400 + magnitude(result)));
+        return job_fail(dial_error_code(result));
     }
     if (line_open(settings.kommunikationsport) != 0) {
-        return job_fail(static_cast<int16_t>(line_error_code()));
+        return job_fail(line_error_code());
     }
     progress_connected();
     return 0;
@@ -123,14 +116,14 @@ int async_send(const char* transfer_file_name) {
 }
 
 // A whole file that cannot be kept has still been delivered: the user must fetch it again.
-static int not_saved(int16_t code) {
+static int not_saved(ErrorCode code) {
     fetch_not_saved(&job.fetch);
     return job_fail(code);
 }
 
 // A destination that can never be written is refused before the bank delivers the file.
 static int receive_fetched_file() {
-    if (!fetched_file_may_replace(job.transfer_file_name)) return job_fail(ERROR_FILE);
+    if (!fetched_file_may_replace(job.transfer_file_name)) return job_fail(ERROR_OPEN_FILE);
     if (receive_data_file(job.received.c_str(), job.record_length, job.status) == 0) return 0;
     // With its closing record in, the bank's file had come whole before the write failed.
     return job.status[0] == '%' ? not_saved(error_code) : -1;
@@ -154,7 +147,7 @@ static int keep_fetched_file() {
     }
     const char* received = job.received.c_str();
     const int converted = convert_from_7bit(received, received);
-    if (converted != 0) return not_saved(static_cast<int16_t>(300 + magnitude(converted)));
+    if (converted != 0) return not_saved(disk_error_code(converted));
     if (place_fetched_file(received, job.transfer_file_name, &job.fetch) != 0) {
         return job_fail(ERROR_WRITE_DATA);
     }
@@ -165,7 +158,7 @@ static int keep_fetched_file() {
 // bank's turn is out of order, and that failure is reported after.
 static int finish_fetch() {
     const int rest = check_more_files(job.record_length);
-    const int16_t rest_error = error_code;
+    const ErrorCode rest_error = error_code;
     if (keep_fetched_file() != 0) return -1;
     if (rest != 0) return job_fail(rest_error);
     return 0;

@@ -16,22 +16,17 @@
 #include "state/messages.h"
 #include "state/progress.h"
 
-static constexpr int16_t ERROR_OUT_OF_PHASE = 105;    // "Ur fas vid läsning av poster!"
-static constexpr int16_t ERROR_NO_CLOSING = 108;      // "Avslut saknas!"
-static constexpr int16_t ERROR_UNKNOWN_RECORD = 109;  // "Okänd post mottagen!"
-static constexpr int16_t ERROR_LOGOFF = 111;          // "Avloggningspost mottagen!"
-
 static constexpr int MAILBOX_RECORD_LENGTH = 80;
 static constexpr int LETTER_OFFSET = 4;
 static constexpr int LETTER_LENGTH = 76;
 static constexpr int LETTER_LINE_LIMIT = 12;
 static constexpr int RECONCILIATION_LINE_LIMIT = 11;
 
-// Adds a line to the mailbox; a failure becomes 300 + |result|.
+// Adds a line to the mailbox; a failure is the mailbox's file status.
 static int add_line(const char* kind_name, const char* text, int length, int line_limit) {
     const int result = mailbox_add(kind_name, text, length, line_limit);
     if (result == 0) return 0;
-    return job_fail(static_cast<int16_t>(300 + (result < 0 ? -result : result)));
+    return job_fail(disk_error_code(result));
 }
 
 // One piece of the reconciliation line: a label and the record's bytes at an offset.

@@ -14,14 +14,6 @@
 #include "state/messages.h"
 #include "state/transfer_counters.h"
 
-static constexpr int16_t ERROR_WRITE_DATA = 103;      // "Kan ej skriva data!"
-static constexpr int16_t ERROR_FILE = 104;            // "Kan ej skapa eller hittar inte fil!"
-static constexpr int16_t ERROR_OUT_OF_PHASE = 105;    // "Ur fas vid läsning av poster!"
-static constexpr int16_t ERROR_PROTOCOL = 107;        // "Protokoll fel! Kontakta Betalverk."
-static constexpr int16_t ERROR_NO_CLOSING = 108;      // "Avslut saknas!"
-static constexpr int16_t ERROR_UNKNOWN_RECORD = 109;  // "Okänd post mottagen!"
-static constexpr int16_t ERROR_RECORD_LENGTH = 112;   // "Felaktig poststorlek!"
-
 static constexpr int LETTER_RECORD_LENGTH = 80;
 static constexpr int LETTER_OFFSET = 4;
 
@@ -55,7 +47,7 @@ int expect_status(int wanted, int length) {
 int receive_data_file(const char* path, int record_length, uint8_t* status) {
     received_record_count = 0;
     DosFile* file = dos_fopen(path, "w+b");
-    if (file == nullptr) return job_fail(ERROR_FILE);
+    if (file == nullptr) return job_fail(ERROR_OPEN_FILE);
     const bool add_line_ends = !config_equal_n(processing_info.kindLetter, "T", 1);
     const int records = line_receive_file(file, record_length, status, add_line_ends);
     // The file is whole only once it has been closed without a write error.

@@ -2,7 +2,7 @@
 #include "async_jobs_steps.h"
 #include "state/messages.h"
 
-int job_fail(int16_t code) {
+int job_fail(ErrorCode code) {
     error_code = code;
     return -1;
 }

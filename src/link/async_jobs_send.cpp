@@ -10,10 +10,6 @@
 #include "platform/dos.h"
 #include "state/messages.h"
 
-static constexpr int16_t ERROR_PROCESSING_INFO = 101;  // "Saknas/felaktig behandlingsinformation!"
-static constexpr int16_t ERROR_FILE = 104;             // "Kan ej skapa eller hittar inte fil!"
-static constexpr int16_t ERROR_RECORD_LENGTH = 112;    // "Felaktig poststorlek!"
-
 // The count line of the file sent, until the bank's answer has shown that it took it.
 static struct {
     char line[96] = "";
@@ -25,7 +21,7 @@ static constexpr int LOGON_ANSWER_FLAG = 20;
 
 // Ends our turn; a failure is the line's.
 static int end_turn() {
-    if (line_end_send() != 0) return job_fail(static_cast<int16_t>(line_error_code()));
+    if (line_end_send() != 0) return job_fail(line_error_code());
     return 0;
 }
 
@@ -94,7 +90,7 @@ int send_logoff() {
 
 int send_data_file(const char* path) {
     DosFile* file = dos_fopen(path, "rb");
-    if (file == nullptr) return job_fail(ERROR_FILE);
+    if (file == nullptr) return job_fail(ERROR_OPEN_FILE);
     const int result = line_send_file(file);
     dos_fclose(file);
     return result;

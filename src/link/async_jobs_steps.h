@@ -9,11 +9,13 @@
 
 #include <cstdint>
 
+#include "state/error_codes.h"
+
 // Longest record the jobs send or receive.
 constexpr int JOB_RECORD_MAX = 256;
 
 // Stores `code` in error_code; returns -1.
-int job_fail(int16_t code);
+int job_fail(ErrorCode code);
 
 // --- Reading the bank's records ------------------------------------------------------------
 

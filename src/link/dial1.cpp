@@ -238,6 +238,26 @@ bool carrier_on(int port) {
 
 }  // namespace
 
+ErrorCode dial_error_code(int result) {
+    switch (result) {
+        case DIAL_BUSY:
+            return ERROR_DIAL_BUSY;
+        case DIAL_NO_ANSWER:
+            return ERROR_DIAL_NO_ANSWER;
+        case DIAL_NO_DIALTONE:
+            return ERROR_DIAL_NO_DIALTONE;
+        case DIAL_NO_CARRIER:
+            return ERROR_DIAL_NO_CARRIER;
+        case DIAL_PORT_FAILED:
+            return ERROR_DIAL_PORT;
+        case DIAL_CANCELLED:
+            return ERROR_DIAL_CANCELLED;
+        case DIAL_MODEM_FAILED:
+        default:
+            return ERROR_DIAL_MODEM;
+    }
+}
+
 int modem_type_code(const char* text) {
     while (*text == ' ') ++text;
     size_t length = 0;

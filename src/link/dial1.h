@@ -9,6 +9,8 @@
 // modem_wait_reply in port.h; SANDROVA_FIXED_MODEM_WAITS=1 keeps their written length).
 #pragma once
 
+#include "state/error_codes.h"
+
 // Modem types, from the first word of modemtyp (letter case ignored).
 constexpr int MANUAL = 401;
 constexpr int HAYES_MINIMAL = 402;
@@ -16,7 +18,7 @@ constexpr int HAYES_STANDARD = 403;
 constexpr int HAYES_EXTENDED = 404;
 constexpr int DATEX = 405;
 
-// Results of dial_connect and modem_dial. A failure becomes ErrorCode 400 + |result|.
+// Results of dial_connect and modem_dial; dial_error_code gives the ErrorCode of a failure.
 enum DialResult : int {
     DIAL_CONNECTED = 20,    // the modem reports a connection
     DIAL_MANUAL = 21,       // manual dialling: the user is to dial
@@ -28,6 +30,9 @@ enum DialResult : int {
     DIAL_PORT_FAILED = 6,   // opening or setting the port failed               406
     DIAL_CANCELLED = -7,    // the cancel key during a wait for the modem       407
 };
+
+// The ErrorCode of a DialResult other than DIAL_CONNECTED and DIAL_MANUAL.
+ErrorCode dial_error_code(int result);
 
 // The modem type code of a modemtyp text (its first blank-delimited word, letter case
 // ignored), or -1 for none of the five names.

@@ -9,7 +9,7 @@
 //
 // The two ends take turns: ours is a run of line_write calls closed by line_end_send, the
 // peer's is read with line_read until a read returns fewer bytes than asked. Failures are
-// kept in iccuser.line_error; line_error_code turns one into the ErrorCode 500 + |error|.
+// kept in iccuser.line_error; line_error_code turns one into its ErrorCode.
 //
 // All waiting blocks in the port layer until a byte arrives or the frame's deadline
 // passes; on the fake clock every time-out passes at once.
@@ -18,6 +18,8 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+
+#include "state/error_codes.h"
 
 struct DosFile;
 
@@ -44,7 +46,7 @@ constexpr uint16_t LINE_TIMEOUT_TURN = 8;
 constexpr uint16_t LINE_TIMEOUT_FRAME = 3;
 constexpr long FRAME_TICKS_PER_SECOND = 18;  // a frame timer of n seconds runs n * 18 ticks
 
-// Values of line_error; ErrorCode 500 + |value| for those that reach the user.
+// Values of line_error; line_error_code gives the ErrorCode of those that reach the user.
 enum LineError : int16_t {
     LINE_OK = 0,
     LINE_PROTOCOL = -1,     // 501: a frame or argument broke the protocol
@@ -99,8 +101,10 @@ struct LineModule {
 // The one line.
 extern LineModule iccuser;
 
-// 500 + |iccuser.line_error|, the ErrorCode of the last failure.
-int line_error_code();
+// The ErrorCode of the last failure in iccuser.line_error. The values kept inside the line
+// (a frame that timed out or failed its CRC is retried) never end an operation; should one
+// be left, it is the line's internal fault.
+ErrorCode line_error_code();
 
 // --- CRC-16/ARC --------------------------------------------------------------------------------
 

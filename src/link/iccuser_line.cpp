@@ -7,8 +7,23 @@ LineModule iccuser;
 
 static constexpr int CONNECT_ATTEMPTS = 5;
 
-int line_error_code() {
-    return 500 + (iccuser.line_error < 0 ? -iccuser.line_error : iccuser.line_error);
+ErrorCode line_error_code() {
+    switch (iccuser.line_error) {
+        case LINE_PROTOCOL:
+            return ERROR_LINE_PROTOCOL;
+        case LINE_NO_FRAME:
+            return ERROR_LINE_READ;
+        case LINE_NO_ACK:
+            return ERROR_LINE_WRITE;
+        case LINE_NO_MEMORY:
+            return ERROR_LINE_NO_MEMORY;
+        case LINE_PORT_DOWN:
+            return ERROR_LINE_DOWN;
+        case LINE_CANCELLED:
+            return ERROR_LINE_CANCELLED;
+        default:
+            return ERROR_LINE_INTERNAL;
+    }
 }
 
 int line_fail(int16_t error) {

@@ -8,19 +8,15 @@
 #include "state/progress.h"
 
 static constexpr int RECORD_LENGTH_MAX = 256;
-static constexpr int16_t ERROR_READ_DATA = 102;      // "Kan ej läsa data!"
-static constexpr int16_t ERROR_WRITE_DATA = 103;     // "Kan ej skriva data!"
-static constexpr int16_t ERROR_RECORD_LENGTH = 112;  // "Felaktig poststorlek!"
-static constexpr int16_t ERROR_FILE_READ = 302;      // "Kan ej läsa data!" (disk)
 
 // Reports a line failure in error_code; returns -1.
 static int line_failed() {
-    error_code = static_cast<int16_t>(line_error_code());
+    error_code = line_error_code();
     return -1;
 }
 
 // Reports `code` in error_code; returns -1.
-static int record_failed(int16_t code) {
+static int record_failed(ErrorCode code) {
     error_code = code;
     return -1;
 }
@@ -52,7 +48,7 @@ int line_send_file(DosFile* file) {
         const int count = static_cast<int>(dos_fread(block, sizeof block, file));
         // A read error must not pass for the end of the file: the bank would take the
         // part sent for the whole.
-        if (dos_ferror(file)) return record_failed(ERROR_FILE_READ);
+        if (dos_ferror(file)) return record_failed(ERROR_DISK_READ);
         if (line_write(block, count) != 0) return line_failed();
         progress_sent(count);
         if (count < FRAME_DATA_MAX) return 0;

@@ -1,29 +1,22 @@
-// Error codes, their messages, and the screen texts that tell the user what goes on.
+// The ErrorCode of the program, its messages, and the screen texts that tell the user what
+// goes on.
 //
-// An ErrorCode is group * 100 + index: the group names the subsystem that noticed the
-// problem, the index the message. A failing operation stores its code in error_code and
-// returns non-zero; callers that only pass a failure on leave error_code alone, so the
-// innermost failing step decides the message. error_code is never cleared.
+// A failing operation stores its code in error_code and returns non-zero; callers that only
+// pass a failure on leave error_code alone, so the innermost failing step decides the
+// message. error_code is never cleared.
 #pragma once
 
-#include <cstdint>
+#include "error_codes.h"
 
-constexpr int MESSAGE_GROUPS = 7;
-constexpr int MESSAGES_PER_GROUP = 18;
+// The one ErrorCode of the program; ERROR_NONE until the first failure.
+extern ErrorCode error_code;
 
-// The one ErrorCode of the program; 0 until the first failure.
-extern int16_t error_code;
-
-// The text of entry `index` (0 is the group's name) of a group, or "" when the table has
-// none (an index or group out of range included).
-const char* message_text(int group, int index);
-
-// Composes the message of a code: the group's name, " meddelar: " and the text.
-// out must hold 81 bytes; returns out.
-char* compose_error_message(int code, char out[81]);
+// Composes the message of a code: the group's name, " meddelar: " and the text (the
+// group's name alone for a code without text). out must hold 81 bytes; returns out.
+char* compose_error_message(ErrorCode code, char out[81]);
 
 // Appends the message of `code` to the output window, followed by an empty line.
-void show_error(int code);
+void show_error(ErrorCode code);
 
 // Puts text into the message line, replacing what stood there; "" clears it. Returns 0.
 int show_message_line(const char* text);

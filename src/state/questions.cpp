@@ -11,7 +11,7 @@
 int confirm_replace(const char* path) {
     if (!dos_exists(path)) return 0;
     if (current_face().confirm_replace(path)) return 0;
-    error_code = 113;  // "Specificerad fil existerar!"
+    error_code = ERROR_FILE_EXISTS;
     return -1;
 }
 
@@ -23,7 +23,7 @@ int manual_dial_prompt() {
     write_output_line(line);
     show_message_line("Esc avbryter, godtycklig tangent när uppkopplingen är klar."_cp);
     if (current_face().read_key() == FACE_KEY_CANCEL) {
-        error_code = 106;
+        error_code = ERROR_TRANSFER_CANCELLED;
         return -1;
     }
     show_message_line("Vänta ....."_cp);

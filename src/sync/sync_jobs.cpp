@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 #include <string>
 
 #include "config/config_text.h"
@@ -29,20 +30,6 @@
 
 namespace {
 
-constexpr int16_t ERROR_NO_MEMORY = 1;         // "För lite minne!"
-constexpr int16_t ERROR_BAD_SETTINGS = 101;    // "Saknas/felaktig behandlingsinformation!"
-constexpr int16_t ERROR_OUT_OF_PHASE = 105;    // "Ur fas vid läsning av poster!"
-constexpr int16_t ERROR_UNKNOWN_RECORD = 109;  // "Okänd post mottagen!"
-constexpr int16_t ERROR_LOGOFF = 111;          // "Avloggningspost mottagen!"
-constexpr int16_t ERROR_DISK_GROUP = 300;      // + the magnitude of a file status
-constexpr int16_t ERROR_WRITE_DATA = 301;      // "Kan ej skriva data!"
-constexpr int16_t ERROR_CANNOT_CREATE = 303;   // "Kan ej skapa eller hittar inte fil!"
-constexpr int16_t ERROR_NO_PROGRAM = 307;      // "Kan ej hitta angiven synkron programvara!"
-constexpr int16_t ERROR_NO_ANSWER_FILE = 308;  // "Kan ej öppna avstämningsfilen!"
-constexpr int16_t ERROR_SYNC_GROUP = 600;      // + the program's exit status
-constexpr int PROGRAM_STATUS_MAX = 11;         // 601..611; beyond them 612
-constexpr int16_t ERROR_UNKNOWN_STATUS = 612;  // "Kod ??. Okänt felmeddelande erhållet!"
-
 constexpr int ANSWER_LINE_SIZE = 81;  // 80 characters and the terminator
 constexpr int LETTER_OFFSET = 4;
 constexpr int LETTER_LENGTH = 76;
@@ -56,14 +43,14 @@ FetchOutcome fetch;
 const char* const RECONCILIATION_WARNING =
     "Varning! Saknas eller felaktig avstämningsinformation."_cp;
 
-int fail(int16_t code) {
+int fail(ErrorCode code) {
     error_code = code;
     return -1;
 }
 
-// A file status s (negative) of a disk step as its ErrorCode 300 + |s|.
+// A file status of a disk step as its ErrorCode.
 int fail_disk(int status) {
-    return fail(static_cast<int16_t>(ERROR_DISK_GROUP + (status < 0 ? -status : status)));
+    return fail(disk_error_code(status));
 }
 
 std::string home_file(const char* name) {
@@ -103,9 +90,9 @@ int write_records(const RecordFile (&records)[N]) {
     for (const RecordFile& r : records) {
         char record[CONTROL_RECORD_LENGTH + 1] = {};
         const char* name = r.mailbox_logon ? "DIS" : processing_info.serviceCode;
-        if (build_control_record(record, r.kind, name) != 0) return fail(ERROR_BAD_SETTINGS);
+        if (build_control_record(record, r.kind, name) != 0) return fail(ERROR_PROCESSING_INFO);
         if (write_record_file(record, home_directory, r.file_name, "wb") != 0) {
-            return fail(ERROR_CANNOT_CREATE);
+            return fail(ERROR_DISK_OPEN);
         }
     }
     return 0;
@@ -116,7 +103,7 @@ int join_sendfile() {
     const char* mode = "wb";
     for (const char* part : SENDFILE_PARTS) {
         if (append_file(home_directory, part, target.c_str(), mode) != 0) {
-            return fail(ERROR_CANNOT_CREATE);
+            return fail(ERROR_DISK_OPEN);
         }
         mode = "ab";
     }
@@ -124,11 +111,11 @@ int join_sendfile() {
 }
 
 int check_settings() {
-    return check_sync_settings(settings) == 0 ? 0 : fail(ERROR_BAD_SETTINGS);
+    return check_sync_settings(settings) == 0 ? 0 : fail(ERROR_PROCESSING_INFO);
 }
 
 int commands_written(int status) {
-    return status == 0 ? 0 : fail(ERROR_CANNOT_CREATE);
+    return status == 0 ? 0 : fail(ERROR_DISK_OPEN);
 }
 
 int send_steps(const char* transfer_file_name) {
@@ -149,7 +136,7 @@ int fetch_steps(const char* destination) {
     // The received file is copied in records of this length; refused before the bank's
     // file is fetched, not after.
     const int length = processing_info.recordLength;
-    if (length < 1 || length > RECEIVED_RECORD_MAX) return fail(ERROR_BAD_SETTINGS);
+    if (length < 1 || length > RECEIVED_RECORD_MAX) return fail(ERROR_PROCESSING_INFO);
     if (confirm_replace(destination) != 0) return -1;
     fetch.agreed = true;
     if (check_settings() != 0) return -1;
@@ -175,19 +162,28 @@ int mailbox_steps() {
 struct BatchFaultReport {
     DosBatchFaultKind kind;
     const char* text;  // followed by the name of the fault
-    int16_t code;
+    ErrorCode code;
 };
 
 const BatchFaultReport BATCH_FAULT_REPORTS[] = {
-    {DOS_BATCH_NO_DIRECTORY, "Katalogen finns ej: ", ERROR_NO_PROGRAM},
-    {DOS_BATCH_NO_PROGRAM, "Hittar ej programmet: ", ERROR_NO_PROGRAM},
-    {DOS_BATCH_NOT_STARTED, "Kan ej starta programmet: ", ERROR_NO_PROGRAM},
-    {DOS_BATCH_NO_FILE, "Kan ej öppna filen: "_cp, ERROR_CANNOT_CREATE},
+    {DOS_BATCH_NO_DIRECTORY, "Katalogen finns ej: ", ERROR_NO_SYNC_PROGRAM},
+    {DOS_BATCH_NO_PROGRAM, "Hittar ej programmet: ", ERROR_NO_SYNC_PROGRAM},
+    {DOS_BATCH_NOT_STARTED, "Kan ej starta programmet: ", ERROR_NO_SYNC_PROGRAM},
+    {DOS_BATCH_NO_FILE, "Kan ej öppna filen: "_cp, ERROR_DISK_OPEN},
 };
 
-// The ErrorCode of the batch's exit status, or 0 for success. A program line that could
-// not run says why in the output window; a batch file that could not be run at all is 1.
-int16_t status_error(int status) {
+// The external program's exit statuses 1..11, each with its own message.
+const ErrorCode PROGRAM_STATUS_ERRORS[] = {
+    ERROR_SYNC_NO_CARD,  ERROR_SYNC_NO_PARAMETERS, ERROR_SYNC_NO_FILE, ERROR_SYNC_DSR_LOST,
+    ERROR_SYNC_PROTOCOL, ERROR_SYNC_OPEN_FILE,     ERROR_SYNC_WRITE,   ERROR_SYNC_PRINTER,
+    ERROR_SYNC_NO_DSR,   ERROR_SYNC_READ,          ERROR_SYNC_TIMEOUT,
+};
+constexpr int PROGRAM_STATUS_MAX = static_cast<int>(std::size(PROGRAM_STATUS_ERRORS));
+
+// The ErrorCode of the batch's exit status, or ERROR_NONE for success. A program line that
+// could not run says why in the output window; a batch file that could not be run at all
+// is ERROR_NO_MEMORY.
+ErrorCode status_error(int status) {
     if (status < 0) {
         const DosBatchFault& fault = dos_batch_fault();
         for (const BatchFaultReport& report : BATCH_FAULT_REPORTS) {
@@ -197,9 +193,9 @@ int16_t status_error(int status) {
         }
         return ERROR_NO_MEMORY;
     }
-    if (status == 0) return 0;
-    if (status <= PROGRAM_STATUS_MAX) return static_cast<int16_t>(ERROR_SYNC_GROUP + status);
-    return ERROR_UNKNOWN_STATUS;
+    if (status == 0) return ERROR_NONE;
+    if (status <= PROGRAM_STATUS_MAX) return PROGRAM_STATUS_ERRORS[status - 1];
+    return ERROR_SYNC_UNKNOWN_STATUS;
 }
 
 // Runs sync.bat with the terminal handed to the external program, then redraws the
@@ -220,7 +216,7 @@ int keep_received_file(const char* destination) {
     show_message_line("Hämtad fil konverteras. Vg. vänta ...."_cp);
     const std::string received = home_file("rcvfile.tmp");
     const std::string kept = home_file(FETCHED_FILE_NAME);
-    if (!fetched_file_may_replace(destination)) return fail(ERROR_CANNOT_CREATE);
+    if (!fetched_file_may_replace(destination)) return fail(ERROR_DISK_OPEN);
     const int status = copy_received_file(received.c_str(), kept.c_str());
     if (status != 0) {
         if (dos_exists(received.c_str())) fetch_not_saved(&fetch);
@@ -230,7 +226,7 @@ int keep_received_file(const char* destination) {
         report_nothing_fetched();
         return 0;
     }
-    if (place_fetched_file(kept.c_str(), destination, &fetch) != 0) return fail(ERROR_WRITE_DATA);
+    if (place_fetched_file(kept.c_str(), destination, &fetch) != 0) return fail(ERROR_DISK_WRITE);
     return 0;
 }
 
@@ -390,13 +386,13 @@ int sync_mailbox() {
 
 int run_sync_program(const char* destination) {
     char batch[SYNC_BATCH_SIZE];
-    if (build_sync_batch(batch) != 0) return fail(ERROR_NO_PROGRAM);
+    if (build_sync_batch(batch) != 0) return fail(ERROR_NO_SYNC_PROGRAM);
     if (write_record_file(batch, home_directory, "sync.bat", "wb") != 0) {
-        return fail(ERROR_CANNOT_CREATE);
+        return fail(ERROR_DISK_OPEN);
     }
     if (manual_dial_prompt() != 0) return -1;
-    const int16_t code = status_error(run_batch());
-    if (code != 0) return fail(code);
+    const ErrorCode code = status_error(run_batch());
+    if (code != ERROR_NONE) return fail(code);
     if (destination && keep_received_file(destination) != 0) return -1;
     return evaluate_answer_file();
 }

@@ -1,7 +1,5 @@
 #include "letter_viewer.h"
 
-#include <cstdint>
-#include <cstdlib>
 #include <cstring>
 
 #include "data/mailbox.h"
@@ -20,8 +18,8 @@ namespace {
 // A line of a mailbox file is shown in pieces of this many characters at most.
 constexpr int PIECE_LENGTH = 77;
 
-int fail(int code) {
-    error_code = static_cast<int16_t>(code);
+int fail(ErrorCode code) {
+    error_code = code;
     return -1;
 }
 
@@ -60,7 +58,7 @@ int choose_mailbox_file(char name[MAILBOX_NAME_BUFFER]) {
         slots[k] = entries[k];
     }
     const int status = mailbox_list(slots, MAILBOX_SLOTS, MAILBOX_SLOT_WIDTH);
-    if (status != 0) return fail(300 + std::abs(status));
+    if (status != 0) return fail(disk_error_code(status));
 
     PanelField* menu = usr_field(MBOXMENU);
     field_clear(menu);
@@ -71,14 +69,13 @@ int choose_mailbox_file(char name[MAILBOX_NAME_BUFFER]) {
         field_set_line(menu, k, word);
         any = true;
     }
-    if (!any) return fail(202);
+    if (!any) return fail(ERROR_MENU_EMPTY);
 
     const int choice = run_mailbox_menu(menu);
     field_hide(menu);  // the output window it covers shows the file next
-    if (choice < 0) return fail(200 + std::abs(choice));
-    if (choice == MENU_ESC) return fail(201);
+    if (choice < 0 || choice == MENU_ESC) return fail(ERROR_SCREEN_CANCELLED);
     if (choice > MAILBOX_SLOTS || first_word(entries[choice - 1], word, sizeof word) == 0) {
-        return fail(204);
+        return fail(ERROR_MENU_LINE_EMPTY);
     }
     std::strcpy(name, word);
     return 0;
@@ -86,9 +83,9 @@ int choose_mailbox_file(char name[MAILBOX_NAME_BUFFER]) {
 
 int show_mailbox_file(const char* name) {
     char path[HOME_DIRECTORY_MAX + MAILBOX_NAME_BUFFER + 1];
-    if (mailbox_file_path(name, path, sizeof path) != 0) return fail(304);
+    if (mailbox_file_path(name, path, sizeof path) != 0) return fail(ERROR_DISK_NOT_FOUND);
     DosFile* file = dos_fopen(path, "r");
-    if (!file) return fail(104);
+    if (!file) return fail(ERROR_OPEN_FILE);
 
     clear_output_window();
     char piece[PIECE_LENGTH + 1];
@@ -102,7 +99,7 @@ int show_mailbox_file(const char* name) {
     int result = 0;
     if (is_yes(ask("Skall brevet raderas från brevlådan ? (J/N)"_cp)) &&
         is_yes(ask("Bekräfta radering med J ?"_cp)) && dos_remove(path) != 0) {
-        result = fail(305);
+        result = fail(ERROR_DISK_SYSTEM);
     }
     clear_output_window();
     return result;

@@ -73,7 +73,7 @@ int send_chosen() {
 int fetch_chosen() {
     const int status = fetch_form();
     if (status != 0) {
-        error_code = static_cast<int16_t>(200 + std::abs(status));
+        error_code = ERROR_SCREEN_CANCELLED;  // the form was left
         show_error(error_code);
         return status;
     }
@@ -100,7 +100,7 @@ int mailbox_item(int item) {
 int settings_item(int item) {
     const int result = settings_form(CMD_SAVE_COMMUNICATION + item - 1);
     if (result == 1) {
-        error_code = 201;
+        error_code = ERROR_SCREEN_CANCELLED;
         show_error(error_code);
     }
     return result;

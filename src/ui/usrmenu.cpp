@@ -37,7 +37,7 @@ int choose_menu_file() {
         any = true;
     }
     if (!any) {
-        error_code = 202;
+        error_code = ERROR_MENU_EMPTY;
         return 2;
     }
     int m1 = 0;
@@ -52,11 +52,11 @@ int choose_menu_file() {
         }
     }
     if (m1 == MENU_ESC) {
-        error_code = 201;
+        error_code = ERROR_SCREEN_CANCELLED;
         return 1;
     }
     if (m1 > lines || first_word(settings.menyfiler[m1 - 1], word, sizeof word) == 0) {
-        error_code = 204;
+        error_code = ERROR_MENU_LINE_EMPTY;
         return 4;
     }
     set_file_name(word);

@@ -9,8 +9,9 @@ std::size_t first_word(const char* text, char* out, std::size_t size);
 
 // The file menu: the first word of each `menyfiler` entry on its line, one of them chosen
 // and copied into the FILENAME field. 0 when a name was copied; otherwise stores
-// error_code 200 + status and returns the status: 1 the menu was left with Esc, 2 every
-// entry is empty, 4 an empty line was chosen (FILENAME unchanged).
+// error_code and returns the status: 1 the menu was left with Esc (ERROR_SCREEN_CANCELLED),
+// 2 every entry is empty (ERROR_MENU_EMPTY), 4 an empty line was chosen
+// (ERROR_MENU_LINE_EMPTY; FILENAME unchanged).
 int choose_menu_file();
 
 // Keeps only the first word of the FILENAME field and redraws it. 0, or 3 when the field

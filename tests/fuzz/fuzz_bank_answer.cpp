@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     iccuser.g_comport = COM1;
     iccuser.line_state = 'R';
     scripted_serial_receive(COM1, frames_of(data + 1, size - 1, iccuser.line_seq), 1);
-    error_code = 0;
+    error_code = ERROR_NONE;
 
     if (choice & 1) {
         require_result(receive_mailbox());
@@ -85,11 +85,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         require_result(received);
         fuzz_require(status[length] == 0xA5);
         if (received == 0) {
-            error_code = 0;
+            error_code = ERROR_NONE;
             const int closing = check_closing(status);
             require_result(closing);
             if (closing == 0) {
-                error_code = 0;
+                error_code = ERROR_NONE;
                 require_result(check_more_files(length));
             }
         }

@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     terminate_texts(&p);
 
     fuzz_write("data.dat", data, size);
-    error_code = 0;
+    error_code = ERROR_NONE;
     const int result = scan_outgoing_file((home + "data.dat").c_str(),
                                           (home + "sandr1.tmp").c_str(), record_length);
     fuzz_require(result == 0 || result == -1);

@@ -28,9 +28,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // scrambled, and then the file stays as it was.
     static constexpr int (*SAVES[])(const char*, Settings*) = {
         save_communication_settings, save_sync_settings, save_user_settings};
-    error_code = 0;
+    error_code = ERROR_NONE;
     const int result = SAVES[size % 3]("sandrova.cfg", &s);
-    fuzz_require(result == 0 || (result == -1 && error_code == 303));
+    fuzz_require(result == 0 || (result == -1 && error_code == ERROR_DISK_OPEN));
     Settings again;
     settings_init_blank(&again);
     fuzz_require(load_settings("sandrova.cfg", &again) == 0);

@@ -167,7 +167,7 @@ TEST_F(JobsWithBank, ExistingTargetFileIsReplacedOnlyWhenTheUserSaysSo) {
 
     typed_keys() = {'n'};
     EXPECT_EQ(async_fetch(settings.transfer_file_name), -1);
-    EXPECT_EQ(error_code, 113);
+    EXPECT_EQ(error_code, ERROR_FILE_EXISTS);
     EXPECT_EQ(home.read("RETUR.DAT"), old_file);
     EXPECT_EQ(read_whole(bank_folder.file("banksim.log")).find("connect frame"), std::string::npos)
         << "nothing is dialled";
@@ -213,7 +213,7 @@ TEST_F(JobsWithBank, FetchBrokenOffPartWayLeavesTheEarlierFile) {
 
     EXPECT_EQ(async_fetch(settings.transfer_file_name), -1);
 
-    EXPECT_EQ(error_code, 508) << "cancelled";
+    EXPECT_EQ(error_code, ERROR_LINE_CANCELLED) << "cancelled";
     EXPECT_EQ(home.read("RETUR.DAT"), EARLIER_FILE);
     EXPECT_EQ(output_lines(), (std::vector<std::string>{dial_line, NOTHING_FETCHED}));
     EXPECT_EQ(received_record_count, 0u);
@@ -232,7 +232,7 @@ TEST_F(JobsWithBank, WholeFileThatCannotBeKeptIsReportedAsDelivered) {
 
     EXPECT_EQ(async_fetch(settings.transfer_file_name), -1);
 
-    EXPECT_EQ(error_code, 301);
+    EXPECT_EQ(error_code, ERROR_DISK_WRITE);
     EXPECT_EQ(home.read("RETUR.DAT"), EARLIER_FILE);
     EXPECT_EQ(output_lines(),
               (std::vector<std::string>{
@@ -253,7 +253,7 @@ TEST_F(JobsWithBank, WrongPasswordIsRefusedByTheBank) {
     EXPECT_EQ(async_mailbox(), -1);
 
     // The bank tells why in a letter, then logs off; the reason is shown with the failure.
-    EXPECT_EQ(error_code, 111);
+    EXPECT_EQ(error_code, ERROR_LOGOFF);
     EXPECT_EQ(output_lines(), (std::vector<std::string>{dial_line, REFUSAL}));
     EXPECT_EQ(home.read("brev.001"), mailbox_file("brev.001", {padded(REFUSAL, 76)}));
     expect_cleaned_up();
@@ -268,7 +268,7 @@ TEST_F(JobsWithBank, SendRefusedForAWrongPasswordShowsTheReasonAndNoCount) {
 
     EXPECT_EQ(async_send(settings.transfer_file_name), -1);
 
-    EXPECT_EQ(error_code, 111);
+    EXPECT_EQ(error_code, ERROR_LOGOFF);
     EXPECT_EQ(output_lines(), (std::vector<std::string>{dial_line, REFUSAL}));
     EXPECT_EQ(jobs_test::received_by_bank(bank_folder.path), "");
     expect_cleaned_up();
@@ -284,7 +284,7 @@ TEST_F(JobsWithBank, FetchRefusedForAWrongPasswordShowsTheReason) {
 
     EXPECT_EQ(async_fetch(settings.transfer_file_name), -1);
 
-    EXPECT_EQ(error_code, 107);
+    EXPECT_EQ(error_code, ERROR_PROTOCOL);
     EXPECT_EQ(output_lines(), (std::vector<std::string>{dial_line, REFUSAL, NOTHING_FETCHED}));
     EXPECT_EQ(home.read("RETUR.DAT"), EARLIER_FILE);
     expect_cleaned_up();

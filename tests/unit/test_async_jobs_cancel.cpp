@@ -98,7 +98,7 @@ protected:
 
 TEST_F(CancelWhileWaiting, EscDuringTheModemsResetEndsTheDialWithinHalfASecond) {
     const int64_t noticed = send_with_esc_after("Z", 1000000);
-    EXPECT_EQ(error_code, 407);  // "Avbrott begärt!"
+    EXPECT_EQ(error_code, ERROR_DIAL_CANCELLED);  // "Avbrott begärt!"
     // The clean-up's only bytes are one restore command: the one of the last modem set up
     // in this run of the program (none, "AT" alone, when no dial has come so far).
     std::string after_esc;
@@ -119,7 +119,7 @@ TEST_F(CancelWhileWaiting, EscDuringAFrameWaitEndsTheJobWithinHalfASecond) {
     uint8_t frame[FRAME_BYTES_MAX];
     const int length = build_frame(LINE_SEQ_FIRST, nullptr, 0, false, frame);
     const int64_t noticed = send_with_esc_after(std::string(frame, frame + length), 3000000);
-    EXPECT_EQ(error_code, 508);  // "Avbrott begärt!"
+    EXPECT_EQ(error_code, ERROR_LINE_CANCELLED);  // "Avbrott begärt!"
     // Before the hang-up the clean-up lets the line fall quiet for its written 9 ticks.
     const int64_t quiet_check_us = 9 * 86400LL * 1000000 / TICKS_PER_DAY + 1;
     EXPECT_EQ(written_us("E1", esc_at_us), esc_at_us + noticed);

@@ -151,7 +151,7 @@ TEST_F(JobsOverAFaultyLine, EveryJobEndsWhole) {
     for (const FaultRun& run : RUNS) {
         start_line(run.faults);
         typed_keys() = {INPUT_ENTER};
-        error_code = 0;
+        error_code = ERROR_NONE;
         int result = 0;
         bool intact = false;
         switch (run.job) {

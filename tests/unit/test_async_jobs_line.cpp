@@ -124,7 +124,7 @@ protected:
 TEST_F(JobsOnScriptedLine, ManualDiallingCancelledClosesThePortWithoutAWord) {
     typed_keys() = {INPUT_ESC};
     EXPECT_EQ(async_mailbox(), -1);
-    EXPECT_EQ(error_code, 106);
+    EXPECT_EQ(error_code, ERROR_TRANSFER_CANCELLED);
     EXPECT_TRUE(port_was_closed());
     EXPECT_EQ(scripted_serial_written(COM1), "") << "no hang-up commands for manual dialling";
 }
@@ -133,7 +133,7 @@ TEST_F(JobsOnScriptedLine, MailboxAnswerWithoutEndRecordFailsAfterStoringItsLett
     bank.answers = {record("%004Hej fr}n Betalverk") + record("%0220000001")};
     typed_keys() = {INPUT_ENTER};
     EXPECT_EQ(async_mailbox(), -1);
-    EXPECT_EQ(error_code, 108);
+    EXPECT_EQ(error_code, ERROR_NO_CLOSING);
     EXPECT_EQ(jobs_test::read_whole(home.file("brev.001")),
               mailbox_file("brev.001", {record("Hej från Betalverk"_cp).substr(0, 76)}));
     EXPECT_TRUE(port_was_closed());
@@ -148,7 +148,7 @@ TEST_F(JobsOnScriptedLine, LineLostAfterTheEndRecordIsTheLinesFailure) {
     bank.frames_before_silence = 5;
     typed_keys() = {INPUT_ENTER};
     EXPECT_EQ(async_mailbox(), -1);
-    EXPECT_EQ(error_code, 502);  // "Kan ej läsa från kommunikationslinjen!"
+    EXPECT_EQ(error_code, ERROR_LINE_READ);  // "Kan ej läsa från kommunikationslinjen!"
     EXPECT_NE(jobs_test::read_whole(home.file("brev.001")).find("Rad 5"), std::string::npos);
     EXPECT_TRUE(port_was_closed());
 }

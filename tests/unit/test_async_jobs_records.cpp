@@ -122,7 +122,7 @@ TEST_F(JobRecordsHome, OtherKindsArePassedOverOrRefused) {
         {"%003", -1, 111},     {"%007", -1, 109},     {"%ABC", -1, 109},
     };
     for (const Case& c : cases) {
-        error_code = 0;
+        error_code = ERROR_NONE;
         EXPECT_EQ(store(c.record), c.result) << c.record;
         EXPECT_EQ(error_code, c.code) << c.record;
     }
@@ -135,7 +135,7 @@ TEST_F(JobRecordsHome, MailboxThatCannotStoreGivesItsDiskCode) {
     home.write("brev.001", mailbox_file("brev.001", {}));
     chmod(home.file("brev.001").c_str(), 0444);
     EXPECT_EQ(store("%004Hej"), -1);
-    EXPECT_EQ(error_code, 303);
+    EXPECT_EQ(error_code, ERROR_DISK_OPEN);
 }
 
 TEST_F(JobRecordsHome, ClosingRecordOfAFetchedFile) {
@@ -152,7 +152,7 @@ TEST_F(JobRecordsHome, ClosingRecordOfAFetchedFile) {
         {"%0200000007", -1, 107, false}, {"%0080000007", -1, 109, false},
     };
     for (const Case& c : cases) {
-        error_code = 0;
+        error_code = ERROR_NONE;
         clear_output_window();
         std::string status = c.status;
         status.resize(JOB_RECORD_MAX, ' ');

@@ -104,7 +104,7 @@ protected:
         clear_output_window();
         typed_keys().clear();
         headless_set_exhausted_handler(type_next_key);
-        error_code = 0;
+        error_code = ERROR_NONE;
     }
 
     void TearDown() override {

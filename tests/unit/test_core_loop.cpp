@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <map>
 
 #include <string>
 #include <vector>
@@ -31,32 +32,114 @@ protected:
 };
 
 TEST_F(OutputWindow, ErrorMessageIsGroupNameTextAndAnEmptyLine) {
-    show_error(101);
+    show_error(ERROR_PROCESSING_INFO);
     const auto rows = output_window_rows();
     EXPECT_EQ(rows[0], "Övervakningen meddelar: Saknas/felaktig behandlingsinformation!"_cp);
     EXPECT_EQ(rows[1], "");
-    show_error(303);
+    show_error(ERROR_DISK_OPEN);
     EXPECT_EQ(output_window_rows()[2],
               "Diskhanteringen meddelar: Kan ej skapa eller hittar inte fil!"_cp);
 }
 
 TEST_F(OutputWindow, LongestMessageFitsOnOneLine) {
     char line[81];
-    compose_error_message(611, line);
+    compose_error_message(ERROR_SYNC_TIMEOUT, line);
     EXPECT_EQ(std::string(line).size(), 74u);
     EXPECT_STREQ(line,
                  "Synkrona överföringen meddelar: Kod 11. Komm.prg:et avbrutet pga time-out!"_cp);
-    show_error(611);
+    show_error(ERROR_SYNC_TIMEOUT);
     EXPECT_EQ(output_window_rows()[0], line);
 }
 
 TEST_F(OutputWindow, CodesWithoutTextShowTheGroupName) {
     char line[81];
-    EXPECT_STREQ(compose_error_message(118, line), "Övervakningen meddelar: "_cp);
-    EXPECT_STREQ(compose_error_message(205, line), "Skärmhanteringen meddelar: "_cp);
-    EXPECT_STREQ(compose_error_message(613, line), "Synkrona överföringen meddelar: "_cp);
-    EXPECT_STREQ(compose_error_message(700, line), " meddelar: ");
-    EXPECT_STREQ(compose_error_message(1, line), "Operativsystemet meddelar: För lite minne!"_cp);
+    EXPECT_STREQ(compose_error_message(static_cast<ErrorCode>(118), line),
+                 "Övervakningen meddelar: "_cp);
+    EXPECT_STREQ(compose_error_message(static_cast<ErrorCode>(205), line),
+                 "Skärmhanteringen meddelar: "_cp);
+    EXPECT_STREQ(compose_error_message(static_cast<ErrorCode>(613), line),
+                 "Synkrona överföringen meddelar: "_cp);
+    EXPECT_STREQ(compose_error_message(static_cast<ErrorCode>(700), line), " meddelar: ");
+    EXPECT_STREQ(compose_error_message(ERROR_NO_MEMORY, line),
+                 "Operativsystemet meddelar: För lite minne!"_cp);
+}
+
+// Every code of the table has its text, and no other value between the groups has one.
+TEST_F(OutputWindow, EveryCodeHasItsTextAndNoOtherHasOne) {
+    const std::map<int, std::string> texts = {
+        {1, "För lite minne!"_cp},
+        {2, "Avbrott begärt!"_cp},
+        {101, "Saknas/felaktig behandlingsinformation!"_cp},
+        {102, "Kan ej läsa data!"_cp},
+        {103, "Kan ej skriva data!"_cp},
+        {104, "Kan ej skapa eller hittar inte fil!"_cp},
+        {105, "Ur fas vid läsning av poster!"_cp},
+        {106, "Avbrott begärt!"_cp},
+        {107, "Protokoll fel! Kontakta Betalverk."_cp},
+        {108, "Avslut saknas!"_cp},
+        {109, "Okänd post mottagen!"_cp},
+        {110, "Brevlådan är tom!"_cp},
+        {111, "Avloggningspost mottagen!"_cp},
+        {112, "Felaktig poststorlek!"_cp},
+        {113, "Specificerad fil existerar!"_cp},
+        {114, "Sigillets giltighetsdatum är överskridet!"_cp},
+        {115, "Kan ej öppna Sigill-modul!"_cp},
+        {116, "Kan ej stänga Sigill-modul!"_cp},
+        {117, "Kan ej beräkna sigillsumma!"_cp},
+        {201, "Avbrott begärt!"_cp},
+        {202, "Meny tom!"_cp},
+        {203, "Filnamn saknas!"_cp},
+        {204, "Menyrad tom!"_cp},
+        {301, "Kan ej skriva data!"_cp},
+        {302, "Kan ej läsa data!"_cp},
+        {303, "Kan ej skapa eller hittar inte fil!"_cp},
+        {304, "Hittar ej fil!"_cp},
+        {305, "Systemfel"_cp},
+        {306, "Brevlådan är tom!"_cp},
+        {307, "Kan ej hitta angiven synkron programvara!"_cp},
+        {308, "Kan ej öppna avstämningsfilen!"_cp},
+        {401, "Upptaget!"_cp},
+        {402, "Inget svar!"_cp},
+        {403, "Ingen kopplingston!"_cp},
+        {404, "Ingen bärvåg!"_cp},
+        {405, "Kan ej initiera Modem!"_cp},
+        {406, "Kan ej initiera Kommunikationsport!"_cp},
+        {407, "Avbrott begärt!"_cp},
+        {501, "Protokoll fel! Kontakta Betalverk."_cp},
+        {502, "Kan ej läsa från kommunikationslinjen!"_cp},
+        {503, "Kan ej skriva till kommunikationslinjen!"_cp},
+        {504, "För lite minne!"_cp},
+        {505, "Kan ej initiera Modem!"_cp},
+        {506, "Internt fel! Kontakta Betalverk."_cp},
+        {507, "Linjen nedkkopplad! Försök igen."_cp},
+        {508, "Avbrott begärt!"_cp},
+        {601, "Kod 1. Kommunikationskort ej installerat!"_cp},
+        {602, "Kod 2. Parameterfilen hittades inte!"_cp},
+        {603, "Kod 3. Vald fil kunde ej hittas!"_cp},
+        {604, "Kod 4. DSR signalen är tappad!"_cp},
+        {605, "Kod 5. Protokollfel vid överföringen!"_cp},
+        {606, "Kod 6. Kan ej öppna eller skapa fil!"_cp},
+        {607, "Kod 7. Kan ej skriva data!"_cp},
+        {608, "Kod 8. Skrivaren är offline!"_cp},
+        {609, "Kod 9. DSR signalen hittades inte!"_cp},
+        {610, "Kod 10. Kan ej läsa data!"_cp},
+        {611, "Kod 11. Komm.prg:et avbrutet pga time-out!"_cp},
+        {612, "Kod ??. Okänt felmeddelande erhållet!"_cp},
+    };
+    for (int code = -1; code <= 800; ++code) {
+        const auto row = texts.find(code);
+        EXPECT_EQ(error_text(static_cast<ErrorCode>(code)), row == texts.end() ? "" : row->second)
+            << code;
+    }
+}
+
+TEST(DiskErrorCode, FileStatusesGiveTheirDiskCodes) {
+    const std::pair<int, ErrorCode> codes[] = {
+        {-1, ERROR_DISK_WRITE},     {-2, ERROR_DISK_READ},   {-3, ERROR_DISK_OPEN},
+        {-4, ERROR_DISK_NOT_FOUND}, {-5, ERROR_DISK_SYSTEM}, {-6, ERROR_DISK_MAILBOX_EMPTY},
+        {3, ERROR_DISK_OPEN},       {-7, ERROR_DISK_SYSTEM},  // no file operation gives -7
+    };
+    for (const auto& [status, code] : codes) EXPECT_EQ(disk_error_code(status), code) << status;
 }
 
 TEST_F(OutputWindow, LongTextsContinueAndTheWindowScrolls) {
@@ -114,12 +197,12 @@ int choose_scripted() {
 
 int failing_send() {
     commands_run.push_back(CMD_SEND);
-    error_code = 104;
+    error_code = ERROR_OPEN_FILE;
     return -1;
 }
 int failing_fetch() {
     commands_run.push_back(CMD_FETCH);
-    error_code = 404;
+    error_code = ERROR_DIAL_NO_CARRIER;
     return -1;
 }
 int succeeding_mail() {
@@ -166,7 +249,7 @@ TEST_F(CommandLoop, QuitEndsTheLoopAtOnce) {
 int send_ended_by_a_stop_signal() {
     commands_run.push_back(CMD_SEND);
     std::raise(SIGTERM);  // the terminal closes; the job ends through its clean-up
-    error_code = 106;
+    error_code = ERROR_TRANSFER_CANCELLED;
     return -1;
 }
 

@@ -89,7 +89,7 @@ protected:
         screen_start(&headless_backend);
         headless_reset();
         settings_init_blank(&settings);
-        error_code = 0;
+        error_code = ERROR_NONE;
     }
     void TearDown() override {
         release_line("COM1");
@@ -160,6 +160,19 @@ TEST_F(Dial, AnswersToTheDialCommand) {
         }
         release_line("COM1");
     }
+}
+
+TEST(DialErrorCode, EachFailedDialHasItsOwnCode) {
+    const std::map<int, ErrorCode> codes = {
+        {DIAL_BUSY, ERROR_DIAL_BUSY},
+        {DIAL_NO_ANSWER, ERROR_DIAL_NO_ANSWER},
+        {DIAL_NO_DIALTONE, ERROR_DIAL_NO_DIALTONE},
+        {DIAL_NO_CARRIER, ERROR_DIAL_NO_CARRIER},
+        {DIAL_MODEM_FAILED, ERROR_DIAL_MODEM},
+        {DIAL_PORT_FAILED, ERROR_DIAL_PORT},
+        {DIAL_CANCELLED, ERROR_DIAL_CANCELLED},
+    };
+    for (const auto& [result, code] : codes) EXPECT_EQ(dial_error_code(result), code) << result;
 }
 
 TEST_F(Dial, SilenceIsGivenAbout66Seconds) {
@@ -526,7 +539,7 @@ TEST_F(Dial, ManualPromptReportsTheConnectionOrTheCancel) {
                           {INPUT_MOUSE_RIGHT, -1, 106}};
     headless_set_exhausted_handler(press_key_while_waiting);
     for (const Case& c : cases) {
-        error_code = 0;
+        error_code = ERROR_NONE;
         clear_output_window();
         show_message_line("");
         // An Esc typed ahead is thrown away; only the key pressed at the prompt counts.

@@ -193,6 +193,6 @@ TEST_F(FetchForm, ChosenFetchHandsOnTheSixCharacterDate) {
 TEST_F(FetchForm, CancelledFetchShowsItsMessageAtOnce) {
     run_script({{f(3)}, {ESC}});
     EXPECT_EQ(choose_command(), 1);
-    EXPECT_EQ(error_code, 201);
+    EXPECT_EQ(error_code, ERROR_SCREEN_CANCELLED);
     EXPECT_EQ(cells(TTY_ROW, TTY_COLUMN, 42), "Skärmhanteringen meddelar: Avbrott begärt!");
 }

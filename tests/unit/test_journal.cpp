@@ -136,7 +136,7 @@ TEST(Journal, ReadingPassesOverATornLastLineAndCountsDamagedOnes) {
 // The jobs stand in for the links: they report as the real ones would.
 struct {
     int result = 0;
-    int16_t error = 0;
+    ErrorCode error = ERROR_NONE;
 } job;
 
 int store_nothing(const char*, const char*, int, int) {
@@ -210,7 +210,7 @@ TEST_F(JournaledTransfers, EveryCommandAppendsItsLineWithWhatItsJobReported) {
     EXPECT_EQ(journaled_fetch_mail(), 0);
     file_name("NONE.DAT");  // no processing information: fails before any job
     EXPECT_EQ(journaled_send(), -1);
-    job = {-1, 404};
+    job = {-1, ERROR_DIAL_NO_CARRIER};
     file_name("FAKTURA.DAT");
     EXPECT_EQ(journaled_send(), -1);
 
@@ -254,9 +254,9 @@ TEST_F(JournaledTransfers, AJournalThatCannotBeWrittenIsReportedAndChangesNothin
     ASSERT_EQ(mkdir(home_.file(JOURNAL_FILE).c_str(), 0700), 0);  // not even root appends here
     file_name("FAKTURA.DAT");
     EXPECT_EQ(journaled_send(), 0);
-    job = {-1, 401};
+    job = {-1, ERROR_DIAL_BUSY};
     EXPECT_EQ(journaled_send(), -1);
-    EXPECT_EQ(error_code, 401);  // the transfer's own failure, not the journal's
+    EXPECT_EQ(error_code, ERROR_DIAL_BUSY);  // the transfer's own failure, not the journal's
     ASSERT_EQ(reported.size(), 2u);
     EXPECT_EQ(reported[0], "Journalen kan ej skrivas (journal.jsonl): Is a directory"_cp);
 }

@@ -95,10 +95,10 @@ INSTANTIATE_TEST_SUITE_P(Keys, MailboxChoice, ::testing::ValuesIn(CHOICE_CASES),
 TEST_F(LetterViewer, EmptyOrUnreadableStore) {
     char name[MAILBOX_NAME_BUFFER] = "unchanged";
     EXPECT_EQ(choose_mailbox_file(name), -1);
-    EXPECT_EQ(error_code, 306);
+    EXPECT_EQ(error_code, ERROR_DISK_MAILBOX_EMPTY);
     std::strcpy(home_directory, (home_.path + "missing/").c_str());
     EXPECT_EQ(choose_mailbox_file(name), -1);
-    EXPECT_EQ(error_code, 303);
+    EXPECT_EQ(error_code, ERROR_DISK_OPEN);
     EXPECT_STREQ(name, "unchanged");
 }
 
@@ -150,7 +150,7 @@ TEST_F(LetterViewer, DeletedOnlyAfterJTwice) {
 TEST_F(LetterViewer, FileGoneBeforeItIsShownOrDeleted) {
     fill_mailbox();
     EXPECT_EQ(show_mailbox_file("brev.009"), -1);
-    EXPECT_EQ(error_code, 304);
+    EXPECT_EQ(error_code, ERROR_DISK_NOT_FOUND);
     // Deleted by someone else while the second question waits: the failed deletion is
     // reported.
     run_script({{{'J'}}, {}});
@@ -160,7 +160,7 @@ TEST_F(LetterViewer, FileGoneBeforeItIsShownOrDeleted) {
         headless_push_key('J');
     });
     EXPECT_EQ(show_mailbox_file("brev.001"), -1);
-    EXPECT_EQ(error_code, 305);
+    EXPECT_EQ(error_code, ERROR_DISK_SYSTEM);
 }
 
 TEST_F(LetterViewer, ReadMailCommand) {
@@ -172,5 +172,5 @@ TEST_F(LetterViewer, ReadMailCommand) {
     EXPECT_NE(waits()[1].find("Rad ett i brev.003"), std::string::npos);
     run_script({{ESC}});
     EXPECT_EQ(run_read_mail(), -1);
-    EXPECT_EQ(error_code, 201);
+    EXPECT_EQ(error_code, ERROR_SCREEN_CANCELLED);
 }

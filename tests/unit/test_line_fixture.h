@@ -66,7 +66,7 @@ protected:
         scripted_serial_reset();
         ASSERT_EQ(port_open(PORT, 256, 256, 0, 0), 0);
         iccuser = LineModule{};
-        error_code = 0;
+        error_code = ERROR_NONE;
         replies_.clear();
         writes_ = 0;
         scripted_serial_on_write([this](int port, const std::string&) {

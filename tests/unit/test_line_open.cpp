@@ -7,6 +7,19 @@ const std::string CONNECT = bytes({0x01, 0x20, 0x03, 0x59, 0xC1});
 
 using LineOpen = LineTest;
 
+TEST_F(LineOpen, EachLineFailureHasItsOwnCode) {
+    const std::pair<int16_t, ErrorCode> codes[] = {
+        {LINE_PROTOCOL, ERROR_LINE_PROTOCOL},    {LINE_NO_FRAME, ERROR_LINE_READ},
+        {LINE_NO_ACK, ERROR_LINE_WRITE},         {LINE_NO_MEMORY, ERROR_LINE_NO_MEMORY},
+        {LINE_WRONG_STATE, ERROR_LINE_INTERNAL}, {LINE_PORT_DOWN, ERROR_LINE_DOWN},
+        {LINE_CANCELLED, ERROR_LINE_CANCELLED},  {LINE_TIMEOUT, ERROR_LINE_INTERNAL},
+    };
+    for (const auto& [error, code] : codes) {
+        iccuser.line_error = error;
+        EXPECT_EQ(line_error_code(), code) << error;
+    }
+}
+
 TEST_F(LineOpen, HandshakeAnswers) {
     struct Case {
         const char* name;
@@ -47,7 +60,7 @@ TEST_F(LineOpen, HandshakeAnswers) {
 TEST_F(LineOpen, SilentPeerTakesFiveTimeoutsOfEightSeconds) {
     const long start = port_ticks();
     EXPECT_EQ(line_open("COM1"), -1);
-    EXPECT_EQ(line_error_code(), 503);
+    EXPECT_EQ(line_error_code(), ERROR_LINE_WRITE);
     // Each connect frame goes out when the 8 seconds (144 ticks) of the one before are up.
     std::vector<long> sent;
     for (const ScriptedEvent& e : scripted_serial_timeline()) {
@@ -62,7 +75,7 @@ TEST_F(LineOpen, CancelKeyEndsTheHandshakeAtOnce) {
     press_cancel();
     EXPECT_EQ(line_open("COM1"), -1);
     EXPECT_EQ(iccuser.line_error, LINE_CANCELLED);
-    EXPECT_EQ(line_error_code(), 508);
+    EXPECT_EQ(line_error_code(), ERROR_LINE_CANCELLED);
     EXPECT_EQ(written(), CONNECT);  // no second attempt
     EXPECT_EQ(iccuser.line_state, 'I');
 }

@@ -79,7 +79,7 @@ TEST_F(LineReceive, SilenceGivesThreeNaksAndFails) {
     uint8_t buffer[80];
     EXPECT_EQ(line_receive_record(buffer, 80), -1);
     EXPECT_EQ(iccuser.line_error, LINE_NO_FRAME);
-    EXPECT_EQ(error_code, 502);
+    EXPECT_EQ(error_code, ERROR_LINE_READ);
     EXPECT_EQ(written(), nak(0x51) + nak(0x51) + nak(0x51));
     EXPECT_EQ(ticks_since(start), 3 * 144);  // 8 seconds for each attempt
     EXPECT_EQ(iccuser.line_state, 'R');
@@ -141,7 +141,7 @@ TEST_F(LineReceive, FramesThatBreakTheProtocol) {
         uint8_t buffer[80];
         EXPECT_EQ(line_receive_record(buffer, 80), -1);
         EXPECT_EQ(iccuser.line_error, LINE_PROTOCOL);
-        EXPECT_EQ(error_code, 501);
+        EXPECT_EQ(error_code, ERROR_LINE_PROTOCOL);
         EXPECT_EQ(written(), "");
         EXPECT_EQ(iccuser.line_state, 'R');
         EXPECT_EQ(iccuser.receive_fill, 0);
@@ -189,7 +189,7 @@ TEST_F(LineReceive, CancelKeyEndsAtOnceWithoutRetries) {
     uint8_t buffer[80];
     EXPECT_EQ(line_receive_record(buffer, 80), -1);
     EXPECT_EQ(iccuser.line_error, LINE_CANCELLED);
-    EXPECT_EQ(error_code, 508);
+    EXPECT_EQ(error_code, ERROR_LINE_CANCELLED);
     EXPECT_EQ(written(), "");
     EXPECT_EQ(ticks_since(start), 0);
 }

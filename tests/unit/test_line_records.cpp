@@ -148,7 +148,7 @@ TEST_F(LineRecords, ReceiveFileReportsAFailedWrite) {
     ASSERT_NE(file, nullptr);
     uint8_t status[256];
     EXPECT_EQ(line_receive_file(file, 10, status, true), -1);
-    EXPECT_EQ(error_code, 103);
+    EXPECT_EQ(error_code, ERROR_WRITE_DATA);
     dos_fclose(file);
 }
 
@@ -157,7 +157,7 @@ TEST_F(LineRecords, ReceiveFilePassesTheLineErrorOn) {
     std::string contents;
     std::string status;
     EXPECT_EQ(receive_file(10, true, &contents, &status), -1);
-    EXPECT_EQ(error_code, 502);
+    EXPECT_EQ(error_code, ERROR_LINE_READ);
 }
 
 TEST_F(LineRecords, SendsAFileInFrames) {
@@ -191,7 +191,7 @@ TEST_F(LineRecords, SendFileReportsAFailedRead) {
     DosFile* file = dos_fopen(path("wo.dat").c_str(), "wb");
     ASSERT_NE(file, nullptr);
     EXPECT_EQ(line_send_file(file), -1);
-    EXPECT_EQ(error_code, 302);
+    EXPECT_EQ(error_code, ERROR_DISK_READ);
     EXPECT_EQ(iccuser.send_length, 0);
     dos_fclose(file);
 }
@@ -199,11 +199,11 @@ TEST_F(LineRecords, SendFileReportsAFailedRead) {
 TEST_F(LineRecords, SendRecordPassesTheLineErrorOn) {
     iccuser.line_state = 'R';
     EXPECT_EQ(line_send_record(u8(std::string("x")), 1), -1);
-    EXPECT_EQ(error_code, 506);
+    EXPECT_EQ(error_code, ERROR_LINE_INTERNAL);
     uint8_t buffer[10];
     iccuser.line_state = 'T';
     EXPECT_EQ(line_receive_record(buffer, 10), -1);
-    EXPECT_EQ(error_code, 506);
+    EXPECT_EQ(error_code, ERROR_LINE_INTERNAL);
 }
 
 }  // namespace

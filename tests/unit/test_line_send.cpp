@@ -61,7 +61,7 @@ TEST_F(LineSend, EmptyEndFrameEndsTheTurn) {
 TEST_F(LineSend, FailedEndOfTurnStaysInTheLastFrame) {
     our_turn(0x52);
     EXPECT_EQ(line_end_send(), -1);
-    EXPECT_EQ(line_error_code(), 503);
+    EXPECT_EQ(line_error_code(), ERROR_LINE_WRITE);
     EXPECT_EQ(iccuser.line_state, 'x');
     EXPECT_EQ(written(),
               data_frame(0x52, "", true) + data_frame(0x52, "", true) + data_frame(0x52, "", true));
@@ -170,7 +170,7 @@ TEST_F(LineSend, CancelKeyWhileWaitingForTheAck) {
     const std::string data(128, 'c');
     EXPECT_EQ(line_send_record(u8(data), 128), -1);
     EXPECT_EQ(iccuser.line_error, LINE_CANCELLED);
-    EXPECT_EQ(error_code, 508);
+    EXPECT_EQ(error_code, ERROR_LINE_CANCELLED);
     EXPECT_EQ(written(), data_frame(0x21, data));  // sent once, never again
 }
 

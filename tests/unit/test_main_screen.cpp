@@ -267,7 +267,7 @@ TEST_F(MainScreen, ReadMailShowsTheWaitText) {
 TEST_F(MainScreen, CancelledFormShowsItsMessage) {
     run_script({{f(7), ESC}});
     EXPECT_EQ(choose_command(), 1);
-    EXPECT_EQ(error_code, 201);
+    EXPECT_EQ(error_code, ERROR_SCREEN_CANCELLED);
     EXPECT_EQ(cells(TTY_ROW, TTY_COLUMN, 42), "Skärmhanteringen meddelar: Avbrott begärt!");
 }
 

@@ -69,14 +69,14 @@ TEST_F(ProcessingInfoFile, EntriesAreFoundByTheRulesOfTheSearch) {
         std::strcpy(name, c.transfer_name);
         ProcessingInfo info;
         processing_info_clear(&info);
-        error_code = 0;
+        error_code = ERROR_NONE;
         EXPECT_EQ(load_processing_info(path("sandrova.par").c_str(), name, &info), c.result);
         EXPECT_STREQ(info.serviceCode, c.service_code);
         EXPECT_EQ(info.recordLength, c.record_length);
         EXPECT_STREQ(info.directionLetter, c.direction);
         EXPECT_STREQ(info.kindLetter, c.kind);
         EXPECT_STREQ(info.serviceParameter, c.parameter);
-        EXPECT_EQ(error_code, 0);
+        EXPECT_EQ(error_code, ERROR_NONE);
     }
 }
 

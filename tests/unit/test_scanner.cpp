@@ -52,7 +52,7 @@ protected:
         std::memcpy(settings.seal_key_completion, SEAL_KEY.data() + 30, 5);
         processing_info = ProcessingInfo{};
         mode("A");
-        error_code = 0;
+        error_code = ERROR_NONE;
         char mask[SEAL_TEXT_LENGTH + 1] = "-------";
         seal_module(SEAL_CLOSE, 0, mask);  // whatever an earlier test left
     }
@@ -154,9 +154,9 @@ TEST_F(Scanner, OutOfPhaseRecordsAreRefused) {
     for (const char* kind : {"A", "B", "S", "X"}) {
         mode(kind);
         for (const auto& c : cases) {
-            error_code = 0;
+            error_code = ERROR_NONE;
             EXPECT_EQ(scan(c.data), -1) << c.what << " in " << kind;
-            EXPECT_EQ(error_code, 105) << c.what << " in " << kind;
+            EXPECT_EQ(error_code, ERROR_OUT_OF_PHASE) << c.what << " in " << kind;
             EXPECT_TRUE(seal_closed()) << c.what << " in " << kind;
         }
     }
@@ -168,10 +168,10 @@ TEST_F(Scanner, OutOfPhaseRecordsAreRefused) {
 TEST_F(Scanner, EmptyFileFailsExceptInModeT) {
     for (const char* kind : {"A", "B", "S", "X", "x"}) {
         mode(kind);
-        error_code = 0;
+        error_code = ERROR_NONE;
         write_file("stray.tmp", "x");
         EXPECT_EQ(scan(""), -1) << kind;
-        EXPECT_EQ(error_code, 102) << kind;
+        EXPECT_EQ(error_code, ERROR_READ_DATA) << kind;
         EXPECT_FALSE(exists("sandr1.tmp")) << kind;
         EXPECT_FALSE(exists("stray.tmp")) << kind;  // temporary files removed
         EXPECT_TRUE(seal_closed()) << kind;
@@ -209,10 +209,10 @@ TEST_F(Scanner, SynchronousRecordsBecomeLinesOf80) {
 
 TEST_F(Scanner, RecordLengthOutsideTheWindowIsRefusedFirst) {
     for (int length : {0, -1, 256}) {
-        error_code = 0;
+        error_code = ERROR_NONE;
         EXPECT_EQ(scan_outgoing_file(path("missing").c_str(), path("sandr1.tmp").c_str(), length),
                   -1);
-        EXPECT_EQ(error_code, 101) << length;
+        EXPECT_EQ(error_code, ERROR_PROCESSING_INFO) << length;
         EXPECT_FALSE(exists("sandr1.tmp"));
     }
     EXPECT_EQ(scan(rec("x", 255) + "\r\n" + rec("y", 255), 255), 0);
@@ -221,11 +221,11 @@ TEST_F(Scanner, RecordLengthOutsideTheWindowIsRefusedFirst) {
 
 TEST_F(Scanner, FilesThatCannotBeOpened) {
     EXPECT_EQ(scan_outgoing_file(path("missing").c_str(), path("sandr1.tmp").c_str(), L), -1);
-    EXPECT_EQ(error_code, 104);
+    EXPECT_EQ(error_code, ERROR_OPEN_FILE);
     write_file("data.dat", rec("x"));
-    error_code = 0;
+    error_code = ERROR_NONE;
     EXPECT_EQ(scan_outgoing_file(path("data.dat").c_str(), path("no/sandr1.tmp").c_str(), L), -1);
-    EXPECT_EQ(error_code, 104);
+    EXPECT_EQ(error_code, ERROR_OPEN_FILE);
 }
 
 TEST_F(Scanner, WriteAndConversionFailures) {
@@ -243,7 +243,7 @@ TEST_F(Scanner, WriteAndConversionFailures) {
     setrlimit(RLIMIT_FSIZE, &saved);
     dos_restore_fail_handler();
     EXPECT_EQ(result, -1);
-    EXPECT_EQ(error_code, 103);
+    EXPECT_EQ(error_code, ERROR_WRITE_DATA);
     EXPECT_FALSE(exists("sandr1.tmp"));
     EXPECT_TRUE(seal_closed());
 
@@ -430,7 +430,7 @@ TEST_F(Scanner, SealFailuresCloseTheModule) {
     // closed.
     const std::string two = rec("20payee10000001000") + "\r\n" + rec("20payee20000001000");
     EXPECT_EQ(scan(two), -1);
-    EXPECT_EQ(error_code, 117);
+    EXPECT_EQ(error_code, ERROR_SEAL_COMPUTE);
     EXPECT_TRUE(seal_closed());
     EXPECT_FALSE(exists("sandr1.tmp"));
 
@@ -438,23 +438,23 @@ TEST_F(Scanner, SealFailuresCloseTheModule) {
     std::strcpy(p.idRecordType, "90");
     const std::string two_totals =
         rec("20payee10000001000") + "\r\n" + rec("90") + "\r\n" + rec("90") + "\r\n";
-    error_code = 0;
+    error_code = ERROR_NONE;
     EXPECT_EQ(scan(two_totals), -1);
-    EXPECT_EQ(error_code, 116);
+    EXPECT_EQ(error_code, ERROR_SEAL_CLOSE);
     EXPECT_TRUE(seal_closed());
 
     // An ID record before any sealed field: the close yields only the test seal.
-    error_code = 0;
+    error_code = ERROR_NONE;
     EXPECT_EQ(scan(rec("90") + "\r\n"), -1);
-    EXPECT_EQ(error_code, 116);
+    EXPECT_EQ(error_code, ERROR_SEAL_CLOSE);
     EXPECT_TRUE(seal_closed());
 
     // A module left open makes the open fail, and closes it.
     std::string key = SEAL_KEY;
     ASSERT_EQ(seal_module(SEAL_OPEN, SEAL_KEY_LENGTH, key.data()), SEAL_OK);
-    error_code = 0;
+    error_code = ERROR_NONE;
     EXPECT_EQ(scan(rec("20")), -1);
-    EXPECT_EQ(error_code, 115);
+    EXPECT_EQ(error_code, ERROR_SEAL_OPEN);
     EXPECT_TRUE(seal_closed());
 }
 
@@ -567,9 +567,9 @@ TEST_F(Scanner, Utf8CharacterCodePage437LacksRefusesTheSend) {
         mode(kind);
         for (const auto& c : cases) {
             written_lines().clear();
-            error_code = 0;
+            error_code = ERROR_NONE;
             EXPECT_EQ(scan(c.data), -1) << c.what << " in " << kind;
-            EXPECT_EQ(error_code, 102) << c.what << " in " << kind;
+            EXPECT_EQ(error_code, ERROR_READ_DATA) << c.what << " in " << kind;
             EXPECT_EQ(written_lines(), lines_of({UTF8_NOTICE, c.message})) << c.what;
             EXPECT_FALSE(exists("sandr1.tmp")) << c.what;
             EXPECT_EQ(read_file("data.dat"), c.data) << c.what;

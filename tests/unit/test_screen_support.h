@@ -152,7 +152,7 @@ protected:
         script() = Script{};
         ASSERT_EQ(screen_start(&headless_backend), 0);
         settings_init_blank(&settings);
-        error_code = 0;
+        error_code = ERROR_NONE;
         screen_show_first();
     }
     void TearDown() override {

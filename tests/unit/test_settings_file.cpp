@@ -49,7 +49,7 @@ protected:
     void SetUp() override {
         ConfigHome::SetUp();
         settings_init_blank(&s);
-        error_code = 0;
+        error_code = ERROR_NONE;
     }
 
     Settings s;
@@ -263,13 +263,13 @@ TEST_F(SettingsFile, MissingFileFailsWith303AndCreatesNothing) {
     std::strcpy(s.sigilldatum, "93-12-31");
     std::strcpy(s.modemtyp, "DATEX");
     EXPECT_EQ(load_settings(FILE_NAME, &s), -1);
-    EXPECT_EQ(error_code, 303);
+    EXPECT_EQ(error_code, ERROR_DISK_OPEN);
     EXPECT_STREQ(s.sigilldatum, "  -  -  ");
     EXPECT_STREQ(s.modemtyp, "DATEX");
     for (auto save : {save_communication_settings, save_user_settings, save_sync_settings}) {
-        error_code = 0;
+        error_code = ERROR_NONE;
         EXPECT_EQ(save(FILE_NAME, &s), -1);
-        EXPECT_EQ(error_code, 303);
+        EXPECT_EQ(error_code, ERROR_DISK_OPEN);
         EXPECT_FALSE(std::filesystem::exists(path(FILE_NAME)));
     }
 }
@@ -281,9 +281,9 @@ TEST_F(SettingsFile, ReadOnlyFileFailsWith303AndKeepsItsContents) {
     std::strcpy(s.modemtyp, "DATEX");
     chmod(path(FILE_NAME).c_str(), 0444);
     for (auto save : {save_communication_settings, save_user_settings, save_sync_settings}) {
-        error_code = 0;
+        error_code = ERROR_NONE;
         EXPECT_EQ(save(FILE_NAME, &s), -1);
-        EXPECT_EQ(error_code, 303);
+        EXPECT_EQ(error_code, ERROR_DISK_OPEN);
         EXPECT_EQ(read_file(FILE_NAME), original);
     }
 }
@@ -315,7 +315,7 @@ TEST_F(SettingsFile, SaveInterruptedByAFullDiskLeavesTheOldFileByteForByte) {
         const rlimit limit{300, 300};
         setrlimit(RLIMIT_FSIZE, &limit);
         const int result = save_user_settings(FILE_NAME, &s);
-        _exit(result == -1 && error_code == 303 ? 0 : 1);
+        _exit(result == -1 && error_code == ERROR_DISK_OPEN ? 0 : 1);
     }
     int status = 0;
     ASSERT_EQ(waitpid(child, &status, 0), child);
@@ -336,7 +336,7 @@ TEST_F(SettingsFile, KeyThatWouldBreakItsLineOnceScrambledIsNotSaved) {
                 "1111111111111111111111111111");
     std::strcpy(s.sigilldatum, "99-12-31");
     EXPECT_EQ(save_user_settings(FILE_NAME, &s), -1);
-    EXPECT_EQ(error_code, 303);
+    EXPECT_EQ(error_code, ERROR_DISK_OPEN);
     EXPECT_EQ(read_file(FILE_NAME), original);
 }
 

@@ -46,7 +46,7 @@ protected:
         std::strcpy(home_directory, home_.path.c_str());
         settings_init_blank(&settings);
         temp_cleanup_enabled = true;
-        error_code = 0;
+        error_code = ERROR_NONE;
         headless_reset();
         ASSERT_EQ(screen_start(&headless_backend), 0);
         clear_output_window();

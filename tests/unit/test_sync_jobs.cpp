@@ -156,7 +156,7 @@ TEST_F(SyncJobs, FetchTakesRecordsOfUpTo256Characters) {
 
     processing_info.recordLength = 257;
     EXPECT_EQ(sync_fetch(home_.file("other.dat").c_str()), -1);
-    EXPECT_EQ(error_code, 101);
+    EXPECT_EQ(error_code, ERROR_PROCESSING_INFO);
     EXPECT_FALSE(home_.exists("other.dat"));
 }
 
@@ -165,7 +165,7 @@ TEST_F(SyncJobs, FetchOntoAnExistingFileAnsweredNoLeavesItUntouched) {
     home_.write("left.tmp", "");
     typed_keys().push_back('n');
     EXPECT_EQ(sync_fetch(home_.file("fetched.dat").c_str()), -1);
-    EXPECT_EQ(error_code, 113);
+    EXPECT_EQ(error_code, ERROR_FILE_EXISTS);
     EXPECT_EQ(home_.read("fetched.dat"), "old");
     EXPECT_TRUE(temp_files().empty());
     EXPECT_FALSE(home_.exists("fake3780.log"));
@@ -189,7 +189,7 @@ TEST_F(SyncJobs, FetchThatBringsNothingOrFailsLeavesTheEarlierFile) {
     for (const FetchCase& c : cases) {
         home_.write("fetched.dat", "old file\r\n");
         clear_output_window();
-        error_code = 0;
+        error_code = ERROR_NONE;
         scenario(c.scenario);
         typed_keys().push_back('J');
         typed_keys().push_back('x');
@@ -213,7 +213,7 @@ TEST_F(SyncJobs, FetchedFileThatCannotBeKeptIsReportedAsDelivered) {
     job_faults::AtMessage full("Hämtad fil konverteras. Vg. vänta ...."_cp,
                                job_faults::FullDisk::fill);
     EXPECT_EQ(sync_fetch(home_.file("fetched.dat").c_str()), -1);
-    EXPECT_EQ(error_code, 301);
+    EXPECT_EQ(error_code, ERROR_DISK_WRITE);
     EXPECT_EQ(home_.read("fetched.dat"), "old file\r\n");
     EXPECT_EQ(output_lines(),
               (std::vector<std::string>{
@@ -251,7 +251,7 @@ TEST_F(SyncJobs, LogoffInTheAnswerStopsBeforeTheLinesAfterIt) {
     scenario("message %003\nmessage %004Brev\n");
     typed_keys().push_back('x');
     EXPECT_EQ(sync_mailbox(), -1);
-    EXPECT_EQ(error_code, 111);
+    EXPECT_EQ(error_code, ERROR_LOGOFF);
     EXPECT_FALSE(home_.exists("brev.001"));
 }
 
@@ -259,7 +259,7 @@ TEST_F(SyncJobs, LettersBeforeALogoffAreShownWithTheFailure) {
     scenario("message %004Felaktig kundidentitet eller l|senord.\nmessage %003\n");
     typed_keys().push_back('x');
     EXPECT_EQ(sync_mailbox(), -1);
-    EXPECT_EQ(error_code, 111);
+    EXPECT_EQ(error_code, ERROR_LOGOFF);
     EXPECT_EQ(output_lines(),
               (std::vector<std::string>{"Slå telefonnummer 08-123 456"_cp,
                                         "Felaktig kundidentitet eller lösenord."_cp}));
@@ -308,7 +308,7 @@ TEST_F(SyncJobs, ProgramThatCannotBeStartedIsNamedInTheOutputWindow) {
         clear_output_window();
         typed_keys().push_back('x');
         EXPECT_EQ(sync_mailbox(), -1);
-        EXPECT_EQ(error_code, 307);
+        EXPECT_EQ(error_code, ERROR_NO_SYNC_PROGRAM);
         EXPECT_EQ(output_lines(),
                   (std::vector<std::string>{"Slå telefonnummer 08-123 456"_cp, c.line}));
     }
@@ -334,23 +334,23 @@ TEST_F(SyncJobs, MissingProgramOrBadSettingsStopBeforeTheDialPrompt) {
     home_.write("data.dat", record80("RAD 1") + "\r\n");
     set_field(settings.synkron_kom_avsluta, "");
     EXPECT_EQ(sync_send(home_.file("data.dat").c_str()), -1);
-    EXPECT_EQ(error_code, 101);
+    EXPECT_EQ(error_code, ERROR_PROCESSING_INFO);
     EXPECT_TRUE(temp_files().empty());
     set_field(settings.synkron_kom_avsluta, "X");
     std::filesystem::remove(program_dir_ + "/fake3780");
     EXPECT_EQ(sync_send(home_.file("data.dat").c_str()), -1);
-    EXPECT_EQ(error_code, 307);
+    EXPECT_EQ(error_code, ERROR_NO_SYNC_PROGRAM);
     EXPECT_TRUE(temp_files().empty());
     processing_info.recordLength = 0;
     EXPECT_EQ(sync_fetch(home_.file("new.dat").c_str()), -1);
-    EXPECT_EQ(error_code, 101);
+    EXPECT_EQ(error_code, ERROR_PROCESSING_INFO);
     EXPECT_TRUE(output_lines().empty());  // nobody was asked to dial
 }
 
 TEST_F(SyncJobs, EscAtTheDialPromptLeavesTheBatchAndCommandFileButNoTempFile) {
     typed_keys().push_back(INPUT_ESC);
     EXPECT_EQ(sync_mailbox(), -1);
-    EXPECT_EQ(error_code, 106);
+    EXPECT_EQ(error_code, ERROR_TRANSFER_CANCELLED);
     EXPECT_TRUE(home_.exists("sync.bat"));
     EXPECT_TRUE(home_.exists("CMDP.IN"));
     EXPECT_TRUE(temp_files().empty());
@@ -402,7 +402,7 @@ TEST_F(ResultLines, CodesThatStopAndCodesThatGoOn) {
         {"001", -1, 105},  {"", -1, 105},     {" %001", -1, 105},
     };
     for (const CodeCase& c : cases) {
-        error_code = 0;
+        error_code = ERROR_NONE;
         EXPECT_EQ(evaluate_result_line(c.line), c.result) << c.line;
         EXPECT_EQ(error_code, c.code) << c.line;
     }
@@ -459,7 +459,7 @@ TEST_F(ResultLines, LetterLineIsConvertedAndStoredWithoutItsLineEnd) {
 TEST_F(ResultLines, MailboxThatCannotBeWrittenGives300PlusItsStatus) {
     std::filesystem::create_directory(home_.file("sandrova.ndx"));
     EXPECT_EQ(evaluate_result_line("%004Brev"), -1);
-    EXPECT_EQ(error_code, 303);
+    EXPECT_EQ(error_code, ERROR_DISK_OPEN);
 }
 
 }  // namespace

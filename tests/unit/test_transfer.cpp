@@ -25,7 +25,7 @@ struct JobCall {
 struct {
     std::vector<JobCall> calls;
     int result = 0;
-    int16_t error = 0;
+    ErrorCode error = ERROR_NONE;
 } jobs;
 
 template <const char* NAME>
@@ -115,7 +115,7 @@ class TransferCommands : public Transfer, public ::testing::WithParamInterface<T
 TEST_P(TransferCommands, ChecksBeforeTheJob) {
     const TransferCase& c = GetParam();
     file_name(c.file_name);
-    error_code = 0;
+    error_code = ERROR_NONE;
     EXPECT_EQ(c.command(), c.result);
     EXPECT_EQ(error_code, c.error);
     const std::string expected = c.job;
@@ -143,11 +143,11 @@ TEST_F(Transfer, MissingProcessingInformationOrSealParameterFile) {
     file_name("BETAL.DAT");
     std::remove(home_.file("sandrova.sig").c_str());
     EXPECT_EQ(run_send(), -1);
-    EXPECT_EQ(error_code, 101);
+    EXPECT_EQ(error_code, ERROR_PROCESSING_INFO);
     std::remove(home_.file("sandrova.par").c_str());
-    error_code = 0;
+    error_code = ERROR_NONE;
     EXPECT_EQ(run_fetch(), -1);
-    EXPECT_EQ(error_code, 101);
+    EXPECT_EQ(error_code, ERROR_PROCESSING_INFO);
     EXPECT_TRUE(jobs.calls.empty());
 }
 
@@ -161,10 +161,10 @@ TEST_F(Transfer, FileNameCutToItsFirstWordAndHandedToTheJob) {
 
 TEST_F(Transfer, JobFailureIsPassedOnUnchanged) {
     jobs.result = -1;
-    jobs.error = 402;
+    jobs.error = ERROR_DIAL_NO_ANSWER;
     file_name("RETUR.DAT");
     EXPECT_EQ(run_fetch(), -1);
-    EXPECT_EQ(error_code, 402);
+    EXPECT_EQ(error_code, ERROR_DIAL_NO_ANSWER);
 }
 
 TEST_F(Transfer, ModemTypeChoosesTheLink) {
@@ -218,7 +218,7 @@ TEST_F(Transfer, SealDatePassedGivesErrorBeforeAnyWindow) {
     file_name("SIGN.DAT");
     std::strcpy(settings.sigilldatum, "90-03-14");
     EXPECT_EQ(run_send(), -1);
-    EXPECT_EQ(error_code, 114);
+    EXPECT_EQ(error_code, ERROR_SEAL_EXPIRED);
     EXPECT_TRUE(jobs.calls.empty());
 }
 
@@ -232,7 +232,7 @@ TEST_F(Transfer, SealedSendAsksForTheKey) {
 
     run_script({{ESC}});
     EXPECT_EQ(run_send(), -1);
-    EXPECT_EQ(error_code, 201);
+    EXPECT_EQ(error_code, ERROR_SCREEN_CANCELLED);
     EXPECT_EQ(jobs.calls.size(), 1u);
 }
 
@@ -240,7 +240,7 @@ TEST_F(Transfer, ReceivingSealedEntryFailsOnlyAfterThePrompt) {
     file_name("RSIGN.DAT");
     run_script({typed_seal_key()});
     EXPECT_EQ(run_send(), -1);
-    EXPECT_EQ(error_code, 101);
+    EXPECT_EQ(error_code, ERROR_PROCESSING_INFO);
     EXPECT_EQ(waits().size(), 1u);  // the seal key window was shown first
     EXPECT_TRUE(jobs.calls.empty());
 }

@@ -522,7 +522,7 @@ TEST_F(SettingsSave, NotSavedOrCancelledWritesNothing) {
     EXPECT_EQ(choose_and_run(7, {{SPACE, CLICK_COMM_OK}, {{'N'}}}), SETTINGS_NOT_SAVED);
     EXPECT_STREQ(settings.kommunikationsport, "COM2 ");
     EXPECT_EQ(choose_and_run(8, {{PHONE_FIELD, {'9'}, ESC}}), 1);
-    EXPECT_EQ(error_code, 201);
+    EXPECT_EQ(error_code, ERROR_SCREEN_CANCELLED);
     EXPECT_EQ(home_.read("sandrova.cfg"), installed);
     EXPECT_STREQ(reloaded().kommunikationsport, "COM1 ");
 }

@@ -29,14 +29,14 @@ const Key ENTER{INPUT_ENTER};
 
 TEST_F(FileMenu, AllEntriesEmpty) {
     EXPECT_EQ(choose_menu_file(), 2);
-    EXPECT_EQ(error_code, 202);
+    EXPECT_EQ(error_code, ERROR_MENU_EMPTY);
 }
 
 TEST_F(FileMenu, EscCancels) {
     entry(0, "/data/a.txt");
     run_script({{{INPUT_ESC}}});
     EXPECT_EQ(choose_menu_file(), 1);
-    EXPECT_EQ(error_code, 201);
+    EXPECT_EQ(error_code, ERROR_SCREEN_CANCELLED);
     EXPECT_EQ(file_name(), std::string(47, ' '));
 }
 
@@ -45,7 +45,7 @@ TEST_F(FileMenu, EmptyLineIsAChoiceAndGivesAnError) {
     entry(2, "/data/third.txt");
     run_script({{DOWN, ENTER}});
     EXPECT_EQ(choose_menu_file(), 4);
-    EXPECT_EQ(error_code, 204);
+    EXPECT_EQ(error_code, ERROR_MENU_LINE_EMPTY);
     ASSERT_EQ(waits().size(), 1u);
     const std::string& shown = waits()[0];
     EXPECT_NE(shown.find("╔═══════════════════ Filmeny ═══════════════════╗"), std::string::npos);
