@@ -3,7 +3,7 @@
 #include "platform/cp437.h"
 
 const char CLI_USAGE[] =
-    "usage: sandrova [T] | sandrova send|fetch|mail|letters|journal|init [ARG] [options]"
+    "usage: sandrova [T] | sandrova send|fetch|mail|letters|journal|settings|init [ARG] [options]"
     " (see sandrova --help)";
 
 const char* const CLI_HELP_TEXT =
@@ -15,6 +15,16 @@ const char* const CLI_HELP_TEXT =
     "                                          or report such as brev.003\n"
     "       sandrova journal [--since DATE]    the journal of transfers as a table\n"
     "       sandrova init DIR                  make DIR a new home directory\n"
+    "       sandrova settings                  list the settings (the seal key only as\n"
+    "                                          set or not, with its last valid date)\n"
+    "       sandrova settings get KEY          print one setting\n"
+    "       sandrova settings set KEY VALUE [KEY VALUE ...]\n"
+    "                                          set settings, each checked as its settings\n"
+    "                                          form (F7, F8, F9) checks it\n"
+    "       sandrova settings seal-key --file PATH\n"
+    "                                          the seal key (line 1, all 36 characters)\n"
+    "                                          and its last valid date (line 2, yy-mm-dd)\n"
+    "                                          from a file only its owner may read\n"
     "       sandrova --help | --version        this text, the version\n"
     "\n"
     "Options of send, fetch and mail:\n"

@@ -11,7 +11,8 @@ constexpr unsigned bit(CliCommand c) {
     return 1u << c;
 }
 constexpr unsigned TRANSFERS = bit(CLI_SEND) | bit(CLI_FETCH) | bit(CLI_MAIL);
-constexpr unsigned HOMED = TRANSFERS | bit(CLI_LETTERS) | bit(CLI_JOURNAL) | bit(CLI_SCREEN);
+constexpr unsigned HOMED =
+    TRANSFERS | bit(CLI_LETTERS) | bit(CLI_JOURNAL) | bit(CLI_SETTINGS) | bit(CLI_SCREEN);
 
 struct CommandWord {
     const char* word;
@@ -21,9 +22,10 @@ struct CommandWord {
 };
 
 const CommandWord COMMANDS[] = {
-    {"send", CLI_SEND, true, true},         {"fetch", CLI_FETCH, true, true},
-    {"mail", CLI_MAIL, false, false},       {"letters", CLI_LETTERS, false, true},
-    {"journal", CLI_JOURNAL, false, false}, {"init", CLI_INIT, true, true},
+    {"send", CLI_SEND, true, true},           {"fetch", CLI_FETCH, true, true},
+    {"mail", CLI_MAIL, false, false},         {"letters", CLI_LETTERS, false, true},
+    {"journal", CLI_JOURNAL, false, false},   {"init", CLI_INIT, true, true},
+    {"settings", CLI_SETTINGS, false, false},
 };
 
 // A whole number within [low, high] from text; -1 when it is none.
@@ -63,6 +65,8 @@ const OptionRow OPTIONS[] = {
      [](CliOptions* o, const std::string& v) { return o->seal_file = v, std::string(); }},
     {"--trace", true, TRANSFERS | bit(CLI_SCREEN),
      [](CliOptions* o, const std::string& v) { return o->trace = v, std::string(); }},
+    {"--file", true, bit(CLI_SETTINGS),
+     [](CliOptions* o, const std::string& v) { return o->file = v, std::string(); }},
     {"--test", false, TRANSFERS | bit(CLI_SCREEN),
      [](CliOptions* o, const std::string&) { return o->test_mode = true, std::string(); }},
     {"--quiet", false, TRANSFERS,
@@ -173,6 +177,8 @@ int cli_parse(int argc, const char* const* argv, CliOptions* options, std::strin
             command = find_command(word);
             if (!command) return fail(error, "unknown command " + word);
             options->command = command->command;
+        } else if (command->command == CLI_SETTINGS) {
+            options->words.push_back(word);
         } else if (command->takes_argument && !have_argument) {
             options->argument = word;
             have_argument = true;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 enum CliCommand {
     CLI_SCREEN,  // no command: the full-screen program
@@ -12,13 +13,16 @@ enum CliCommand {
     CLI_LETTERS,
     CLI_JOURNAL,
     CLI_INIT,
+    CLI_SETTINGS,
     CLI_HELP,
     CLI_VERSION,
 };
 
 struct CliOptions {
     CliCommand command = CLI_SCREEN;
-    std::string argument;  // FILE of send and fetch, NAME of letters, DIR of init
+    std::string argument;            // FILE of send and fetch, NAME of letters, DIR of init
+    std::vector<std::string> words;  // settings: what follows the command word
+    std::string file;                // settings seal-key: the file of the key
     bool test_mode = false;
     std::string home;
     std::string password_file;

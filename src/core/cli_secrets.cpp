@@ -62,9 +62,10 @@ void refuse(const std::string& text) {
     cli_report(("sandrova: " + text).c_str());
 }
 
-// The lines of a secret file; false after telling why.
-bool read_secret_file(const std::string& file, std::size_t needed,
-                      std::vector<std::string>* lines) {
+}  // namespace
+
+bool cli_read_secret_file(const std::string& file, std::size_t needed,
+                          std::vector<std::string>* lines) {
     const int status = private_file_read_lines(file.c_str(), SECRET_FILE_MAX, lines);
     switch (status) {
         case 0:
@@ -87,6 +88,8 @@ bool read_secret_file(const std::string& file, std::size_t needed,
     wipe_lines(lines);
     return false;
 }
+
+namespace {
 
 // Asks for a secret on the terminal with a code page 437 prompt; false after telling why.
 bool ask_secret(const char* prompt, std::string* out) {
@@ -116,7 +119,7 @@ int take_seal_key(int attempt) {
     std::vector<std::string> lines;
     if (!secrets.seal_file.empty()) {
         if (attempt > 0) return -1;  // a file gives the same key again
-        if (!read_secret_file(secrets.seal_file, 2, &lines)) return -1;
+        if (!cli_read_secret_file(secrets.seal_file, 2, &lines)) return -1;
     } else {
         lines.resize(2);
         if (!ask_secret("Sigillnyckelns komplettering (5 tecken): ", &lines[0]) ||
@@ -142,7 +145,7 @@ int cli_take_password(const std::string& file) {
     if (file.empty()) {
         lines.resize(1);
         if (!ask_secret("Lösenord: "_cp, &lines[0])) return -1;
-    } else if (!read_secret_file(file, 1, &lines)) {
+    } else if (!cli_read_secret_file(file, 1, &lines)) {
         return -1;
     }
     const bool fits = put_secret(lines[0], settings.password, sizeof settings.password - 1);

@@ -4,7 +4,15 @@
 // and through the same checks.
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <vector>
+
+// The lines of a secret file (a regular file that group and others may not read), at
+// least `needed` of them: true with *lines filled, or false after telling why on standard
+// error (*lines then empty).
+bool cli_read_secret_file(const std::string& file, std::size_t needed,
+                          std::vector<std::string>* lines);
 
 // Fills settings.password from the first line of `file`, or asks on the terminal when
 // `file` is empty. Returns 0, or -1 after telling why on standard error (no terminal to

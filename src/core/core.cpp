@@ -12,6 +12,7 @@
 #include "cli_journal.h"
 #include "cli_letters.h"
 #include "cli_options.h"
+#include "cli_settings.h"
 #include "cli_transfer.h"
 #include "config/settings_file.h"
 #include "platform/cp437.h"
@@ -188,6 +189,8 @@ static int run_cli_command(const CliOptions& options) {
             return cli_letters(options.argument);
         case CLI_JOURNAL:
             return cli_journal(options.since);
+        case CLI_SETTINGS:
+            return cli_settings(options);
         default:
             load_settings(SETTINGS_FILE, &settings);
             return cli_run_transfer(options);

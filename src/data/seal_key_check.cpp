@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
+#include "config/date_check.h"
 #include "platform/cp437.h"
 #include "seal.h"
-#include "state/messages.h"
 
 int check_digit_ok(const char* key) {
     const std::size_t n = std::strlen(key);
@@ -41,20 +41,17 @@ static bool has_digit(const char* field) {
     return std::strpbrk(field, "0123456789") != nullptr;
 }
 
-static int refuse(const char* message) {
-    show_message_and_wait(message);
-    return -1;
-}
+static const char* const BADLY_FILLED = "Felaktigt ifylld sigillnyckel!"_cp;
+static const char* const BAD_DATE = "Felaktigt datum för sigillnyckeln!"_cp;
 
-int check_seal_key_texts(const SealKeyFields& f, bool* new_key) {
-    const char* const badly_filled = "Felaktigt ifylld sigillnyckel!"_cp;
-    const char* const bad_date = "Felaktigt datum för sigillnyckeln!"_cp;
+// The rules for the fields as they stand, before the mask is looked at.
+static const char* key_fields_refusal(const SealKeyFields& f, bool* new_key) {
     if (std::strcmp(f.stored_part, "******************************") == 0) {
-        return filled(f.date) ? 0 : refuse(badly_filled);
+        return filled(f.date) ? nullptr : BADLY_FILLED;
     }
     if (filled(f.date) &&
         (has_blank(f.stored_part) || has_blank(f.completion) || !filled(f.check_character))) {
-        return refuse(badly_filled);
+        return BADLY_FILLED;
     }
     if (filled(f.check_character)) {
         *new_key = true;
@@ -64,12 +61,24 @@ int check_seal_key_texts(const SealKeyFields& f, bool* new_key) {
         const bool blank_inside = has_blank(key);
         const bool check_ok = check_digit_ok(key) == 0;
         seal_wipe(key, sizeof key);
-        if (blank_inside) return refuse(badly_filled);
-        if (!check_ok) return refuse("Felaktig checksiffra angiven för sigillnyckeln!"_cp);
-        if (!filled(f.date)) return refuse(bad_date);
+        if (blank_inside) return BADLY_FILLED;
+        if (!check_ok) return "Felaktig checksiffra angiven för sigillnyckeln!"_cp;
+        if (!filled(f.date)) return BAD_DATE;
     }
     if (!has_digit(f.stored_part) && !has_digit(f.completion) && !filled(f.check_character)) {
-        return 0;
+        return nullptr;
     }
-    return filled(f.date) ? 0 : refuse(bad_date);
+    return filled(f.date) ? nullptr : BAD_DATE;
+}
+
+const char* seal_key_fields_refusal(const SealKeyFields& f, bool* new_key) {
+    const char* refusal = key_fields_refusal(f, new_key);
+    // Typing over part of the masked key would otherwise store the mask with the new part.
+    if (!refusal && *new_key && std::strchr(f.stored_part, '*')) refusal = BADLY_FILLED;
+    return refusal;
+}
+
+const char* seal_date_refusal(const char* date, const char* sysdate) {
+    const bool blank = date[std::strspn(date, " ")] == '\0';
+    return blank || check_report_date(date, sysdate) == 0 ? nullptr : BAD_DATE;
 }

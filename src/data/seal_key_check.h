@@ -16,7 +16,12 @@ struct SealKeyFields {
     const char* date;
 };
 
-// 0 when the fields are acceptable; otherwise shows the reason with
-// show_message_and_wait and returns -1. *new_key is set when a complete new key was typed
-// (the check character filled), and left alone otherwise.
-int check_seal_key_texts(const SealKeyFields& fields, bool* new_key);
+// nullptr when the fields are acceptable, otherwise the message that tells why (code page
+// 437). *new_key is set when a complete new key was typed (the check character filled),
+// and left alone otherwise. A new key that still holds an asterisk of the mask in its
+// stored part is refused.
+const char* seal_key_fields_refusal(const SealKeyFields& fields, bool* new_key);
+
+// nullptr when the last valid date "yy-mm-dd" is blank or a real date (the century of
+// `sysdate`, "yyyy-mm-dd", deciding leap years), otherwise the message that tells why.
+const char* seal_date_refusal(const char* date, const char* sysdate);

@@ -56,6 +56,20 @@ int from_unicode(char32_t c) {
     return byte_of(c);
 }
 
+bool from_utf8(const std::string& text, std::string* out) {
+    out->clear();
+    for (std::size_t i = 0, length = 0; i < text.size(); i += length) {
+        const long c = decode_utf8(text.data(), text.size(), i, &length);
+        const int b = c < 0 ? -1 : byte_of(static_cast<char32_t>(c));
+        if (b < 0) {
+            out->clear();
+            return false;
+        }
+        out->push_back(static_cast<char>(b));
+    }
+    return true;
+}
+
 // Bytes 0x80..0xFF, sixteen a line: letters, then the line drawing of 0xB0..0xDF, then the
 // Greek letters and signs.
 static constexpr char NEAREST_UPPER_HALF[] =

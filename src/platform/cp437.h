@@ -141,6 +141,11 @@ std::string to_locale(const char* text);
 // The code page 437 byte of a typed Unicode character, or -1 when code page 437 lacks it.
 int from_unicode(char32_t c);
 
+// The code page 437 bytes of a UTF-8 text (such as an argument of the command line), each
+// character as from_unicode gives it: true with *out filled, or false with *out empty when
+// the text is not UTF-8 or holds a character code page 437 lacks.
+bool from_utf8(const std::string& text, std::string* out);
+
 // The printable ASCII character nearest to the character of a byte, for a terminal whose
 // locale cannot show it: ASCII stays itself, an accented letter gives its base letter
 // (å ä → a, ö → o, É → E), lines and corners give - | +, shades and blocks #, the

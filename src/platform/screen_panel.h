@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 
 #include "screen.h"
 
@@ -171,6 +172,29 @@ int panel_edit(int start, int* last);
 // The function called after the field editor has put the prompt of the field it enters
 // into the panel's message line, or nullptr for none.
 void panel_set_prompt_callback(void (*callback)());
+
+// --- Text from elsewhere ------------------------------------------------------------------
+
+// Why field_take_text refuses a text.
+enum FieldTextRefusal {
+    FIELD_TEXT_TOO_LONG = 1,  // wider than the field
+    FIELD_TEXT_CHARACTER,     // a character the editor does not take in the field
+    FIELD_TEXT_PICTURE,       // not in the form of the field's picture
+    FIELD_TEXT_NOT_IN_LIST,   // none of the values of the field's cycling list
+};
+
+// Whether the field editor can leave `text` (code page 437) in an input field of one line,
+// and what the buffer then holds: 0 with out (width + 1 bytes) filled, blank-padded; else
+// a FieldTextRefusal, out unchanged. The editor takes characters 0x20..0xFF (only those of
+// `accept` when the field has it); a picture field takes its whole form with the fixed
+// characters in place, or "" for every free place blank; a list field takes one of its
+// values (ASCII letters in any case, a 0xFF of the value matched by a blank, "" or blanks
+// for a value of blanks and 0xFF), written as the list spells it.
+int field_take_text(const PanelField* field, const char* text, char* out);
+
+// The values of a list field separated by blanks, without their trailing blanks; a value
+// of blanks and 0xFF as "".
+std::string field_list_values(const PanelField* field);
 
 // --- Menus ---------------------------------------------------------------------------------
 

@@ -3,6 +3,7 @@
 // settings forms themselves are those of usrinst1.h.
 #pragma once
 
+#include "data/seal_key_check.h"
 #include "usrinst1.h"
 
 // The fetch form: sets the reporting date of the Settings to the blank date "  -  -  "
@@ -30,3 +31,6 @@ int seal_prompt();
 // show_message_and_wait. *new_key is set when a complete new key was typed (its check
 // character filled in). A new key that still holds the mask's asterisks is refused.
 int check_seal_key_fields(int code, bool* new_key);
+
+// The seal key fields of the user settings form as they stand.
+SealKeyFields user_form_seal_key_fields();

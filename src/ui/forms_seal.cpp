@@ -50,20 +50,19 @@ int seal_prompt() {
     return result < 0 ? SEAL_PROMPT_CANCELLED : result;
 }
 
-int check_seal_key_fields(int code, bool* new_key) {
-    if (code != CMD_SAVE_USER) return 0;
-    const char* stored_part = usr_inst_field(SIGKEYP1)->buffer;
-    const SealKeyFields fields{
-        .stored_part = stored_part,
+SealKeyFields user_form_seal_key_fields() {
+    return SealKeyFields{
+        .stored_part = usr_inst_field(SIGKEYP1)->buffer,
         .completion = usr_inst_field(SIGKEYP2)->buffer,
         .check_character = usr_inst_field(SIGKEYCD)->buffer,
         .date = usr_inst_field(SIGDATE)->buffer,
     };
-    if (check_seal_key_texts(fields, new_key) != 0) return -1;
-    // Typing over part of the masked key would otherwise store the mask with the new part.
-    if (*new_key && std::strchr(stored_part, '*')) {
-        show_message_and_wait("Felaktigt ifylld sigillnyckel!"_cp);
-        return -1;
-    }
-    return 0;
+}
+
+int check_seal_key_fields(int code, bool* new_key) {
+    if (code != CMD_SAVE_USER) return 0;
+    const char* refusal = seal_key_fields_refusal(user_form_seal_key_fields(), new_key);
+    if (!refusal) return 0;
+    show_message_and_wait(refusal);
+    return -1;
 }

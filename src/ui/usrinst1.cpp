@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "commands.h"
-#include "config/date_check.h"
 #include "data/seal.h"
+#include "data/seal_key_check.h"
 #include "forms.h"
 #include "forms_loop.h"
 #include "platform/cp437.h"
@@ -69,14 +69,11 @@ void blank(PanelField* field) {
     pad_with_blanks(field);
 }
 
-bool all_blank(const char* text) {
-    return text[std::strspn(text, " ")] == '\0';
-}
-
 int check_seal_date() {
-    const char* date = usr_inst_field(SIGDATE)->buffer;
-    if (all_blank(date) || check_report_date(date, usr_field(SYSDATE)->buffer) == 0) return 0;
-    show_message_and_wait("Felaktigt datum för sigillnyckeln!"_cp);
+    const char* refusal =
+        seal_date_refusal(usr_inst_field(SIGDATE)->buffer, usr_field(SYSDATE)->buffer);
+    if (!refusal) return 0;
+    show_message_and_wait(refusal);
     return -1;
 }
 
@@ -130,19 +127,9 @@ int settings_form(int code) {
     const SettingsFormEntry* form = form_of(code);
     if (!form) return FORM_CANCELLED;
     char kept[SEAL_KEY_STORED_LENGTH + 1];
-    std::strcpy(kept, settings.sigillnyckel);
     usrinst1.code = code;
     usrinst1.new_key = false;
-
-    blank(usr_inst_field(SIGKEYP2));
-    blank(usr_inst_field(SIGKEYCD));
-    for (int number = form->first_input; number <= form->last_input; ++number) {
-        pad_with_blanks(usr_inst_field(number));
-    }
-    backup_form_fields(code, 1);
-    if (settings.sigillnyckel[0] != ' ') {
-        std::memset(settings.sigillnyckel, '*', SEAL_KEY_STORED_LENGTH);
-    }
+    settings_form_open_fields(code, kept);
 
     const FormRules rules{
         .ok_button = usr_inst_field(form->ok_button),
@@ -164,11 +151,42 @@ int settings_form(int code) {
     // in the button bar, which the user is told cancelled the form.
     if (result == FORM_CANCELLED) backup_form_fields(code, 2);
     screen_flush_input();
-    if (!usrinst1.new_key) settle_seal_key(kept);
+    settings_form_close_fields(kept, usrinst1.new_key);
+    return result;
+}
+
+void settings_form_open_fields(int code, char* kept) {
+    const SettingsFormEntry* form = form_of(code);
+    std::strcpy(kept, settings.sigillnyckel);
+    blank(usr_inst_field(SIGKEYP2));
+    blank(usr_inst_field(SIGKEYCD));
+    for (int number = form->first_input; number <= form->last_input; ++number) {
+        pad_with_blanks(usr_inst_field(number));
+    }
+    backup_form_fields(code, 1);
+    if (settings.sigillnyckel[0] != ' ') {
+        std::memset(settings.sigillnyckel, '*', SEAL_KEY_STORED_LENGTH);
+    }
+}
+
+void settings_form_list_defaults(int code) {
+    const int fields_group = form_of(code)->window_group + 1;
+    const PanelSelection before = panel_select(&usr_inst, fields_group, fields_group);
+    panel_prepare();
+    panel_restore(before);
+}
+
+const char* settings_form_refusal(int code, const char* sysdate, bool* new_key) {
+    if (code != CMD_SAVE_USER) return nullptr;
+    const char* refusal = seal_date_refusal(usr_inst_field(SIGDATE)->buffer, sysdate);
+    return refusal ? refusal : seal_key_fields_refusal(user_form_seal_key_fields(), new_key);
+}
+
+void settings_form_close_fields(char* kept, bool new_key) {
+    if (!new_key) settle_seal_key(kept);
     // The copies of the key and what was typed after it are not needed any more.
-    seal_wipe(kept, sizeof kept);
+    seal_wipe(kept, SEAL_KEY_STORED_LENGTH + 1);
     seal_wipe(usrinst1.backup, sizeof usrinst1.backup);
     blank(usr_inst_field(SIGKEYP2));
     blank(usr_inst_field(SIGKEYCD));
-    return result;
 }

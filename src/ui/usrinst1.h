@@ -24,3 +24,25 @@ int ask_save_settings();
 // The backup of the input fields of the form of `code`: direction 1 takes it, 2 puts it
 // back. Other codes and directions do nothing.
 void backup_form_fields(int code, int direction);
+
+// The steps of a settings form that touch only the Settings, for the form and for
+// whatever sets the Settings without the screen.
+//
+// Readies the input fields of the form of `code` as the form opens them: each padded with
+// blanks to its width, the user form's completion and check character blank, the backup
+// taken, and a stored seal key (copied into kept, 31 bytes) replaced by 30 asterisks.
+void settings_form_open_fields(int code, char* kept);
+
+// What showing the form of `code` does to its fields besides drawing them: a blank list
+// field gets its list's default.
+void settings_form_list_defaults(int code);
+
+// Why the form of `code` cannot be confirmed with its fields as they stand, or nullptr:
+// for the user form the seal date (the century of sysdate, "yyyy-mm-dd", deciding leap
+// years), then the seal key fields; *new_key is set when a complete new key was typed.
+const char* settings_form_refusal(int code, const char* sysdate, bool* new_key);
+
+// Ends what settings_form_open_fields began: unless a new key was taken, the stored seal
+// key goes back in place of the mask (blanks when the key was erased); kept, the backup and
+// the completion and check character typed are wiped.
+void settings_form_close_fields(char* kept, bool new_key);

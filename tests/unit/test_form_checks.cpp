@@ -5,8 +5,6 @@
 
 #include "config/date_check.h"
 #include "data/seal_key_check.h"
-#include "platform/screen.h"
-#include "pnl/usr_data.h"
 
 namespace {
 
@@ -56,31 +54,7 @@ TEST(CheckDigit, WeightsTwoAndOneFromTheLeft) {
     EXPECT_EQ(check_digit_ok(""), -1);
 }
 
-// The seal key field checks show their messages in the message line; the test reads the
-// message at the moment the notice waits for a key.
-class SealKeyFieldsCheck : public ::testing::Test {
-protected:
-    static std::string shown;
-    void SetUp() override {
-        headless_reset();
-        screen_start(&headless_backend);
-        shown.clear();
-        headless_set_exhausted_handler([] {
-            char row[SCREEN_COLUMNS + 1];
-            headless_row_text(MESSLINE_ROW, row);
-            shown = std::string(row + MESSLINE_COLUMN, MESSLINE_WIDTH);
-            shown.erase(shown.find_last_not_of(' ') + 1);
-            headless_push_key(INPUT_ENTER);
-        });
-    }
-    void TearDown() override {
-        headless_set_exhausted_handler(nullptr);
-        screen_stop();
-    }
-};
-std::string SealKeyFieldsCheck::shown;
-
-TEST_F(SealKeyFieldsCheck, Cases) {
+TEST(SealKeyFields, Cases) {
     const std::string stars(30, '*');
     const std::string blank30(30, ' ');
     const std::string good = "526018159083016613186091390996030826";
@@ -95,23 +69,25 @@ TEST_F(SealKeyFieldsCheck, Cases) {
         bool new_key;
     };
     const Case cases[] = {
-        {stars, "     ", " ", "99-12-31", 0, "", false},      // stored key kept
-        {stars, "     ", " ", "  -  -  ", -1, badly, false},  // stored key without date
-        {blank30, "     ", " ", "  -  -  ", 0, "", false},    // sealing switched off
-        {p1, p2, cd, "99-12-31", 0, "", true},                // complete new key
-        {p1, p2, cd, "  -  -  ", -1, date, true},             // new key without date
-        {p1, p2, "7", "99-12-31", -1, digit, true},           // wrong check character
-        {p1, "12 45", cd, "99-12-31", -1, badly, false},      // half filled, date set
-        {p1, "12 45", cd, "  -  -  ", -1, badly, true},       // blank inside, no date
-        {p1, p2, " ", "99-12-31", -1, badly, false},          // no check character
-        {p1, p2, " ", "  -  -  ", -1, date, false},           // digits but no date
+        {stars, "     ", " ", "99-12-31", 0, "", false},                  // stored key kept
+        {stars, "     ", " ", "  -  -  ", -1, badly, false},              // stored key without date
+        {blank30, "     ", " ", "  -  -  ", 0, "", false},                // sealing switched off
+        {p1, p2, cd, "99-12-31", 0, "", true},                            // complete new key
+        {p1, p2, cd, "  -  -  ", -1, date, true},                         // new key without date
+        {p1, p2, "7", "99-12-31", -1, digit, true},                       // wrong check character
+        {p1, "12 45", cd, "99-12-31", -1, badly, false},                  // half filled, date set
+        {p1, "12 45", cd, "  -  -  ", -1, badly, true},                   // blank inside, no date
+        {p1, p2, " ", "99-12-31", -1, badly, false},                      // no check character
+        {p1, p2, " ", "  -  -  ", -1, date, false},                       // digits but no date
+        {"******" + p1.substr(6), p2, "3", "99-12-31", -1, badly, true},  // over the mask
     };
     for (const Case& c : cases) {
-        shown.clear();
         bool new_key = false;
         const SealKeyFields fields{c.p1.c_str(), c.p2.c_str(), c.cd.c_str(), c.date.c_str()};
-        EXPECT_EQ(check_seal_key_texts(fields, &new_key), c.result) << c.p1 << "|" << c.date;
-        EXPECT_EQ(shown, c.message) << c.p1 << "|" << c.p2 << "|" << c.cd << "|" << c.date;
+        const char* refusal = seal_key_fields_refusal(fields, &new_key);
+        EXPECT_EQ(refusal ? -1 : 0, c.result) << c.p1 << "|" << c.date;
+        EXPECT_STREQ(refusal ? refusal : "", c.message)
+            << c.p1 << "|" << c.p2 << "|" << c.cd << "|" << c.date;
         EXPECT_EQ(new_key, c.new_key) << c.p1 << "|" << c.date;
     }
 }
