@@ -8,27 +8,6 @@
 
 namespace {
 
-unsigned char fold(unsigned char c) {
-    return c >= 'a' && c <= 'z' ? static_cast<unsigned char>(c - 'a' + 'A') : c;
-}
-
-// The list value `text` names, blank-padded to the width, or -1.
-int list_index(const PanelField* f, const std::string& text) {
-    const int count = list_count(f->list);
-    for (int i = 0; i < count; ++i) {
-        const char* value = nullptr;
-        const int length = list_value(f->list, i, &value);
-        bool same = true;
-        for (int c = 0; c < f->width && same; ++c) {
-            const auto want = c < length ? static_cast<unsigned char>(value[c]) : ' ';
-            const auto got = static_cast<unsigned char>(text[static_cast<std::size_t>(c)]);
-            same = fold(got) == fold(want) || (want == 0xFF && got == ' ');
-        }
-        if (same) return i;
-    }
-    return -1;
-}
-
 bool typable(const PanelField* f, unsigned char c) {
     return c >= 0x20 && (!f->accept || std::strchr(f->accept, c));
 }
@@ -47,7 +26,7 @@ int field_take_text(const PanelField* f, const char* text, char* out) {
     }
     padded.resize(width, ' ');
     if (f->list) {
-        const int index = list_index(f, padded);
+        const int index = list_find(f->list, f->width, padded.c_str(), true);
         if (index < 0) return FIELD_TEXT_NOT_IN_LIST;
         PanelField copy = *f;
         copy.buffer = out;

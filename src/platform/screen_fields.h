@@ -19,6 +19,11 @@ int list_count(const char* list);
 // Value `index` (0-based) of a cycling list: its start in *start and its length, or -1.
 int list_value(const char* list, int index, const char** start);
 
+// The index of the value of a cycling list that the first `width` characters of text
+// are (the value blank-padded), or -1. `loosely`: ASCII letters in either case, and a
+// blank for a 0xFF of the value.
+int list_find(const char* list, int width, const char* text, bool loosely);
+
 // The index of the list value the field's buffer holds (compared blank-padded), or -1.
 int list_current(const PanelField* field);
 

@@ -1,6 +1,7 @@
 // Fields on the grid: content, drawing, showing and hiding, the selected group range.
 #include "screen_panel.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -158,19 +159,30 @@ int list_count(const char* list) {
     return count;
 }
 
-int list_current(const PanelField* f) {
-    const int count = list_count(f->list);
+int list_find(const char* list, int width, const char* text, bool loosely) {
+    auto fold = [](unsigned char c) { return c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c; };
+    const int count = list_count(list);
     for (int i = 0; i < count; ++i) {
         const char* value = nullptr;
-        const int length = list_value(f->list, i, &value);
+        const int length = list_value(list, i, &value);
         bool same = true;
-        for (int c = 0; c < f->width && same; ++c) {
-            const unsigned char wanted = c < length ? static_cast<unsigned char>(value[c]) : ' ';
-            same = field_char(f, 0, c) == wanted;
+        for (int c = 0; c < width && same; ++c) {
+            const auto want = c < length ? static_cast<unsigned char>(value[c]) : ' ';
+            const auto got = static_cast<unsigned char>(text[c]);
+            same = got == want ||
+                   (loosely && (fold(got) == fold(want) || (want == 0xFF && got == ' ')));
         }
         if (same) return i;
     }
     return -1;
+}
+
+int list_current(const PanelField* f) {
+    char text[SCREEN_COLUMNS];
+    for (int c = 0; c < f->width && c < SCREEN_COLUMNS; ++c) {
+        text[c] = static_cast<char>(field_char(f, 0, c));
+    }
+    return list_find(f->list, std::min(f->width, SCREEN_COLUMNS), text, false);
 }
 
 void list_set(PanelField* f, int index) {
