@@ -213,10 +213,11 @@ int dial_number(int port, const char* phone_text) {
     }
 }
 
-// Sends the restore command, gives the modem 10 ticks, and ends the conversation.
+// Sends the restore command, gives the modem up to 10 ticks to answer it, and ends the
+// conversation.
 void end_conversation() {
     send_command(dial.modem_restore_cmd);
-    wait_ticks(10);
+    modem_wait_final(10);
     modem_cmd_free(&dial.context);
 }
 
@@ -312,8 +313,8 @@ int modem_dial(int port, int modem, const char* phone_text) {
     modem_attend(result == 0);
     if (result == 0 && !dial.datex) result = initialise_modem(port, modem);
     if (result == 0) result = dial_number(port, phone_text);
-    modem_attend(false);
     if (result != DIAL_CONNECTED) end_conversation();
+    modem_attend(false);
     return result;
 }
 
@@ -333,17 +334,23 @@ int wait_modem_reply(int polls, int port) {
 int release_line(const char* port_text) {
     const int port = port_number(port_text);
     if (port == 0) return 0;
+    const bool modem = dial.modem != MANUAL;
+    modem_attend(modem);
     for (int check = 0; check < 10; ++check) {
         int input = 0;
         int output = 0;
         ring_counts(port, &input, &output);
+        // While the waits end with the modem's answers, empty rings have nothing left to
+        // settle: what comes after the last answer is discarded by the hang-up anyway.
+        if (input == 0 && output == 0 && modem_attentive()) break;
         wait_ticks(9);
         int input_after = 0;
         int output_after = 0;
         ring_counts(port, &input_after, &output_after);
         if (input == input_after && output == output_after) break;
     }
-    if (dial.modem != MANUAL) modem_hangup(port);
+    if (modem) modem_hangup(port);
+    modem_attend(false);
     port_close(port);
     return 0;
 }
@@ -355,7 +362,7 @@ void modem_hangup(int port) {
     if (carrier_on(port)) {
         modem_escape(port);
         send_command("H0");
-        wait_ticks(10);
+        modem_wait_final(10);
     }
     end_conversation();
 }

@@ -58,15 +58,17 @@ int modem_dial(int port, int modem, const char* phone_text);
 // key was pressed.
 int wait_modem_reply(int polls, int port);
 
-// Waits until the port's rings have stopped changing (at most ten checks 9 ticks apart),
-// hangs the modem up unless the type is manual, and closes the port. Failures are
+// Waits until the port's rings have stopped changing (at most ten checks 9 ticks apart;
+// with a modem whose answers end the waits, not at all while both rings are empty), hangs
+// the modem up unless the type is manual, and closes the port. Failures are
 // ignored: it is run at the end of every transfer, also when nothing was opened.
 // Returns 0.
 int release_line(const char* port_text);
 
 // Empties both rings, drops DTR while carrier is on, and when carrier stays, escapes to
 // command mode ("+++") and sends "H0"; then sends the restore command and frees the
-// command context. Failures are ignored.
+// command context. The waits for the answers to "H0" and the restore command (10 ticks
+// each) end with the answer (modem_wait_final). Failures are ignored.
 void modem_hangup(int port);
 
 // Up to `attempts` times: 20 ticks of silence, "+++" without "AT" and carriage return,

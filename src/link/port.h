@@ -199,3 +199,12 @@ constexpr int64_t MODEM_QUIET_US = 100000;
 // most WAIT_SLICE_TICKS. Otherwise it is wait_ticks. Returns 0, or -1 when the cancel key
 // ended the wait. Takes no byte from the ring.
 int modem_wait_reply(int ticks);
+
+// True while the waits end with the modem's answers (attentive, without fixed waits).
+bool modem_attentive();
+
+// The wait of the hang-up and the restore, up to `ticks` for the answer to the command sent
+// last: attentive (and without fixed waits) it ends as soon as the final result is there,
+// as nothing more is read after it, and the cancel key is not asked, as the transfer is
+// ending anyway. Otherwise it is wait_ticks.
+void modem_wait_final(int ticks);

@@ -118,7 +118,12 @@ void reply_watch_discarded(int port) {
     watch.line_length = 0;
 }
 
-int modem_wait_reply(int ticks) {
+namespace {
+
+// The wait of modem_wait_reply and modem_wait_final: ends once the final result has come and
+// the line has been quiet for `quiet_us`; asks the cancel key between slices when
+// `heed_cancel`.
+int wait_for_answer(int ticks, int64_t quiet_us, bool heed_cancel) {
     if (!watch.listening || watch.port == 0) {
         wait_ticks(ticks);
         return 0;
@@ -129,9 +134,9 @@ int modem_wait_reply(int ticks) {
         const int in_ring = look_at_ring();
         const long elapsed = ticks_since(start);
         const int64_t quiet = bios_now_us() - watch.last_byte_us;
-        if (elapsed >= wanted || (watch.result_seen && quiet >= MODEM_QUIET_US)) return 0;
+        if (elapsed >= wanted || (watch.result_seen && quiet >= quiet_us)) return 0;
         int64_t us = port_ticks_to_us(std::min<long>(wanted - elapsed, WAIT_SLICE_TICKS));
-        if (watch.result_seen) us = std::min(us, MODEM_QUIET_US - quiet);
+        if (watch.result_seen) us = std::min(us, quiet_us - quiet);
         int waiting = 0;
         const int status = port_wait_more_input(watch.port, in_ring + 1, us, &waiting);
         // A full ring takes no more, and a port that cannot be used gives nothing: then
@@ -140,6 +145,20 @@ int modem_wait_reply(int ticks) {
             port_wait_more_input(0, 0, us, nullptr);
         }
         face_idle();
-        if (cancel_requested() != 0) return -1;
+        if (heed_cancel && cancel_requested() != 0) return -1;
     }
+}
+
+}  // namespace
+
+bool modem_attentive() {
+    return watch.listening;
+}
+
+int modem_wait_reply(int ticks) {
+    return wait_for_answer(ticks, MODEM_QUIET_US, true);
+}
+
+void modem_wait_final(int ticks) {
+    wait_for_answer(ticks, 0, false);
 }

@@ -20,7 +20,9 @@ struct BiosTime {
     int second;  // 0..59
 };
 
-// Ticks since local midnight, 0 .. TICKS_PER_DAY - 1.
+// Ticks since local midnight, 0 .. TICKS_PER_DAY - 1. The time zone's offset is looked up
+// once a minute (and when a clock is set), not at every call: a change of TZ in the
+// environment counts from the next minute.
 long bios_ticks();
 
 // Time of day in hundredths of a second since local midnight.

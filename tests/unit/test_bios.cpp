@@ -69,6 +69,21 @@ TEST_F(FakeClock, LocalMidnightFollowsTheTimeZone) {
     EXPECT_EQ(bios_local_time().day, 20);
 }
 
+TEST_F(FakeClock, TicksFollowASummerTimeChangeWithinTheDay) {
+    setenv("TZ", "CET-1CEST,M3.5.0,M10.5.0/3", 1);
+    tzset();
+    // 2026-03-29 01:59:59 UTC is 03:59:59 CEST; an hour earlier it was 01:59:59 CET, two
+    // seconds before the clocks went forward at 02:00.
+    constexpr std::time_t AFTER = 1774749599;
+    bios_fake_clock_set(AFTER - 3602);
+    const long before = bios_ticks();
+    EXPECT_EQ(before, (1 * 3600 + 59 * 60 + 57) * 1573040L / 86400);
+    for (int i = 0; i < 3; ++i) bios_sleep_ms(1000);  // across the change, on a cached offset
+    EXPECT_EQ(bios_hundredths(), (3 * 3600 + 0 * 60 + 0) * 100L);
+    bios_fake_clock_advance_us(3599LL * 1000000);
+    EXPECT_EQ(bios_hundredths(), (3 * 3600 + 59 * 60 + 59) * 100L);
+}
+
 TEST(RealClock, SleepingWaitsInsteadOfSpinning) {
     const int64_t wall_start = bios_now_us();
     const std::clock_t cpu_start = std::clock();

@@ -480,6 +480,30 @@ TEST_F(DialOnTheAnswers, MissingAnswersStillFailAfterTheWrittenWaits) {
     EXPECT_EQ(written_at("E1") - written_at("D5551234"), 120 * 10);
 }
 
+TEST_F(DialOnTheAnswers, TheHangUpEndsWithTheModemsAnswers) {
+    modem.answers["E1"] = OK;
+    modem.answers["H0"] = OK;
+    ASSERT_EQ(dial(), DIAL_CONNECTED);
+    long start = port_ticks();
+    release_line("COM1");
+    // Empty rings have nothing to settle; the restore ends with its OK 2 ticks later.
+    EXPECT_EQ(written_at("E1") - start, 0);
+    EXPECT_EQ(closed_at() - written_at("E1"), 2);
+    EXPECT_EQ(scripted_serial_written(COM1), STANDARD_PREAMBLE + "ATE1\r");
+
+    // A carrier that stays: the escape keeps its guard times, "H0" ends with its answer.
+    scripted_serial_reset();
+    scripted_serial_on_write([this](int, const std::string& piece) { modem.heard(piece); });
+    ASSERT_EQ(dial(), DIAL_CONNECTED);
+    scripted_serial_set_modem_status(COM1, MODEM_DCD | MODEM_CTS | MODEM_DSR);
+    start = port_ticks();
+    release_line("COM1");
+    EXPECT_EQ(scripted_serial_written(COM1), STANDARD_PREAMBLE + "+++ATH0\rATE1\r");
+    EXPECT_EQ(written_at("+++") - start, 9 + 9 + 20);
+    EXPECT_EQ(written_at("E1") - written_at("H0"), 2);
+    EXPECT_EQ(closed_at() - written_at("E1"), 2);
+}
+
 TEST_F(DialOnTheAnswers, TheClockInTheTitleLineRunsDuringTheDial) {
     screen_show_first();
     std::vector<std::string> clocks;
