@@ -120,11 +120,10 @@ TEST_F(CancelWhileWaiting, EscDuringAFrameWaitEndsTheJobWithinHalfASecond) {
     const int length = build_frame(LINE_SEQ_FIRST, nullptr, 0, false, frame);
     const int64_t noticed = send_with_esc_after(std::string(frame, frame + length), 3000000);
     EXPECT_EQ(error_code, ERROR_LINE_CANCELLED);  // "Avbrott begärt!"
-    // Before the hang-up the clean-up lets the line fall quiet for its written 9 ticks.
-    const int64_t quiet_check_us = 9 * 86400LL * 1000000 / TICKS_PER_DAY + 1;
+    // The rings are empty: the clean-up goes straight to the restore command.
     EXPECT_EQ(written_us("E1", esc_at_us), esc_at_us + noticed);
-    EXPECT_GE(noticed, quiet_check_us);
-    EXPECT_LE(noticed, 500000 + quiet_check_us);
+    EXPECT_GE(noticed, 0);
+    EXPECT_LE(noticed, 500000);
     EXPECT_FALSE(scripted_serial_is_open(COM1));
     jobs_test::expect_cleaned_up(home);
 }
