@@ -4,13 +4,17 @@
 //   - the time from the send command to the bank's first data frame;
 //   - the program's CPU time per 100 KiB sent, from its first data frame to the last
 //     acknowledgement of the data (beside sz sending the same bytes);
-//   - its CPU time per 100 KiB fetched, beside rz receiving the same bytes.
+//   - its CPU time per 100 KiB fetched, beside rz receiving the same bytes;
+//   - the wall time of the mailbox fetch (the job of `sandrova mail`) with banksim's
+//     instant modem (--dial-delay 0: every answer at once);
+//   - the scale of the send: CPU per record for 1,000, 10,000 and 100,000 records, to
+//     banksim on its own pty (no line pacing the bytes).
 // The first data frame is taken to have reached the bank when the wait text of the data
 // is shown: the frame has then been acknowledged, so the figure is an upper bound.
 //
-// Usage: bench_link [--speed BPS] [--only send|fetch|rz] (default 9600, all three). Exits with 1
-// when a job fails or a figure misses its target (3 s to the first data frame, 0.05 s CPU per 100
-// KiB sent, half of rz's CPU per 100 KiB fetched).
+// Usage: bench_link [--speed BPS] [--only send|fetch|rz|mail|scale] (default 9600, all). Exits
+// with 1 when a job fails or a figure misses its target (3 s to the first data frame, half of
+// rz's CPU per 100 KiB fetched, 0.8 s for the mailbox fetch).
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -39,8 +43,9 @@ constexpr int RECORDS = 1280;  // 100 KiB of 80-byte records
 constexpr int RECORD_LENGTH = 80;
 constexpr double KIB_100 = 100 * 1024;
 constexpr double FIRST_FRAME_TARGET = 3.0;
-constexpr double SEND_CPU_TARGET = 0.05;
 constexpr double FETCH_CPU_RATIO_TARGET = 0.5;
+constexpr double MAIL_WALL_TARGET = 0.8;  // seconds
+constexpr int SCALE_RECORDS[] = {1000, 10000, 100000};
 
 const char BANK_CONFIG[] =
     "[service BGI]\nrecord_length = 80\n[service LBR]\nrecord_length = 80\n"
@@ -88,11 +93,11 @@ std::string make_directory(const char* what) {
     return std::string(mkdtemp(pattern.data())) + "/";
 }
 
-std::string records_text(const char* line_end) {
+std::string records_text(const char* line_end, int records = RECORDS) {
     std::string text;
-    for (int i = 0; i < RECORDS; ++i) {
+    for (int i = 0; i < records; ++i) {
         char record[RECORD_LENGTH + 1];
-        std::snprintf(record, sizeof record, "20Kund %05d %-67s", i, "Faktura");
+        std::snprintf(record, sizeof record, "20Kund %06d %-66s", i % 1000000, "Faktura");
         text.append(record, RECORD_LENGTH);
         text += line_end;
     }
@@ -106,15 +111,20 @@ struct Line {
     jobs_test::Child line;
     pid_t relay = -1;
 
-    explicit Line(const std::string& speed) {
+    // Across linesim at `speed`; "" for banksim's own pty alone.
+    explicit Line(const std::string& speed, const std::vector<std::string>& bank_options = {}) {
         std::ofstream(bank_folder + "banksim.cfg") << BANK_CONFIG;
-        bank = jobs_test::start_banksim(bank_folder, bank_folder + "bank", {});
+        bank = jobs_test::start_banksim(bank_folder, bank_folder + "bank", bank_options);
+        if (speed.empty()) {
+            setenv("SANDROVA_COM1", (bank_folder + "bank").c_str(), 1);
+            return;
+        }
         line =
             jobs_test::start_linesim(bank_folder + "com1", bank_folder + "far", {"--speed", speed});
         relay = jobs_test::start_relay(bank_folder + "far", bank_folder + "bank");
         setenv("SANDROVA_COM1", (bank_folder + "com1").c_str(), 1);
     }
-    bool up() const { return bank.pid > 0 && line.pid > 0 && relay > 0; }
+    bool up() const { return bank.pid > 0 && (line.pid > 0) == (relay > 0); }
     ~Line() {
         jobs_test::stop_relay(relay);
         jobs_test::stop(&line);
@@ -228,6 +238,40 @@ int main(int argc, char** argv) {
             fetch_cpu = per_100_kib(after->cpu - data->cpu);
         }
     }
+    // The mailbox fetch with a modem that answers at once, across linesim.
+    double mail_wall = -1;
+    if (runs("mail")) {
+        Line line(speed, {"--dial-delay", "0"});
+        job_settings(home, "R", "LBR");
+        const std::string mailbox = line.bank_folder + "mailbox/DEMO000001/";
+        std::filesystem::create_directories(mailbox);
+        std::ofstream(mailbox + "a.brev", std::ios::binary) << "Ett brev till kunden.\n";
+        const double start = wall_seconds();
+        const int result = line.up() ? async_mailbox() : -1;
+        mail_wall = wall_seconds() - start;
+        if (result != 0) {
+            std::fprintf(stderr, "bench_link: the mailbox fetch failed with %d\n", error_code);
+            ok = false;
+        }
+    }
+
+    // The send's scale: CPU per record as the file grows, to banksim's own pty.
+    std::vector<double> scale_cpu;
+    if (runs("scale")) {
+        for (int records : SCALE_RECORDS) {
+            Line line("", {"--dial-delay", "0"});
+            job_settings(home, "S", "BGI");
+            std::ofstream(home + "SCALE.DAT", std::ios::binary) << records_text("\r\n", records);
+            const double cpu = cpu_seconds();
+            const int result = line.up() ? async_send((home + "SCALE.DAT").c_str()) : -1;
+            scale_cpu.push_back(result == 0 ? (cpu_seconds() - cpu) / records : -1);
+            if (result != 0) {
+                std::fprintf(stderr, "bench_link: the send of %d records failed with %d\n", records,
+                             error_code);
+                ok = false;
+            }
+        }
+    }
     screen_stop();
     std::ofstream(home + "RZ.DAT", std::ios::binary) << records_text("");
     const double rz = runs("rz") ? per_100_kib(rz_cpu(home + "RZ.DAT", speed)) : -1;
@@ -237,13 +281,20 @@ int main(int argc, char** argv) {
                 RECORDS, RECORD_LENGTH, speed.c_str());
     std::printf("send command to first data frame:  %7.2f s      target <= %.1f s\n", first_frame,
                 FIRST_FRAME_TARGET);
-    std::printf("send CPU per 100 KiB:              %7.3f s      target <= %.2f s\n", send_cpu,
-                SEND_CPU_TARGET);
+    std::printf("send CPU per 100 KiB:              %7.3f s\n", send_cpu);
     std::printf(
         "fetch CPU per 100 KiB:             %7.3f s      rz: %.3f s, ratio %.2f, "
         "target <= %.1f\n",
         fetch_cpu, rz, rz > 0 ? fetch_cpu / rz : 0.0, FETCH_CPU_RATIO_TARGET);
-    ok = ok && first_frame >= 0 && first_frame <= FIRST_FRAME_TARGET && send_cpu >= 0 &&
-         send_cpu <= SEND_CPU_TARGET && rz > 0 && fetch_cpu <= FETCH_CPU_RATIO_TARGET * rz;
+    std::printf("mailbox fetch, instant modem:      %7.2f s      target <= %.1f s\n", mail_wall,
+                MAIL_WALL_TARGET);
+    for (size_t i = 0; i < scale_cpu.size(); ++i) {
+        std::printf("send of %6d records, own pty:    %7.1f us CPU per record\n", SCALE_RECORDS[i],
+                    scale_cpu[i] * 1e6);
+    }
+    const auto within = [&runs](const char* part, bool met) { return !runs(part) || met; };
+    ok = ok && within("send", first_frame >= 0 && first_frame <= FIRST_FRAME_TARGET) &&
+         within("rz", rz > 0) && within("fetch", fetch_cpu <= FETCH_CPU_RATIO_TARGET * rz) &&
+         within("mail", mail_wall >= 0 && mail_wall <= MAIL_WALL_TARGET);
     return ok ? 0 : 1;
 }

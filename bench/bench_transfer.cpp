@@ -1,8 +1,9 @@
 // The program's send and fetch of the same file across linesim at 9600 bit/s against
 // banksim, beside the yardsticks of other programs moving that file across the same kind
 // of line in the same run: ZMODEM (sz / rz of lrzsz) and Kermit (C-Kermit with 90-byte
-// packets and window 1), each at 0 ms and at 50 ms latency. Every transfer runs at once in
-// a process of its own.
+// packets and window 1), each at 0 ms and at 50 ms latency, and the line probe
+// (bench/line_probe.c: the least work a program can do per frame, sending and receiving
+// paced) at 0 ms. Every transfer runs at once in a process of its own.
 //
 // Prints, beside its yardstick and target:
 //   - line efficiency: the protocol's ceiling over the measured data phase. The protocol
@@ -12,6 +13,7 @@
 //   - throughput against each anchor;
 //   - CPU seconds per 100 KiB against each anchor: the whole fetch against rz, and the
 //     send from its first data frame to the acknowledgement of its turn's end;
+//   - the program's CPU per frame over the probe's, sending and receiving;
 //   - the time from the command to the bank's first data frame (banksim's standard modem
 //     connects 1 s after the dial).
 // Exits with 1 when a transfer failed or a target was missed.
@@ -29,6 +31,7 @@
 #include <vector>
 
 #include "rig/anchors.h"
+#include "rig/probe_run.h"
 #include "rig/rig.h"
 #include "rig/transfer_run.h"
 
@@ -37,23 +40,48 @@ namespace {
 constexpr long SPEED = 9600;
 constexpr int LATENCIES[] = {0, 50};
 constexpr double EFFICIENCY_TARGET = 0.98;
-constexpr double RECEIVE_CPU_TARGET = 0.5;  // times rz's
-constexpr double SEND_CPU_TARGET = 0.05;    // seconds per 100 KiB
-constexpr double FIRST_FRAME_TARGET = 3.0;  // seconds
+constexpr double RECEIVE_CPU_TARGET = 0.5;   // times rz's
+constexpr double FIRST_FRAME_TARGET = 3.0;   // seconds
+constexpr double PROBE_RATIO_TARGET = 1.15;  // the program's CPU per frame over the probe's
 constexpr double KIB100 = 102400;
 
-// One transfer of the run: the program's or an anchor's, in a process of its own.
+enum Source : int { PROGRAM, ANCHOR, PROBE };
+
+// One transfer of the run: the program's, an anchor's or the probe's, in a process of its
+// own.
 struct Task {
-    bool anchor;
-    int kind;  // TransferKind or AnchorKind
+    Source source;
+    int kind;  // TransferKind, AnchorKind or ProbeKind
     int latency_ms;
     std::string dir;
     pid_t pid = -1;
     int pipe = -1;
     TransferFigures program{};
     AnchorFigures yardstick{};
+    ProbeFigures probe{};
     bool reported = false;
+
+    void* figures() {
+        return source == PROGRAM  ? static_cast<void*>(&program)
+               : source == ANCHOR ? static_cast<void*>(&yardstick)
+                                  : static_cast<void*>(&probe);
+    }
+    size_t figures_size() const {
+        return source == PROGRAM  ? sizeof program
+               : source == ANCHOR ? sizeof yardstick
+                                  : sizeof probe;
+    }
+    bool ok() const {
+        return reported && (source == PROGRAM  ? program.ok
+                            : source == ANCHOR ? yardstick.ok
+                                               : probe.ok);
+    }
 };
+
+// The data frames of the file: its records' bytes in frames of 128.
+long frames_of(int records) {
+    return (static_cast<long>(records) * 80 + 127) / 128;
+}
 
 void start_task(Task* t, int records, const std::string& file) {
     int fds[2];
@@ -66,16 +94,17 @@ void start_task(Task* t, int records, const std::string& file) {
         const int log = open((t->dir + "task.log").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
         dup2(log, 1);
         dup2(log, 2);
-        ssize_t written = 0;
-        if (t->anchor) {
+        if (t->source == ANCHOR) {
             run_anchor(static_cast<AnchorKind>(t->kind), t->dir, file, SPEED, t->latency_ms,
                        &t->yardstick);
-            written = write(fds[1], &t->yardstick, sizeof t->yardstick);
+        } else if (t->source == PROBE) {
+            run_probe(static_cast<ProbeKind>(t->kind), t->dir, frames_of(records), SPEED,
+                      t->latency_ms, &t->probe);
         } else {
             run_transfer(static_cast<TransferKind>(t->kind), t->dir, records, SPEED, t->latency_ms,
                          &t->program);
-            written = write(fds[1], &t->program, sizeof t->program);
         }
+        const ssize_t written = write(fds[1], t->figures(), t->figures_size());
         _exit(written > 0 ? 0 : 1);
     }
     close(fds[1]);
@@ -86,15 +115,17 @@ void finish_task(Task* t) {
     int status = 0;
     waitpid(t->pid, &status, 0);
     kill(-t->pid, SIGKILL);  // whatever it left running
-    void* into = t->anchor ? static_cast<void*>(&t->yardstick) : static_cast<void*>(&t->program);
-    const size_t size = t->anchor ? sizeof t->yardstick : sizeof t->program;
-    t->reported = read(t->pipe, into, size) == static_cast<ssize_t>(size);
+    t->reported =
+        read(t->pipe, t->figures(), t->figures_size()) == static_cast<ssize_t>(t->figures_size());
     close(t->pipe);
 }
 
-const Task* find(const std::vector<Task>& tasks, bool anchor, int kind, int latency) {
+// The task of the run that reported whole figures, or null.
+const Task* find(const std::vector<Task>& tasks, Source source, int kind, int latency) {
     for (const Task& t : tasks) {
-        if (t.anchor == anchor && t.kind == kind && t.latency_ms == latency) return &t;
+        if (t.source == source && t.kind == kind && t.latency_ms == latency) {
+            return t.ok() ? &t : nullptr;
+        }
     }
     return nullptr;
 }
@@ -115,6 +146,13 @@ struct Report {
 
 const char* const PROGRAM_NAMES[] = {"program send", "program fetch"};
 const char* const ANCHOR_NAMES[] = {"sz -> rz (ZMODEM)", "kermit -> kermit (90 B, w 1)"};
+const char* const PROBE_NAMES[] = {"probe send", "probe receive (paced)"};
+
+const char* name_of(const Task& t) {
+    return t.source == PROGRAM  ? PROGRAM_NAMES[t.kind]
+           : t.source == ANCHOR ? ANCHOR_NAMES[t.kind]
+                                : PROBE_NAMES[t.kind];
+}
 
 double efficiency(const TransferFigures& f, int latency_ms) {
     const double ceiling = static_cast<double>(f.phase_bytes) * 10.0 / SPEED +
@@ -126,16 +164,23 @@ void print_runs(const std::vector<Task>& tasks, Report* r) {
     std::printf("%-30s %7s %8s %8s %9s %9s %9s\n", "", "latency", "time s", "bytes/s", "line eff.",
                 "CPU s", "CPU/100K");
     for (const Task& t : tasks) {
-        if (!t.reported || (t.anchor ? !t.yardstick.ok : !t.program.ok)) {
-            std::printf("%-30s %4d ms  FAILED: %s\n",
-                        t.anchor ? ANCHOR_NAMES[t.kind] : PROGRAM_NAMES[t.kind], t.latency_ms,
-                        !t.reported ? "no report (see its task.log)"
-                        : t.anchor  ? t.yardstick.note
-                                    : t.program.note);
+        if (!t.ok()) {
+            std::printf("%-30s %4d ms  FAILED: %s\n", name_of(t), t.latency_ms,
+                        !t.reported          ? "no report (see its task.log)"
+                        : t.source == ANCHOR ? t.yardstick.note
+                        : t.source == PROBE  ? t.probe.note
+                                             : t.program.note);
             r->check(false);
             continue;
         }
-        if (t.anchor) {
+        if (t.source == PROBE) {
+            const ProbeFigures& p = t.probe;
+            std::printf("%-30s %4d ms %8.1f %8s %9s %9.3f %9s   (%ld frames, %.1f us a frame)\n",
+                        name_of(t), t.latency_ms, p.wall, "", "", p.cpu, "", p.frames,
+                        p.cpu * 1e6 / static_cast<double>(p.frames));
+            continue;
+        }
+        if (t.source == ANCHOR) {
             const AnchorFigures& a = t.yardstick;
             std::printf(
                 "%-30s %4d ms %8.1f %8.1f %9s %9s  sender %.3f s, receiver %.3f s "
@@ -157,8 +202,8 @@ void print_targets(const std::vector<Task>& tasks, Report* r) {
     std::printf("\ntargets:\n");
     for (int latency : LATENCIES) {
         for (int kind : {TRANSFER_SEND, TRANSFER_FETCH}) {
-            const Task* t = find(tasks, false, kind, latency);
-            if (!t || !t->program.ok) continue;
+            const Task* t = find(tasks, PROGRAM, kind, latency);
+            if (!t) continue;
             const double e = efficiency(t->program, latency);
             std::printf(
                 "  line efficiency, %s at %d ms: %.3f of the protocol's ceiling "
@@ -168,10 +213,9 @@ void print_targets(const std::vector<Task>& tasks, Report* r) {
             r->check(e >= EFFICIENCY_TARGET);
         }
     }
-    const Task* fetch = find(tasks, false, TRANSFER_FETCH, 0);
-    const Task* send = find(tasks, false, TRANSFER_SEND, 0);
-    const Task* zmodem = find(tasks, true, ANCHOR_ZMODEM, 0);
-    if (fetch && fetch->program.ok && zmodem && zmodem->yardstick.ok) {
+    const Task* fetch = find(tasks, PROGRAM, TRANSFER_FETCH, 0);
+    const Task* zmodem = find(tasks, ANCHOR, ANCHOR_ZMODEM, 0);
+    if (fetch && zmodem) {
         const double ratio = fetch->program.job_cpu / zmodem->yardstick.receiver_cpu;
         std::printf(
             "  receive CPU per 100 KiB: the fetch %.3f s (whole job; data phase %.3f s), "
@@ -181,17 +225,28 @@ void print_targets(const std::vector<Task>& tasks, Report* r) {
             verdict(ratio <= RECEIVE_CPU_TARGET));
         r->check(ratio <= RECEIVE_CPU_TARGET);
     }
-    if (send && send->program.ok) {
-        const double cpu = r->per_100kib(send->program.phase_cpu);
+    for (int kind : {TRANSFER_SEND, TRANSFER_FETCH}) {
+        const Task* program = find(tasks, PROGRAM, kind, 0);
+        const Task* probe =
+            find(tasks, PROBE, kind == TRANSFER_SEND ? PROBE_SEND : PROBE_RECEIVE, 0);
+        if (!program || !probe) continue;
+        const TransferFigures& f = program->program;
+        const long frames = kind == TRANSFER_SEND ? f.phase_cycles : f.phase_frames_in;
+        if (frames <= 0) continue;
+        const double ours = f.phase_cpu / static_cast<double>(frames);
+        const double its = probe->probe.cpu / static_cast<double>(probe->probe.frames);
+        const double ratio = its > 0 ? ours / its : 0;
         std::printf(
-            "  send CPU per 100 KiB, from the first data frame to the last "
-            "acknowledgement: %.3f s (target <= %.3f s) %s\n",
-            cpu, SEND_CPU_TARGET, verdict(cpu <= SEND_CPU_TARGET));
-        r->check(cpu <= SEND_CPU_TARGET);
+            "  %s CPU per frame in the data phase: %.1f us (%.3f s per 100 KiB), %s %.1f us: "
+            "%.2f x the probe's (target <= %.2f x) %s\n",
+            PROGRAM_NAMES[kind], ours * 1e6, r->per_100kib(f.phase_cpu), PROBE_NAMES[probe->kind],
+            its * 1e6, ratio, PROBE_RATIO_TARGET,
+            verdict(ratio > 0 && ratio <= PROBE_RATIO_TARGET));
+        r->check(ratio > 0 && ratio <= PROBE_RATIO_TARGET);
     }
     for (int kind : {TRANSFER_SEND, TRANSFER_FETCH}) {
-        const Task* t = find(tasks, false, kind, 0);
-        if (!t || !t->program.ok) continue;
+        const Task* t = find(tasks, PROGRAM, kind, 0);
+        if (!t) continue;
         const double s = t->program.first_frame;
         std::printf(
             "  %s: from the command to the bank's first data frame %.2f s against "
@@ -205,11 +260,11 @@ void print_anchors(const std::vector<Task>& tasks, const Report& r) {
     std::printf("\nbeside the anchors (program / anchor):\n");
     for (int latency : LATENCIES) {
         for (int kind : {TRANSFER_SEND, TRANSFER_FETCH}) {
-            const Task* p = find(tasks, false, kind, latency);
-            if (!p || !p->program.ok) continue;
+            const Task* p = find(tasks, PROGRAM, kind, latency);
+            if (!p) continue;
             for (int anchor : {ANCHOR_ZMODEM, ANCHOR_KERMIT}) {
-                const Task* a = find(tasks, true, anchor, latency);
-                if (!a || !a->yardstick.ok) continue;
+                const Task* a = find(tasks, ANCHOR, anchor, latency);
+                if (!a) continue;
                 const double anchor_cpu =
                     kind == TRANSFER_SEND ? a->yardstick.sender_cpu : a->yardstick.receiver_cpu;
                 const double cpu =
@@ -223,8 +278,8 @@ void print_anchors(const std::vector<Task>& tasks, const Report& r) {
             }
         }
     }
-    const Task* fetch = find(tasks, false, TRANSFER_FETCH, 0);
-    if (fetch && fetch->program.ok) {
+    const Task* fetch = find(tasks, PROGRAM, TRANSFER_FETCH, 0);
+    if (fetch) {
         const TransferFigures& f = fetch->program;
         std::printf(
             "\nserial reads in the data phase of the fetch at 0 ms: %ld for %ld frames "
@@ -250,9 +305,11 @@ int main(int argc, char** argv) {
     std::vector<Task> tasks;
     for (int latency : LATENCIES) {
         for (int kind : {TRANSFER_SEND, TRANSFER_FETCH})
-            tasks.push_back({false, kind, latency, ""});
-        for (int kind : {ANCHOR_ZMODEM, ANCHOR_KERMIT}) tasks.push_back({true, kind, latency, ""});
+            tasks.push_back({PROGRAM, kind, latency, ""});
+        for (int kind : {ANCHOR_ZMODEM, ANCHOR_KERMIT})
+            tasks.push_back({ANCHOR, kind, latency, ""});
     }
+    for (int kind : {PROBE_SEND, PROBE_RECEIVE}) tasks.push_back({PROBE, kind, 0, ""});
     for (Task& t : tasks) {
         t.dir = rig::make_run_directory(root, "task");
         start_task(&t, records, file);

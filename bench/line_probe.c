@@ -22,20 +22,22 @@
 #include <time.h>
 #include <unistd.h>
 
-enum { DATA = 128, FRAME = DATA + 6, CONTROL = 6 };
+enum { DATA = 128, FRAME = DATA + 5, CONTROL = 6 };
 
 static uint16_t crc_table[256];
 
 static void make_crc_table(void) {
     for (int i = 0; i < 256; ++i) {
         uint16_t crc = (uint16_t)i;
-        for (int bit = 0; bit < 8; ++bit) crc = (uint16_t)(crc & 1 ? (crc >> 1) ^ 0xA001 : crc >> 1);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (uint16_t)(crc & 1 ? (crc >> 1) ^ 0xA001 : crc >> 1);
         crc_table[i] = crc;
     }
 }
 
 static uint16_t crc16_arc(const uint8_t* bytes, size_t length, uint16_t crc) {
-    for (size_t i = 0; i < length; ++i) crc = (uint16_t)((crc >> 8) ^ crc_table[(crc ^ bytes[i]) & 0xFF]);
+    for (size_t i = 0; i < length; ++i)
+        crc = (uint16_t)((crc >> 8) ^ crc_table[(crc ^ bytes[i]) & 0xFF]);
     return crc;
 }
 
@@ -152,7 +154,7 @@ static int receive_frames(int fd, long frames, long speed) {
     double cpu = cpu_now();
     double wall = wall_now();
     for (long i = 0; i < frames; ++i) {
-        build(seq, &code, 1, ack);  /* the request for the next frame */
+        build(seq, &code, 1, ack); /* the request for the next frame */
         if (write_all(fd, ack, CONTROL) != 0) return 1;
         if (read_all(fd, frame, 1) != 0) return 1;
         int have = 1;
@@ -191,9 +193,7 @@ int main(int argc, char** argv) {
     const int receiving = strcmp(role, "receive") == 0;
     /* The paced receiver reads a frame's first byte, then sleeps for the rest; the other
      * sides read whole frames or acknowledgements at once. */
-    const int minimum = receiving                  ? 1
-                        : strcmp(role, "ack") == 0 ? FRAME
-                                                   : CONTROL;
+    const int minimum = receiving ? 1 : strcmp(role, "ack") == 0 ? FRAME : CONTROL;
     const int fd = open_line(argv[2], minimum);
     if (fd < 0) {
         fprintf(stderr, "line_probe: %s: %s\n", argv[2], strerror(errno));

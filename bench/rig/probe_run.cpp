@@ -1,0 +1,43 @@
+#include "probe_run.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+
+#include "../../tests/unit/test_async_jobs_harness.h"
+#include "rig.h"
+
+void run_probe(ProbeKind kind, const std::string& dir, long frames, long speed, int latency_ms,
+               ProbeFigures* out) {
+    *out = ProbeFigures{};
+    jobs_test::Child line = jobs_test::start_linesim(
+        dir + "a", dir + "b",
+        {"--speed", std::to_string(speed), "--latency", std::to_string(latency_ms)});
+    if (line.pid <= 0) {
+        std::snprintf(out->note, sizeof out->note, "linesim did not start");
+        return;
+    }
+    const std::string probe = jobs_test::tool_path("line_probe");
+    const std::string count = std::to_string(frames);
+    const bool send = kind == PROBE_SEND;
+    jobs_test::Child far = jobs_test::spawn({probe, send ? "ack" : "serve", dir + "b", count});
+    usleep(300000);  // the far side has its end open
+    jobs_test::Child near =
+        send ? jobs_test::spawn({probe, "send", dir + "a", count})
+             : jobs_test::spawn({probe, "receive", dir + "a", count, std::to_string(speed)});
+    const std::string figures = jobs_test::read_line(near.out, 600000);
+    int status = 0;
+    waitpid(near.pid, &status, 0);
+    close(near.out);
+    close(near.err);
+    jobs_test::stop(&far);
+    jobs_test::stop(&line);
+    out->ok =
+        std::sscanf(figures.c_str(), "%lf %lf %ld", &out->cpu, &out->wall, &out->frames) == 3 &&
+        WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (!out->ok) {
+        std::snprintf(out->note, sizeof out->note, "the probe failed (status %d, said \"%s\")",
+                      status, figures.c_str());
+    }
+}
