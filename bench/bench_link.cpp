@@ -6,7 +6,8 @@
 //     acknowledgement of the data (beside sz sending the same bytes);
 //   - its CPU time per 100 KiB fetched, beside rz receiving the same bytes;
 //   - the wall time of the mailbox fetch (the job of `sandrova mail`) with banksim's
-//     instant modem (--dial-delay 0: every answer at once);
+//     instant modem on its own pty (--instant: the dial ends at once, the bank hangs up as
+//     soon as the call is over);
 //   - the scale of the send: CPU per record for 1,000, 10,000 and 100,000 records, to
 //     banksim on its own pty (no line pacing the bytes).
 // The first data frame is taken to have reached the bank when the wait text of the data
@@ -238,10 +239,10 @@ int main(int argc, char** argv) {
             fetch_cpu = per_100_kib(after->cpu - data->cpu);
         }
     }
-    // The mailbox fetch with a modem that answers at once, across linesim.
+    // The mailbox fetch with a modem and bank that answer at once, on banksim's own pty.
     double mail_wall = -1;
     if (runs("mail")) {
-        Line line(speed, {"--dial-delay", "0"});
+        Line line("", {"--instant"});
         job_settings(home, "R", "LBR");
         const std::string mailbox = line.bank_folder + "mailbox/DEMO000001/";
         std::filesystem::create_directories(mailbox);
@@ -259,7 +260,7 @@ int main(int argc, char** argv) {
     std::vector<double> scale_cpu;
     if (runs("scale")) {
         for (int records : SCALE_RECORDS) {
-            Line line("", {"--dial-delay", "0"});
+            Line line("", {"--instant"});
             job_settings(home, "S", "BGI");
             std::ofstream(home + "SCALE.DAT", std::ios::binary) << records_text("\r\n", records);
             const double cpu = cpu_seconds();

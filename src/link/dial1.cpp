@@ -19,6 +19,7 @@ constexpr int REPLY_BUFFER = 40;
 constexpr int RING_SIZE = 256;
 constexpr int16_t BREAK_LENGTH = 255;
 constexpr const char* ECHO_OFF = "E0 V1 L1";  // no echo, answers in words, quiet speaker
+constexpr int QUIET_CHECK_TICKS = 2;          // about MODEM_QUIET_US
 
 struct ModemType {
     const char* name;
@@ -340,10 +341,11 @@ int release_line(const char* port_text) {
         int input = 0;
         int output = 0;
         ring_counts(port, &input, &output);
-        // While the waits end with the modem's answers, empty rings have nothing left to
-        // settle: what comes after the last answer is discarded by the hang-up anyway.
+        // While the waits end with the modem's answers, rings count as settled once they have
+        // not changed for about the quiet time of an answer, empty rings at once: what comes
+        // after the last answer is discarded by the hang-up anyway.
         if (input == 0 && output == 0 && modem_attentive()) break;
-        wait_ticks(9);
+        wait_ticks(modem_attentive() ? QUIET_CHECK_TICKS : 9);
         int input_after = 0;
         int output_after = 0;
         ring_counts(port, &input_after, &output_after);

@@ -59,8 +59,8 @@ int modem_dial(int port, int modem, const char* phone_text);
 int wait_modem_reply(int polls, int port);
 
 // Waits until the port's rings have stopped changing (at most ten checks 9 ticks apart;
-// with a modem whose answers end the waits, not at all while both rings are empty), hangs
-// the modem up unless the type is manual, and closes the port. Failures are
+// with a modem whose answers end the waits 2 ticks apart, and not at all while both rings
+// are empty), hangs the modem up unless the type is manual, and closes the port. Failures are
 // ignored: it is run at the end of every transfer, also when nothing was opened.
 // Returns 0.
 int release_line(const char* port_text);

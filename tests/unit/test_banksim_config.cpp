@@ -161,6 +161,11 @@ TEST(BanksimOptions, ReadsTheCommandLine) {
     EXPECT_EQ(options.hangup_delay_us, 0);
     EXPECT_EQ(options.config, "x.cfg");
     EXPECT_EQ(options.log, "x.log");
+    // The instant modem, and an option after it that still counts.
+    BanksimOptions instant;
+    ASSERT_EQ(parse({"--instant", "--hangup-delay", "5", "d"}, &instant, &error), 0);
+    EXPECT_EQ(instant.modem.dial_delay_us, 0);
+    EXPECT_EQ(instant.hangup_delay_us, 5000);
     ASSERT_EQ(parse({"--help"}, &options, &error), 0);
     EXPECT_TRUE(options.help);
 }

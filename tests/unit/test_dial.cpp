@@ -484,14 +484,17 @@ TEST_F(DialOnTheAnswers, TheHangUpEndsWithTheModemsAnswers) {
     modem.answers["E1"] = OK;
     modem.answers["H0"] = OK;
     ASSERT_EQ(dial(), DIAL_CONNECTED);
+    // The bank has hung up: the rings settle after one check of 2 ticks, not 9, and the
+    // restore ends with its OK 2 ticks later.
+    scripted_serial_receive(COM1, "\r\nNO CARRIER\r\n", 0);
     long start = port_ticks();
     release_line("COM1");
-    // Empty rings have nothing to settle; the restore ends with its OK 2 ticks later.
-    EXPECT_EQ(written_at("E1") - start, 0);
+    EXPECT_EQ(written_at("E1") - start, 2);
     EXPECT_EQ(closed_at() - written_at("E1"), 2);
     EXPECT_EQ(scripted_serial_written(COM1), STANDARD_PREAMBLE + "ATE1\r");
 
-    // A carrier that stays: the escape keeps its guard times, "H0" ends with its answer.
+    // A carrier that stays, with empty rings (nothing to settle): the escape keeps its guard
+    // times, "H0" ends with its answer.
     scripted_serial_reset();
     scripted_serial_on_write([this](int, const std::string& piece) { modem.heard(piece); });
     ASSERT_EQ(dial(), DIAL_CONNECTED);

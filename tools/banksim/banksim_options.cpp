@@ -32,6 +32,8 @@ const char BANKSIM_HELP[] =
     "  --dial RESULT        how each dial ends: connect (default), busy, no-answer,\n"
     "                       no-dialtone, no-carrier, silence\n"
     "  --dial-delay MS      from the dial command to its result (default 1000)\n"
+    "  --instant            a modem and bank that keep the program waiting nowhere: as\n"
+    "                       --dial-delay 0 --hangup-delay 0 (options after it still count)\n"
     "  --connect-speed BPS  the speed in CONNECT (default: the speed of the port)\n"
     "  --reset-ms MS        a slow modem: after ATZ it hears no commands and says OK\n"
     "                       only after MS ms (default 0)\n"
@@ -149,6 +151,11 @@ int opt_dial(OptionReader* r) {
 int opt_dial_delay(OptionReader* r) {
     return set_ms(r, &r->options->modem.dial_delay_us);
 }
+int opt_instant(OptionReader* r) {
+    r->options->modem.dial_delay_us = 0;
+    r->options->hangup_delay_us = 0;
+    return 0;
+}
 int opt_reset_ms(OptionReader* r) {
     return set_ms(r, &r->options->modem.reset_us);
 }
@@ -218,6 +225,7 @@ constexpr OptionEntry OPTIONS[] = {
     {"--manual", opt_manual},
     {"--dial", opt_dial},
     {"--dial-delay", opt_dial_delay},
+    {"--instant", opt_instant},
     {"--connect-speed", opt_connect_speed},
     {"--reset-ms", opt_reset_ms},
     {"--reply-ms", opt_reply_ms},
