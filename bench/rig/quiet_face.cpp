@@ -51,6 +51,7 @@ const Face QUIET_FACE = {
     .cancel_hint = nullptr,
     .confirm_replace = replace_file,
     .idle = nothing,
+    .write_explanation_line = nullptr,
 };
 
 }  // namespace

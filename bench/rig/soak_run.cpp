@@ -50,7 +50,8 @@ void put_bank_file(const rig::Rig& rig, const char* where, const char* name,
 // Scans the data file as the send will, into a file outside the home directory.
 int expect_send(const rig::Rig& rig, SendExpectation* e) {
     const std::string expected = rig.dir + "expected.dat";
-    const int scanned = scan_outgoing_file(settings.transfer_file_name, expected.c_str(), 80);
+    Transfer scan;
+    const int scanned = scan_outgoing_file(scan, settings.transfer_file_name, expected.c_str(), 80);
     remove_temp_files();
     if (scanned != 0) return -1;
     e->bank_data = rig::read_file(expected);
@@ -80,14 +81,15 @@ int prepare(const rig::Rig& rig, const RunPlan& plan, SendExpectation* send) {
 }
 
 int run_job(const RunPlan& plan) {
+    Transfer transfer;
     switch (plan.job) {
         case SOAK_SEND:
         case SOAK_SEND_SEALED:
-            return async_send(settings.transfer_file_name);
+            return async_send(transfer, settings.transfer_file_name);
         case SOAK_FETCH:
-            return async_fetch(settings.transfer_file_name);
+            return async_fetch(transfer, settings.transfer_file_name);
         case SOAK_MAILBOX:
-            return async_mailbox();
+            return async_mailbox(transfer);
     }
     return -1;
 }

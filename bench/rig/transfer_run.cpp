@@ -98,8 +98,9 @@ void run_transfer(TransferKind kind, const std::string& dir, int records, long s
     serial_watch_start();
     const double wall = watch_wall_now();
     const double cpu = watch_cpu_now();
-    const int result =
-        send ? async_send(settings.transfer_file_name) : async_fetch(settings.transfer_file_name);
+    Transfer transfer;
+    const int result = send ? async_send(transfer, settings.transfer_file_name)
+                            : async_fetch(transfer, settings.transfer_file_name);
     out->job_wall = watch_wall_now() - wall;
     out->job_cpu = watch_cpu_now() - cpu;
     out->error_code = result == 0 ? 0 : error_code;

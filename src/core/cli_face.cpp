@@ -37,14 +37,26 @@ void show_on_progress_line(const char* text) {
 
 // The output window does not show the blanks that pad the fields in its lines; neither
 // does standard output.
+std::string without_padding(const char* text) {
+    std::string line = text;
+    line.erase(line.find_last_not_of(' ') + 1);
+    return line;
+}
+
 int cli_write_output_line(const char* text) {
     if (cli_face.quiet) return 0;
     clear_progress();
-    std::string line = text;
-    line.erase(line.find_last_not_of(' ') + 1);
-    std::fputs(cp437::to_locale(line.c_str()).c_str(), stdout);
+    std::fputs(cp437::to_locale(without_padding(text).c_str()).c_str(), stdout);
     std::fputc('\n', stdout);
     std::fflush(stdout);
+    return 0;
+}
+
+// A line that explains a failure or warns is kept on standard error too, so that a
+// script run with --quiet still learns why.
+int cli_write_explanation_line(const char* text) {
+    cli_write_output_line(text);
+    cli_report(without_padding(text).c_str());
     return 0;
 }
 
@@ -100,6 +112,7 @@ const Face CLI_FACE = {
     .cancel_hint = "Ctrl-C avbryter",
     .confirm_replace = cli_confirm_replace,
     .idle = nullptr,  // no clock to keep running
+    .write_explanation_line = cli_write_explanation_line,
 };
 
 }  // namespace

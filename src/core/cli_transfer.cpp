@@ -78,14 +78,14 @@ int check_dial_question() {
     return -1;
 }
 
-int run_command(CliCommand command) {
+TransferCommand transfer_command(CliCommand command) {
     switch (command) {
         case CLI_SEND:
-            return journaled_send();
+            return TransferCommand::send;
         case CLI_FETCH:
-            return journaled_fetch();
+            return TransferCommand::fetch;
         default:
-            return journaled_fetch_mail();
+            return TransferCommand::mail;
     }
 }
 
@@ -113,7 +113,6 @@ int cli_run_transfer(const CliOptions& options) {
     }
     cli_set_seal_file(options.seal_file);
     set_seal_key_ask(cli_seal_key_step);
-    transfer_journal_set_via("command", report_journal_failure);
     if (!options.trace.empty() && line_trace_open(options.trace.c_str()) != 0) {
         cli_report(("sandrova: " + options.trace + ": " + std::strerror(errno)).c_str());
         cli_forget_secrets();
@@ -121,20 +120,24 @@ int cli_run_transfer(const CliOptions& options) {
     }
     if (options.command != CLI_MAIL) write_output_line(options.argument.c_str());
 
-    int result = 0;
+    // The last attempt's transfer tells how the command ended.
+    Transfer transfer;
     for (int attempt = 1;; ++attempt) {
-        transfer_journal_set_attempt(attempt);
-        result = run_command(options.command);
-        const bool retry =
-            result != 0 && (error_code == ERROR_DIAL_BUSY || error_code == ERROR_DIAL_NO_ANSWER);
+        transfer = transfer_start(transfer_command(options.command), "command");
+        transfer.attempt = attempt;
+        transfer.report = report_journal_failure;
+        const ErrorCode error =
+            journaled_transfer(transfer) == 0 ? ERROR_NONE : transfer.outcome.error;
+        const bool retry = error == ERROR_DIAL_BUSY || error == ERROR_DIAL_NO_ANSWER;
         if (!retry || attempt > options.redial) break;
-        cli_report_error(error_code);
+        cli_report_error(error);
         if (!wait_before_redial(options.redial_wait)) break;
     }
     line_trace_close();
     cli_forget_secrets();
     cli_face_finish();
-    if (result == 0) return 0;
-    cli_report_error(error_code);
-    return exit_status_of(error_code);
+    const ErrorCode error = transfer.outcome.error;
+    if (error == ERROR_NONE) return 0;
+    cli_report_error(error);
+    return exit_status_of(error);
 }

@@ -97,14 +97,21 @@ int restore_critical_error_handler() {
     return dos_restore_fail_handler();
 }
 
+// A transfer from a key of the screen.
+template <TransferCommand command>
+static int screen_transfer() {
+    Transfer transfer = transfer_start(command, "screen");
+    return journaled_transfer(transfer);
+}
+
 const CommandEntry COMMAND_TABLE[] = {
-    {CMD_SEND, journaled_send},
-    {CMD_FETCH, journaled_fetch},
+    {CMD_SEND, screen_transfer<TransferCommand::send>},
+    {CMD_FETCH, screen_transfer<TransferCommand::fetch>},
     {CMD_FILE_MENU, choose_menu_file},
     {CMD_SAVE_COMMUNICATION, [] { return save_communication_settings(SETTINGS_FILE, &settings); }},
     {CMD_SAVE_USER, [] { return save_user_settings(SETTINGS_FILE, &settings); }},
     {CMD_SAVE_SYNC, [] { return save_sync_settings(SETTINGS_FILE, &settings); }},
-    {CMD_FETCH_MAIL, journaled_fetch_mail},
+    {CMD_FETCH_MAIL, screen_transfer<TransferCommand::mail>},
     {CMD_READ_MAIL, run_read_mail},
 };
 const std::size_t COMMAND_TABLE_SIZE = sizeof COMMAND_TABLE / sizeof COMMAND_TABLE[0];

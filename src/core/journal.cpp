@@ -37,6 +37,15 @@ std::string text_field(const char* name, const std::string& cp437_text) {
     return std::string("\"") + name + "\":" + json_string(utf8_of_cp437(cp437_text));
 }
 
+std::string text_list_field(const char* name, const std::vector<std::string>& cp437_texts) {
+    std::string list;
+    for (const std::string& text : cp437_texts) {
+        if (!list.empty()) list += ',';
+        list += json_string(utf8_of_cp437(text));
+    }
+    return std::string("\"") + name + "\":[" + list + "]";
+}
+
 std::string number_field(const char* name, const char* format, double value) {
     char text[64];
     std::snprintf(text, sizeof text, format, value);
@@ -61,6 +70,7 @@ std::string journal_line(const JournalEntry& e) {
         e.seal.empty() ? "\"seal\":null" : text_field("seal", e.seal),
         e.bank_count < 0 ? "\"bank_count\":null" : number_field("bank_count", "%.0f", e.bank_count),
         number_field("letters", "%.0f", e.letters),
+        text_list_field("warnings", e.warnings),
         number_field("result", "%.0f", e.result),
         text_field("message", e.message),
     };

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 constexpr char JOURNAL_FILE[] = "journal.jsonl";
 
@@ -27,8 +28,9 @@ struct JournalEntry {
     std::string seal;  // the seal text placed in the file, "" when unsealed
     long bank_count;   // the count of the bank's closing record, -1 when none came
     std::uint32_t letters;
-    int result;           // the ErrorCode, 0 on success
-    std::string message;  // the message of the ErrorCode, "" on success
+    std::vector<std::string> warnings;  // the transfer's warnings, as the output window showed them
+    int result;                         // the ErrorCode, 0 on success
+    std::string message;                // the message of the ErrorCode, "" on success
 };
 
 // The UTF-8 form of a code page 437 text.

@@ -97,6 +97,31 @@ bool read_plain(Reader* r, std::string* out) {
     return true;
 }
 
+// A list of strings at the reader (its opening bracket next), the strings joined by line
+// feeds into out ("" for an empty list).
+bool read_string_list(Reader* r, std::string* out) {
+    if (!r->take('[')) return false;
+    out->clear();
+    if (r->take(']')) return true;
+    std::string item;
+    for (bool first = true;; first = false) {
+        if (!read_string(r, &item)) return false;
+        if (!first) *out += '\n';
+        *out += item;
+        if (r->take(']')) return true;
+        if (!r->take(',')) return false;
+    }
+}
+
+// The value at the reader: a string, a list of strings, or a plain value.
+bool read_value(Reader* r, std::string* out) {
+    r->skip_blanks();
+    if (r->at >= r->text.size()) return false;
+    if (r->text[r->at] == '"') return read_string(r, out);
+    if (r->text[r->at] == '[') return read_string_list(r, out);
+    return read_plain(r, out);
+}
+
 }  // namespace
 
 bool journal_parse_line(const std::string& line, std::map<std::string, std::string>* fields) {
@@ -108,10 +133,7 @@ bool journal_parse_line(const std::string& line, std::map<std::string, std::stri
         std::string name;
         std::string value;
         if (!read_string(&r, &name) || !r.take(':')) return false;
-        r.skip_blanks();
-        const bool ok = r.at < line.size() && line[r.at] == '"' ? read_string(&r, &value)
-                                                                : read_plain(&r, &value);
-        if (!ok) return false;
+        if (!read_value(&r, &value)) return false;
         (*fields)[name] = value;
     } while (r.take(','));
     if (!r.take('}')) return false;

@@ -6,8 +6,9 @@
 #include <vector>
 
 // The names and values of one journal line (strings decoded to UTF-8, numbers as they
-// are written, null as ""). Returns false when the line is not one whole flat JSON object
-// (a line torn by a crash among them).
+// are written, null as "", a list of strings as its strings joined by line feeds). Returns
+// false when the line is not one whole JSON object of such values (a line torn by a crash
+// among them).
 bool journal_parse_line(const std::string& line, std::map<std::string, std::string>* fields);
 
 // The entries of the journal text, in order. Lines that do not parse are passed over and

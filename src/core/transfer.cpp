@@ -22,22 +22,38 @@ struct {
     SealKeyAsk ask_seal_key = seal_prompt;
 } transfer;
 
-int async_mailbox_job(const char*) {
-    return async_mailbox();
+int async_mailbox_job(Transfer& t, const char*) {
+    return async_mailbox(t);
 }
-int sync_mailbox_job(const char*) {
-    return sync_mailbox();
+int sync_mailbox_job(Transfer& t, const char*) {
+    return sync_mailbox(t);
 }
 
 // The job of `command` on the link the modem type selects, run with the file name.
-int run_job(int command) {
+int run_job(Transfer& t, int command) {
     for (std::size_t i = 0; i < TRANSFER_JOB_ROWS; ++i) {
         const TransferJobRow& row = transfer.jobs[i];
         if (row.command != command) continue;
         const TransferJob job = is_synchronous_link() ? row.sync_job : row.async_job;
-        return job(settings.transfer_file_name);
+        return job(t, settings.transfer_file_name);
     }
     return 0;
+}
+
+// A fixed-width field without its trailing blanks.
+std::string trimmed(const char* field) {
+    std::string text(field);
+    text.erase(text.find_last_not_of(' ') + 1);
+    return text;
+}
+
+// Prepares the transfer and names in it what it exchanges, prepared or not.
+int prepare_named(Transfer& t) {
+    const int result = prepare_transfer();
+    t.file = trimmed(settings.transfer_file_name);
+    t.service = processing_info.serviceCode;
+    t.kind = processing_info.kindLetter;
+    return result;
 }
 
 // True when the one-letter text is `letter`, either case.
@@ -90,23 +106,24 @@ int prepare_transfer() {
     return 0;
 }
 
-int run_send() {
-    if (prepare_transfer() != 0) return -1;
+int run_send(Transfer& t) {
+    if (prepare_named(t) != 0) return -1;
     const int r = transfer.ask_seal_key();
     if (r != 0) return fail(seal_key_error_code(r));
     if (!direction_is('S')) return fail(ERROR_PROCESSING_INFO);
-    return run_job(CMD_SEND);
+    return run_job(t, CMD_SEND);
 }
 
-int run_fetch() {
-    if (prepare_transfer() != 0) return -1;
+int run_fetch(Transfer& t) {
+    if (prepare_named(t) != 0) return -1;
     if (!direction_is('R')) return fail(ERROR_PROCESSING_INFO);
-    return run_job(CMD_FETCH);
+    return run_job(t, CMD_FETCH);
 }
 
-int run_fetch_mail() {
+int run_fetch_mail(Transfer& t) {
+    t.service = "DIS";
     std::strcpy(processing_info.directionLetter, "R");
-    return run_job(CMD_FETCH_MAIL);
+    return run_job(t, CMD_FETCH_MAIL);
 }
 
 int run_read_mail() {

@@ -7,6 +7,8 @@
 
 #include <cstddef>
 
+#include "state/transfer_record.h"
+
 // Clears processing_info, keeps only the first word of the transfer file name, and loads
 // the file's entry of home_directory + "sandrova.par" and its service's seal parameters.
 // Returns 0, or -1 with error_code 203 (no file name: no file is opened) or 101 (no
@@ -19,9 +21,9 @@ int prepare_transfer();
 // blank included, selects the asynchronous link.
 bool is_synchronous_link();
 
-// One job: the transfer file name for a send or fetch, ignored by the mailbox jobs.
-// Returns 0, or non-zero with error_code set.
-using TransferJob = int (*)(const char* transfer_file_name);
+// One job: it writes what it did into the transfer's outcome; the transfer file name for a
+// send or fetch, ignored by the mailbox jobs. Returns 0, or non-zero with error_code set.
+using TransferJob = int (*)(Transfer& transfer, const char* transfer_file_name);
 
 // The jobs of one command on the two links.
 struct TransferJobRow {
@@ -47,20 +49,21 @@ using SealKeyAsk = int (*)();
 // Makes run_send ask with `ask`; nullptr puts seal_prompt back.
 void set_seal_key_ask(SealKeyAsk ask);
 
-// Send (501): prepare_transfer, the seal key prompt (error_code 201 when cancelled, 114
+// Send (501): prepare_transfer (the transfer's file, service and kind are then those
+// prepared, also when it failed), the seal key prompt (error_code 201 when cancelled, 114
 // when the seal date has passed), the direction "S"
 // (else 101), then the send job with the transfer file name. Returns 0, the job's result
 // unchanged, or -1 with error_code set.
-int run_send();
+int run_send(Transfer& transfer);
 
-// Fetch (502): prepare_transfer, the direction "R" (else 101, and no prompt), then the
-// fetch job. Returns 0, the job's result, or -1 with error_code set.
-int run_fetch();
+// Fetch (502): prepare_transfer as for a send, the direction "R" (else 101, and no prompt), then
+// the fetch job. Returns 0, the job's result, or -1 with error_code set.
+int run_fetch(Transfer& transfer);
 
 // Fetch mail (507): sets the direction letter to "R" and leaves the rest of
 // processing_info as the last send or fetch left it; neither the transfer file name nor
 // the processing information file is looked at. Returns the mailbox job's result.
-int run_fetch_mail();
+int run_fetch_mail(Transfer& transfer);
 
 // Read mail (508): the mailbox menu, then the chosen file shown and perhaps deleted.
 // Returns 0, or -1 with error_code set by the letter viewer. Never uses the link.

@@ -1,18 +1,14 @@
-// The transfer commands as both faces run them: each one journaled (journal.h) and with
-// the secrets of the transfer kept out of the line trace.
+// The transfer commands as both faces run them: each one journaled (journal.h) from its
+// outcome, and with the secrets of the transfer kept out of the line trace.
 #pragma once
 
-// Who runs the transfers: "screen" (the default) or "command", and where a journal that
-// cannot be written is reported (nullptr: the output window).
-void transfer_journal_set_via(const char* via, void (*report)(const char* text));
+#include "state/transfer_record.h"
 
-// The attempt number the next journal lines carry (1 unless the command line dials again
-// after "Upptaget!" or "Inget svar!").
-void transfer_journal_set_attempt(int attempt);
+// The Transfer of `command` started now by the face `via` ("screen" or "command").
+Transfer transfer_start(TransferCommand command, const char* via);
 
-// run_send, run_fetch and run_fetch_mail with one journal line each, appended whatever
-// the result. Return the command's result; a journal that cannot be written is reported
-// and changes nothing else.
-int journaled_send();
-int journaled_fetch();
-int journaled_fetch_mail();
+// Runs the command of `transfer` (run_send, run_fetch or run_fetch_mail) and appends one
+// journal line made from its outcome alone, whatever the result. The outcome then also
+// holds the ErrorCode and its message. Returns the command's result; a journal that cannot
+// be written is reported (transfer.report) and changes nothing else.
+int journaled_transfer(Transfer& transfer);

@@ -9,13 +9,14 @@
 // Line limit of the reconciliation file for the amount line.
 static constexpr int AMOUNT_LINE_LIMIT = 12;
 
-int report_amount_total(MailboxStore store) {
+int report_amount_total(Transfer& t, MailboxStore store) {
     char line[96];
     const int length =
         std::snprintf(line, sizeof line, "%s%.2f",
                       "Totalt belopp i SEK som är överfört till Betalverk: "_cp, amount_total);
     write_output_line(line);
     write_output_line("");
-    transfer_facts.amount_reported = true;
-    return store("avst", line, length, AMOUNT_LINE_LIMIT);
+    t.outcome.amount_shown = true;
+    t.outcome.amount = amount_total;
+    return store(t, "avst", line, length, AMOUNT_LINE_LIMIT);
 }

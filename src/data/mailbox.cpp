@@ -8,7 +8,6 @@
 #include "config/config_text.h"
 #include "platform/dos.h"
 #include "state/session.h"
-#include "state/transfer_counters.h"
 
 namespace {
 
@@ -155,7 +154,6 @@ int mailbox_add(const char* kind_name, const char* text, int length, int line_li
     const auto size = static_cast<std::size_t>(std::max(length, 0));
     written = written && dos_fwrite(text, size, file) == size && dos_putc('\n', file) != EOF;
     if (dos_fclose(file) != 0 || !written) return -1;
-    ++transfer_facts.mailbox_lines;
     return 0;
 }
 

@@ -97,7 +97,7 @@ int read_record_line(DosFile* file, char* buffer, int size) {
     return static_cast<unsigned char>(buffer[0]);
 }
 
-int copy_received_file(const char* received_path, const char* destination) {
+int copy_received_file(Transfer& transfer, const char* received_path, const char* destination) {
     received_record_count = 0;
     const int length = processing_info.recordLength;
     if (length < 1 || length > RECEIVED_RECORD_MAX) return -2;
@@ -138,7 +138,7 @@ int copy_received_file(const char* received_path, const char* destination) {
     if (result == 0 && dos_ferror(source)) result = -2;
 
     if (!count_announced || announced != received_record_count) {
-        write_output_line("Varning! Saknas eller felaktig avstämningsinformation."_cp);
+        transfer_warn(transfer, "Varning! Saknas eller felaktig avstämningsinformation."_cp);
     }
     dos_fclose(source);
     return close_written(target, result);

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "state/transfer_counters.h"
+#include "state/transfer_record.h"
 
 struct DosFile;
 
@@ -41,7 +42,7 @@ int read_record_line(DosFile* file, char* buffer, int size);
 // record; other pieces that begin with CR, LF or Ctrl-Z are copied but not counted; every
 // other piece is a data record, copied and counted in received_record_count. When no
 // "%022" record announced a count, or the count it announced differs, the reconciliation
-// warning goes to the output window. Returns 0; -3 when a file cannot be opened; -2 when
-// reading failed or the record length is outside 1..RECEIVED_RECORD_MAX (nothing opened);
+// warning is a warning of the transfer (transfer_warn). Returns 0; -3 when a file cannot be opened;
+// -2 when reading failed or the record length is outside 1..RECEIVED_RECORD_MAX (nothing opened);
 // -1 when a write fell short (the copy stops).
-int copy_received_file(const char* received_path, const char* destination);
+int copy_received_file(Transfer& transfer, const char* received_path, const char* destination);

@@ -26,6 +26,7 @@ struct ScanFiles {
     ScanInput source;
     ScanOutput destination;
     bool synchronous = false;
+    Transfer* transfer = nullptr;  // whose data file this is
 };
 
 // Records of one of these modes are checked field by field.
@@ -43,19 +44,19 @@ bool is_digit(unsigned char c) {
 
 // The output window's line about the first line of the source whose length is not the
 // record length, if there is one.
-void report_line_lengths(const ScanInput& source) {
-    const LineCheck& check = source.lines;
-    if (check.wrong_line == 0 || source.utf8.failed) return;
+void report_line_lengths(const ScanFiles& files) {
+    const LineCheck& check = files.source.lines;
+    if (check.wrong_line == 0 || files.source.utf8.failed) return;
     char text[128];
     std::snprintf(text, sizeof text, "Varning! Rad %ld har %ld tecken, postlängden är %ld."_cp,
                   check.wrong_line, check.wrong_length, check.expected);
-    write_output_line(text);
+    transfer_warn(*files.transfer, text);
 }
 
 // Ends a failed scan: stores the code, closes the seal module and both files, removes the
 // temporary files. Returns -1.
 int fail(ScanState* scan, ScanFiles* files, ErrorCode code) {
-    report_line_lengths(files->source);
+    report_line_lengths(*files);
     error_code = code;
     if (scan->seal_open) close_seal(scan, "-------");
     if (files->source.file) dos_fclose(files->source.file);
@@ -76,7 +77,7 @@ int refuse_character(ScanState* scan, ScanFiles* files) {
                       "Rad %ld: tecknet U+%04lX finns inte i teckentabell 437."_cp,
                       utf8.failed_line, utf8.failed_character);
     }
-    write_output_line(text);
+    write_explanation_line(text);
     return fail(scan, files, ERROR_READ_DATA);
 }
 
@@ -235,13 +236,14 @@ int close_seal(ScanState* scan, const char* mask) {
     scan->seal_open = false;
     const int result = seal_module(SEAL_CLOSE, SEAL_MASK_LENGTH, scan->seal_buffer);
     if (result == SEAL_OK || result == SEAL_NO_DATA) {
-        std::memcpy(transfer_facts.seal_text, scan->seal_buffer, SEAL_TEXT_LENGTH);
-        transfer_facts.seal_text[SEAL_TEXT_LENGTH] = '\0';
+        std::memcpy(scan->seal_text, scan->seal_buffer, SEAL_TEXT_LENGTH);
+        scan->seal_text[SEAL_TEXT_LENGTH] = '\0';
     }
     return result;
 }
 
-int scan_outgoing_file(const char* source, const char* destination, int record_length) {
+int scan_outgoing_file(Transfer& transfer, const char* source, const char* destination,
+                       int record_length) {
     ScanState scan{};
     scan.mode = static_cast<char>(config_upper(processing_info.kindLetter[0]));
     scan.record_length = record_length;
@@ -249,6 +251,7 @@ int scan_outgoing_file(const char* source, const char* destination, int record_l
     scan.window = scan.buffers[0];
     scan.previous = scan.buffers[1];
     ScanFiles files;
+    files.transfer = &transfer;
     if (record_length < 1 || record_length > SCAN_RECORD_MAX)
         return fail(&scan, &files, ERROR_PROCESSING_INFO);
 
@@ -283,6 +286,7 @@ int scan_outgoing_file(const char* source, const char* destination, int record_l
     files.destination.file = nullptr;
     if (closed != 0)
         return fail(&scan, &files, ERROR_WRITE_DATA);  // the last writes failed at the flush
-    report_line_lengths(files.source);
+    report_line_lengths(files);
+    transfer.scan.seal = scan.seal_text;
     return 0;
 }

@@ -8,6 +8,7 @@
 
 #include "scan_stream.h"
 #include "state/transfer_counters.h"
+#include "state/transfer_record.h"
 
 // The read window: one record of at most 255 bytes and the line end before it.
 constexpr int SCAN_RECORD_MAX = 255;
@@ -20,14 +21,16 @@ constexpr int SCAN_WINDOW_SIZE = 272;
 // A source that is valid UTF-8 with multi-byte sequences is read as code page 437 (the
 // output window says so; the file itself stays as it is). Outside mode T a lone line feed
 // before a record is read as CR LF, and the first line whose length is not record_length
-// gets a warning in the output window; the records are sent as read all the same.
+// gets a warning of the transfer (transfer_warn); the records are sent as read all the same.
+// The seal placed goes to transfer.scan once the scan has succeeded.
 // Returns 0, or -1 with error_code: 101 (record length outside 1..255; nothing read),
 // 102 (no record, or a UTF-8 character that code page 437 lacks: its line and code point
 // go to the output window), 103 (write failed), 104 (a file cannot be opened), 105
 // (records out of phase), 115/116/117 (the seal module does not open, close or take a
 // field). After a failure both files are closed, the seal module is closed and
 // remove_temp_files has run.
-int scan_outgoing_file(const char* source, const char* destination, int record_length);
+int scan_outgoing_file(Transfer& transfer, const char* source, const char* destination,
+                       int record_length);
 
 // The amount of the field at window[index], `length` bytes (at most 19 taken): leading
 // blanks, an optional sign, digits, an optional point and fraction; the rest ignored; a

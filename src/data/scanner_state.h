@@ -37,6 +37,8 @@ struct ScanState {
     bool seal_placed;  // the seal went into a data record
     // The key text for the open, later the mask and the seal text of the close.
     char seal_buffer[SEAL_KEY_LENGTH + 1];
+    // The seal of the last close that yielded one, "" before.
+    char seal_text[SEAL_TEXT_LENGTH + 1];
 };
 
 // True in the modes whose fields are sealed.

@@ -44,16 +44,16 @@ static struct {
 } job;
 
 struct JobStep {
-    const char* wait_text;  // shown before the step, or nullptr
-    int (*run)();           // 0, or -1 with error_code set
+    const char* wait_text;    // shown before the step, or nullptr
+    int (*run)(Transfer& t);  // 0, or -1 with error_code set
 };
 
 // Runs the steps in order and cleans up. Returns 0, or -1 at the first step that failed.
 template <std::size_t N>
-static int run_steps(const JobStep (&steps)[N]) {
+static int run_steps(Transfer& t, const JobStep (&steps)[N]) {
     for (const JobStep& step : steps) {
         if (step.wait_text) show_message_line(step.wait_text);
-        if (step.run() != 0) {
+        if (step.run(t) != 0) {
             async_cleanup();
             return -1;
         }
@@ -85,33 +85,36 @@ void async_cleanup() {
     progress_end();
 }
 
+static int connect_step(Transfer&) {
+    return async_connect();
+}
+
 static const JobStep SEND_STEPS[] = {
-    {WAIT_CONNECTING, async_connect},
-    {nullptr, [] { return send_logon(processing_info.serviceCode); }},
-    {nullptr, [] { return send_file_header(job.record_length); }},
-    {WAIT_SENDING, [] { return send_data_file(job.prepared.c_str()); }},
-    {nullptr, [] { return send_count_record(job.record_length); }},
-    {nullptr, [] { return send_end_record(job.record_length); }},
-    {WAIT_MAILBOX, [] { return send_logon("DIS"); }},  // ends our turn
+    {WAIT_CONNECTING, connect_step},
+    {nullptr, [](Transfer&) { return send_logon(processing_info.serviceCode); }},
+    {nullptr, [](Transfer&) { return send_file_header(job.record_length); }},
+    {WAIT_SENDING, [](Transfer&) { return send_data_file(job.prepared.c_str()); }},
+    {nullptr, [](Transfer& t) { return send_count_record(t, job.record_length); }},
+    {nullptr, [](Transfer&) { return send_end_record(job.record_length); }},
+    {WAIT_MAILBOX, [](Transfer&) { return send_logon("DIS"); }},  // ends our turn
     {nullptr, receive_mailbox},
-    {nullptr, send_logoff},
+    {nullptr, [](Transfer&) { return send_logoff(); }},
 };
 
-int async_send(const char* transfer_file_name) {
+int async_send(Transfer& t, const char* transfer_file_name) {
     job.prepared = std::string(home_directory) + "sandr1.tmp";
     job.record_length = processing_info.recordLength;
     show_message_line(WAIT_SCANNING);
     // Nothing is open yet, and a failed scan has removed what it wrote.
-    if (scan_outgoing_file(transfer_file_name, job.prepared.c_str(), job.record_length) != 0) {
+    if (scan_outgoing_file(t, transfer_file_name, job.prepared.c_str(), job.record_length) != 0) {
         progress_end();
         return -1;
     }
     progress_send_total(sent_record_count, job.record_length);
-    drop_sent_count();
-    const int result = run_steps(SEND_STEPS);
+    const int result = run_steps(t, SEND_STEPS);
     // Unless the bank logged off in its answer, the count line stands, even when the
     // answer had no file end or the line failed after the records were sent.
-    report_sent_count();
+    report_sent_count(t);
     return result;
 }
 
@@ -122,7 +125,7 @@ static int not_saved(ErrorCode code) {
 }
 
 // A destination that can never be written is refused before the bank delivers the file.
-static int receive_fetched_file() {
+static int receive_fetched_file(Transfer&) {
     if (!fetched_file_may_replace(job.transfer_file_name)) return job_fail(ERROR_OPEN_FILE);
     if (receive_data_file(job.received.c_str(), job.record_length, job.status) == 0) return 0;
     // With its closing record in, the bank's file had come whole before the write failed.
@@ -131,9 +134,9 @@ static int receive_fetched_file() {
 
 // The file has come whole only when a file end record ended it; a doubtful count in that
 // record is only a warning.
-static int check_reconciliation() {
-    if (check_closing(job.status) == 0) return 0;
-    write_output_line("Varning! Saknas eller felaktig avstämningsinformation."_cp);
+static int check_reconciliation(Transfer& t) {
+    if (check_closing(t, job.status) == 0) return 0;
+    transfer_warn(t, "Varning! Saknas eller felaktig avstämningsinformation."_cp);
     return record_kind(job.status, JOB_RECORD_MAX) == 22 ? 0 : -1;
 }
 
@@ -156,7 +159,7 @@ static int keep_fetched_file() {
 
 // What follows the whole file cannot unmake it: it is kept even when the rest of the
 // bank's turn is out of order, and that failure is reported after.
-static int finish_fetch() {
+static int finish_fetch(Transfer&) {
     const int rest = check_more_files(job.record_length);
     const ErrorCode rest_error = error_code;
     if (keep_fetched_file() != 0) return -1;
@@ -166,41 +169,42 @@ static int finish_fetch() {
 
 static const JobStep FETCH_STEPS[] = {
     {nullptr,
-     [] {
+     [](Transfer&) {
          job.fetch.agreed = confirm_replace(job.transfer_file_name) == 0;
          return job.fetch.agreed ? 0 : -1;
      }},
-    {WAIT_CONNECTING, async_connect},
-    {nullptr, [] { return send_logon(""); }},  // any name but "DIS" names our service
-    {nullptr, [] { return expect_status(1, 80); }},
-    {nullptr, [] { return expect_status(20, job.record_length); }},
+    {WAIT_CONNECTING, connect_step},
+    {nullptr, [](Transfer&) { return send_logon(""); }},  // any name but "DIS" names our service
+    {nullptr, [](Transfer&) { return expect_status(1, 80); }},
+    {nullptr, [](Transfer&) { return expect_status(20, job.record_length); }},
     {WAIT_FETCHING, receive_fetched_file},
     {nullptr, check_reconciliation},
     {nullptr, finish_fetch},
 };
 
-int async_fetch(const char* transfer_file_name) {
+int async_fetch(Transfer& t, const char* transfer_file_name) {
     job.transfer_file_name = transfer_file_name;
     job.received = std::string(home_directory) + FETCHED_FILE_NAME;
     job.record_length = processing_info.recordLength;
     job.fetch = {};
     std::fill(std::begin(job.status), std::end(job.status), 0);
-    const int result = run_steps(FETCH_STEPS);
+    const int result = run_steps(t, FETCH_STEPS);
     if (result != 0) {
         received_record_count = 0;  // a failed fetch has written no records
         // The clean-up has removed what had arrived; the earlier file is as it was.
         report_failed_fetch(job.fetch);
     }
+    t.outcome.records_received = received_record_count;
     return result;
 }
 
 static const JobStep MAILBOX_STEPS[] = {
-    {WAIT_CONNECTING, async_connect},
-    {nullptr, [] { return send_logon("DIS"); }},  // ends our turn
+    {WAIT_CONNECTING, connect_step},
+    {nullptr, [](Transfer&) { return send_logon("DIS"); }},  // ends our turn
     {WAIT_MAILBOX, receive_mailbox},
-    {nullptr, send_logoff},
+    {nullptr, [](Transfer&) { return send_logoff(); }},
 };
 
-int async_mailbox() {
-    return run_steps(MAILBOX_STEPS);
+int async_mailbox(Transfer& t) {
+    return run_steps(t, MAILBOX_STEPS);
 }

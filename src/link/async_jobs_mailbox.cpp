@@ -22,11 +22,14 @@ static constexpr int LETTER_LENGTH = 76;
 static constexpr int LETTER_LINE_LIMIT = 12;
 static constexpr int RECONCILIATION_LINE_LIMIT = 11;
 
-// Adds a line to the mailbox; a failure is the mailbox's file status.
-static int add_line(const char* kind_name, const char* text, int length, int line_limit) {
+// Adds a line to the mailbox, counted in the outcome; a failure is the mailbox's file
+// status.
+static int add_line(Transfer& t, const char* kind_name, const char* text, int length,
+                    int line_limit) {
     const int result = mailbox_add(kind_name, text, length, line_limit);
-    if (result == 0) return 0;
-    return job_fail(disk_error_code(result));
+    if (result != 0) return job_fail(disk_error_code(result));
+    ++t.outcome.letters;
+    return 0;
 }
 
 // One piece of the reconciliation line: a label and the record's bytes at an offset.
@@ -65,16 +68,16 @@ static bool amount_reported() {
 }
 
 // Reports the count of a file end and, where it belongs, the total amount.
-static int report_file_end(const uint8_t* record) {
-    transfer_facts.bank_count = record_count(record);
+static int report_file_end(Transfer& t, const uint8_t* record) {
+    t.outcome.bank_count = record_count(record);
     char line[96];
     std::snprintf(line, sizeof line, "%ld%s", record_count(record),
                   " post(er) har överförts till Brevlådan !"_cp);
     write_output_line(line);
-    return amount_reported() ? report_amount_total(add_line) : 0;
+    return amount_reported() ? report_amount_total(t, add_line) : 0;
 }
 
-int store_mailbox_record(uint8_t* record, int kind) {
+int store_mailbox_record(Transfer& t, uint8_t* record, int kind) {
     char* text = reinterpret_cast<char*>(record);
     switch (kind) {
         case 1:
@@ -83,28 +86,28 @@ int store_mailbox_record(uint8_t* record, int kind) {
             return 0;
         case 3:
             // The bank ends the session; its letters tell why, where the failure shows.
-            drop_sent_count();
+            drop_sent_count(t);
             answer_letters_show();
             return job_fail(ERROR_LOGOFF);
         case 4:
             from_7bit_bytes(text + LETTER_OFFSET, LETTER_LENGTH);
             answer_letters_add(text + LETTER_OFFSET, LETTER_LENGTH);
-            return add_line("brev", text + LETTER_OFFSET, LETTER_LENGTH, LETTER_LINE_LIMIT);
+            return add_line(t, "brev", text + LETTER_OFFSET, LETTER_LENGTH, LETTER_LINE_LIMIT);
         case 5: {
             from_7bit_bytes(text, MAILBOX_RECORD_LENGTH);
             char line[MAILBOX_RECORD_LENGTH];
             const int length = compose_reconciliation(text, line);
-            return add_line("avst", line, length, RECONCILIATION_LINE_LIMIT);
+            return add_line(t, "avst", line, length, RECONCILIATION_LINE_LIMIT);
         }
         case 22:
-            report_sent_count();
-            return report_file_end(record);
+            report_sent_count(t);
+            return report_file_end(t, record);
         default:
             return job_fail(ERROR_UNKNOWN_RECORD);
     }
 }
 
-int receive_mailbox() {
+int receive_mailbox(Transfer& t) {
     uint8_t record[MAILBOX_RECORD_LENGTH];
     int last_kind = 0;
     answer_letters_start();
@@ -118,7 +121,7 @@ int receive_mailbox() {
         }
         if (record[0] != '%') return job_fail(ERROR_OUT_OF_PHASE);
         last_kind = record_kind(record, MAILBOX_RECORD_LENGTH);
-        if (store_mailbox_record(record, last_kind) != 0) return -1;
+        if (store_mailbox_record(t, record, last_kind) != 0) return -1;
         progress_received(got);
     }
 }

@@ -57,12 +57,12 @@ int receive_data_file(const char* path, int record_length, uint8_t* status) {
     return 0;
 }
 
-int check_closing(const uint8_t* status) {
+int check_closing(Transfer& t, const uint8_t* status) {
     if (status[0] != '%') return job_fail(ERROR_OUT_OF_PHASE);
     switch (record_kind(status, JOB_RECORD_MAX)) {
         case 22: {
             const long count = record_count(status);
-            transfer_facts.bank_count = count;
+            t.outcome.bank_count = count;
             char line[96];
             std::snprintf(line, sizeof line, "%ld%s", count,
                           " poster har överförts från Betalverk !"_cp);

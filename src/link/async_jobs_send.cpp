@@ -1,7 +1,7 @@
 // Our records: the logon, the address, file end and end records around the data, the
 // data file itself, and the logoff.
-#include <cstdio>
 #include <cstring>
+#include <string>
 
 #include "async_jobs_steps.h"
 #include "data/control_records.h"
@@ -9,12 +9,6 @@
 #include "platform/cp437.h"
 #include "platform/dos.h"
 #include "state/messages.h"
-
-// The count line of the file sent, until the bank's answer has shown that it took it.
-static struct {
-    char line[96] = "";
-    bool pending = false;
-} sent_count;
 
 // The position (0-based) of the logon's answer flag: '1' asks the bank to answer.
 static constexpr int LOGON_ANSWER_FLAG = 20;
@@ -55,24 +49,27 @@ int send_file_header(int record_length) {
     return send_padded(RECORD_ADDRESS, record_length);
 }
 
-int send_count_record(int record_length) {
+int send_count_record(Transfer& t, int record_length) {
     char record[JOB_RECORD_MAX];
     if (build_padded(record, RECORD_FILE_END, record_length) != 0) return -1;
     if (line_send_record(reinterpret_cast<const uint8_t*>(record), record_length) != 0) return -1;
-    std::snprintf(sent_count.line, sizeof sent_count.line, "%ld%s",
-                  record_count(reinterpret_cast<uint8_t*>(record)),
-                  " poster har överförts till Betalverk !"_cp);
-    sent_count.pending = true;
+    const long count = record_count(reinterpret_cast<uint8_t*>(record));
+    t.sent_count.count = static_cast<std::uint32_t>(count);
+    t.sent_count.text = std::to_string(count) + " poster har överförts till Betalverk !"_cp;
+    t.sent_count.pending = true;
     return 0;
 }
 
-void report_sent_count() {
-    if (sent_count.pending) write_output_line(sent_count.line);
-    sent_count.pending = false;
+void report_sent_count(Transfer& t) {
+    if (!t.sent_count.pending) return;
+    t.sent_count.pending = false;
+    write_output_line(t.sent_count.text.c_str());
+    t.outcome.records_sent = t.sent_count.count;
+    t.outcome.seal = t.scan.seal;
 }
 
-void drop_sent_count() {
-    sent_count.pending = false;
+void drop_sent_count(Transfer& t) {
+    t.sent_count.pending = false;
 }
 
 int send_end_record(int record_length) {

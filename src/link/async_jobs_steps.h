@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "state/error_codes.h"
+#include "state/transfer_record.h"
 
 // Longest record the jobs send or receive.
 constexpr int JOB_RECORD_MAX = 256;
@@ -39,19 +40,20 @@ int send_logon(const char* name);
 // Send the address (kind 20), file end (kind 22, with sent_record_count) and end (kind 2)
 // records, record_length (1..256) bytes each: blank-padded beyond the 80 bytes of the
 // record, cut to a shorter record length. send_count_record also composes the line of the
-// count it sent followed by " poster har överförts till Betalverk !", which waits for the
-// bank's answer (report_sent_count). A length outside 1..256 gives error_code 112 and
-// sends nothing.
+// count it sent followed by " poster har överförts till Betalverk !" into the transfer,
+// where it waits for the bank's answer (report_sent_count). A length outside 1..256 gives
+// error_code 112 and sends nothing.
 int send_file_header(int record_length);
-int send_count_record(int record_length);
+int send_count_record(Transfer& transfer, int record_length);
 int send_end_record(int record_length);
 
 // The count line of send_count_record: report_sent_count writes it to the output window,
-// once (before the first line of the bank's answer, or when the job ends without one);
+// once (before the first line of the bank's answer, or when the job ends without one), and
+// only then are its count and the scan's seal the outcome's records sent and seal;
 // drop_sent_count forgets it, for an answer in which the bank logged off instead of
 // taking the file.
-void report_sent_count();
-void drop_sent_count();
+void report_sent_count(Transfer& transfer);
+void drop_sent_count(Transfer& transfer);
 
 // Sends the logoff record (80 bytes) and ends our turn.
 int send_logoff();
@@ -77,10 +79,11 @@ int expect_status(int wanted, int length);
 int receive_data_file(const char* path, int record_length, uint8_t* status);
 
 // Checks the status record that ended a fetched file: a kind 22 whose count (written
-// followed by " poster har överförts från Betalverk !" to the output window) equals
-// received_record_count. error_code: 105 when it does not begin with '%', 108 when the
-// counts differ, 107 for another known kind, 109 for an unknown one.
-int check_closing(const uint8_t* status);
+// followed by " poster har överförts från Betalverk !" to the output window, and kept as
+// the outcome's bank count) equals received_record_count. error_code: 105 when it does not
+// begin with '%', 108 when the counts differ, 107 for another known kind, 109 for an
+// unknown one.
+int check_closing(Transfer& transfer, const uint8_t* status);
 
 // Reads the rest of the bank's turn after a fetched file, record by record: kinds 2, 3
 // and 22 are passed over; a kind 20 announces a further file ("Ytterligare fil finns att
@@ -99,13 +102,14 @@ int check_more_files(int record_length);
 // also stored, after the held count line of a send (report_sent_count). Kinds 1, 2 and 20
 // are passed over. record is converted in place for kinds 4 and 5. A logoff (kind 3) ends
 // the session: the letter lines of this answer (answer_letters.h) are written to the
-// output window, and the count line of a send is dropped. error_code: 111 for a logoff,
-// 109 for an unknown kind, 300 + |result| when the mailbox cannot store a line.
-int store_mailbox_record(uint8_t* record, int kind);
+// output window, and the count line of a send is dropped. The outcome counts the lines
+// stored, and keeps the file end's count and the amount shown. error_code: 111 for a
+// logoff, 109 for an unknown kind, 300 + |result| when the mailbox cannot store a line.
+int store_mailbox_record(Transfer& transfer, uint8_t* record, int kind);
 
 // Receives the bank's mailbox answer, 80-byte records up to the end of its turn, and
 // stores each. The answer must end with an end record (kind 2). error_code: 108 when the
 // turn ended without one (also when nothing came, and even when letters were stored), 105
 // when a record does not begin with '%', the line's own code when a read failed, and
 // those of store_mailbox_record.
-int receive_mailbox();
+int receive_mailbox(Transfer& transfer);

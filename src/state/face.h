@@ -38,6 +38,10 @@ struct Face {
     // Does what the face keeps doing while the program waits (the screen runs its clock);
     // called at least once a second during every wait of a transfer. May be null.
     void (*idle)();
+    // Appends a line that explains a failure or warns, as write_output_line does, where
+    // it cannot be missed: the command line also writes it to standard error, quiet or
+    // not. Null: write_output_line alone.
+    int (*write_explanation_line)(const char* text);
 };
 
 // Makes `face` the face of the program (kept by pointer; it must outlive its use).

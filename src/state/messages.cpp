@@ -37,6 +37,12 @@ int write_output_line(const char* text) {
     return current_face().write_output_line(text);
 }
 
+int write_explanation_line(const char* text) {
+    const Face& face = current_face();
+    return face.write_explanation_line ? face.write_explanation_line(text)
+                                       : face.write_output_line(text);
+}
+
 int clear_output_window() {
     return current_face().clear_output_window();
 }

@@ -29,6 +29,12 @@ int show_message_and_wait(const char* text);
 // in the next lines, and a full window scrolls up. "" adds an empty line. Returns 0.
 int write_output_line(const char* text);
 
+// Appends a line that explains a failure or is a warning (the port's device and reason,
+// the letters of a refused logon, "Varning! ..."): in the output window as
+// write_output_line does, and where the face keeps such lines apart (the command line's
+// standard error). Returns 0.
+int write_explanation_line(const char* text);
+
 // Blanks the output window; the next line is written at its top. Returns 0.
 int clear_output_window();
 

@@ -118,9 +118,9 @@ int commands_written(int status) {
     return status == 0 ? 0 : fail(ERROR_DISK_OPEN);
 }
 
-int send_steps(const char* transfer_file_name) {
+int send_steps(Transfer& t, const char* transfer_file_name) {
     show_message_line("Räknar poster, vg. vänta ....."_cp);
-    if (scan_outgoing_file(transfer_file_name, home_file("sandr1.tmp").c_str(),
+    if (scan_outgoing_file(t, transfer_file_name, home_file("sandr1.tmp").c_str(),
                            processing_info.recordLength) != 0) {
         return -1;
     }
@@ -129,10 +129,10 @@ int send_steps(const char* transfer_file_name) {
     show_message_line("Skapar filer. Vg. vänta ...."_cp);
     if (write_records(SEND_RECORDS) != 0 || join_sendfile() != 0) return -1;
     if (commands_written(write_send_commands(settings)) != 0) return -1;
-    return run_sync_program(nullptr);
+    return run_sync_program(t, nullptr);
 }
 
-int fetch_steps(const char* destination) {
+int fetch_steps(Transfer& t, const char* destination) {
     // The received file is copied in records of this length; refused before the bank's
     // file is fetched, not after.
     const int length = processing_info.recordLength;
@@ -143,10 +143,10 @@ int fetch_steps(const char* destination) {
     show_message_line("Skapar filer. Vg. vänta ...."_cp);
     if (write_records(FETCH_RECORDS) != 0) return -1;
     if (commands_written(write_fetch_commands(settings)) != 0) return -1;
-    return run_sync_program(destination);
+    return run_sync_program(t, destination);
 }
 
-int mailbox_steps() {
+int mailbox_steps(Transfer& t) {
     // A mailbox fetch receives no data records; its summary must not count an earlier
     // fetch's.
     received_record_count = 0;
@@ -154,7 +154,7 @@ int mailbox_steps() {
     if (check_settings() != 0) return -1;
     if (write_records(MAILBOX_RECORDS) != 0) return -1;
     if (commands_written(write_mailbox_commands(settings)) != 0) return -1;
-    return run_sync_program(nullptr);
+    return run_sync_program(t, nullptr);
 }
 
 // What kept a program line of sync.bat from running, as a line of the output window and
@@ -188,7 +188,7 @@ ErrorCode status_error(int status) {
         const DosBatchFault& fault = dos_batch_fault();
         for (const BatchFaultReport& report : BATCH_FAULT_REPORTS) {
             if (report.kind != fault.kind) continue;
-            write_output_line((report.text + fault.name).c_str());
+            write_explanation_line((report.text + fault.name).c_str());
             return report.code;
         }
         return ERROR_NO_MEMORY;
@@ -212,12 +212,12 @@ int run_batch() {
 // in the place of the destination, so that the destination is replaced whole or not at
 // all. A file without records replaces nothing. Once the program has left rcvfile.tmp, the
 // bank has delivered the file: a failure then says so, so that the user fetches it again.
-int keep_received_file(const char* destination) {
+int keep_received_file(Transfer& t, const char* destination) {
     show_message_line("Hämtad fil konverteras. Vg. vänta ...."_cp);
     const std::string received = home_file("rcvfile.tmp");
     const std::string kept = home_file(FETCHED_FILE_NAME);
     if (!fetched_file_may_replace(destination)) return fail(ERROR_DISK_OPEN);
-    const int status = copy_received_file(received.c_str(), kept.c_str());
+    const int status = copy_received_file(t, received.c_str(), kept.c_str());
     if (status != 0) {
         if (dos_exists(received.c_str())) fetch_not_saved(&fetch);
         return fail_disk(status);
@@ -230,7 +230,7 @@ int keep_received_file(const char* destination) {
     return 0;
 }
 
-int evaluate_answer_file() {
+int evaluate_answer_file(Transfer& t) {
     DosFile* file = dos_fopen(home_file("message.tmp").c_str(), "rb");
     if (!file) return fail(ERROR_NO_ANSWER_FILE);
     answer_letters_start();
@@ -238,7 +238,7 @@ int evaluate_answer_file() {
     char line[ANSWER_LINE_SIZE];
     // A line that begins with a zero byte is no end of the file: it is out of phase.
     while (result == 0 && (read_record_line(file, line, sizeof line) != 0 || !dos_feof(file))) {
-        result = evaluate_result_line(line);
+        result = evaluate_result_line(t, line);
     }
     dos_fclose(file);
     return result;
@@ -246,9 +246,13 @@ int evaluate_answer_file() {
 
 // --- The lines of message.tmp ----------------------------------------------------------------
 
-int add_to_mailbox(const char* kind_name, const char* text, int length, int line_limit) {
+// Adds a line to the mailbox, counted in the outcome.
+int add_to_mailbox(Transfer& t, const char* kind_name, const char* text, int length,
+                   int line_limit) {
     const int status = mailbox_add(kind_name, text, length, line_limit);
-    return status == 0 ? 0 : fail_disk(status);
+    if (status != 0) return fail_disk(status);
+    ++t.outcome.letters;
+    return 0;
 }
 
 // The length of text up to its line end, at most `limit` characters.
@@ -265,14 +269,14 @@ const char* from_position(const char* line, std::size_t position) {
     return line + std::min(std::strlen(line), position);
 }
 
-int store_letter_line(const char* line) {
+int store_letter_line(Transfer& t, const char* line) {
     char text[LETTER_LENGTH + 1];
     const char* letter = from_position(line, LETTER_OFFSET);
     const int length = text_length(letter, LETTER_LENGTH);
     std::memcpy(text, letter, static_cast<std::size_t>(length));
     from_7bit_bytes(text, length);
     answer_letters_add(text, length);
-    return add_to_mailbox("brev", text, length, LETTER_LINE_LIMIT);
+    return add_to_mailbox(t, "brev", text, length, LETTER_LINE_LIMIT);
 }
 
 // One piece of the reconciliation line: a label and the line's characters at an offset.
@@ -292,7 +296,7 @@ constexpr int SENT_COUNT = 14;
 constexpr int RECEIVED_COUNT = 21;
 constexpr int COUNT_WIDTH = 7;
 
-int store_reconciliation_line(const char* line) {
+int store_reconciliation_line(Transfer& t, const char* line) {
     // Positions beyond a short line read as blanks.
     char record[ANSWER_LINE_SIZE];
     std::memset(record, ' ', sizeof record - 1);
@@ -306,12 +310,12 @@ int store_reconciliation_line(const char* line) {
         text += field.label;
         text.append(record + field.offset, static_cast<std::size_t>(field.width));
     }
-    if (add_to_mailbox("avst", text.c_str(), static_cast<int>(text.size()),
+    if (add_to_mailbox(t, "avst", text.c_str(), static_cast<int>(text.size()),
                        RECONCILIATION_LINE_LIMIT) != 0) {
         return -1;
     }
     if (std::memcmp(record + SENT_COUNT, record + RECEIVED_COUNT, COUNT_WIDTH) != 0) {
-        write_output_line(RECONCILIATION_WARNING);
+        transfer_warn(t, RECONCILIATION_WARNING);
     }
     return 0;
 }
@@ -326,11 +330,13 @@ bool amount_reported() {
     return is_send() && (config_equal_n(kind, "B", 1) || config_equal_n(kind, "S", 1));
 }
 
-int report_summary(const char* line) {
+int report_summary(Transfer& t, const char* line) {
     char text[128];
     if (is_send()) {
         std::snprintf(text, sizeof text, "%u%s", static_cast<unsigned>(sent_record_count),
                       " poster har överförts till Betalverk !"_cp);
+        t.outcome.records_sent = sent_record_count;
+        t.outcome.seal = t.scan.seal;
     } else {
         std::snprintf(text, sizeof text, "%u%s", static_cast<unsigned>(received_record_count),
                       " poster har överförts från Betalverk !"_cp);
@@ -341,12 +347,12 @@ int report_summary(const char* line) {
     if (std::sscanf(from_position(line, MAILBOX_COUNT_OFFSET), "%7u", &mailbox_items) != 1) {
         mailbox_items = 0;  // a count field without digits counts none
     }
-    transfer_facts.bank_count = mailbox_items;
+    t.outcome.bank_count = mailbox_items;
     std::snprintf(text, sizeof text, "%u%s", mailbox_items,
                   " post(er) har överförts till Brevlådan !"_cp);
     write_output_line(text);
 
-    return amount_reported() ? report_amount_total(add_to_mailbox) : 0;
+    return amount_reported() ? report_amount_total(t, add_to_mailbox) : 0;
 }
 
 // Record codes of message.tmp.
@@ -362,29 +368,30 @@ enum AnswerCode {
 
 }  // namespace
 
-int sync_send(const char* transfer_file_name) {
-    const int result = send_steps(transfer_file_name);
+int sync_send(Transfer& t, const char* transfer_file_name) {
+    const int result = send_steps(t, transfer_file_name);
     remove_temp_files();
     progress_end();  // the scan's count
     return result;
 }
 
-int sync_fetch(const char* transfer_file_name) {
+int sync_fetch(Transfer& t, const char* transfer_file_name) {
     fetch = {};
-    const int result = fetch_steps(transfer_file_name);
+    const int result = fetch_steps(t, transfer_file_name);
     remove_temp_files();
     // What had arrived is gone with the temporary files; the destination is as it was.
     if (result != 0) report_failed_fetch(fetch);
+    t.outcome.records_received = result == 0 ? received_record_count : 0;
     return result;
 }
 
-int sync_mailbox() {
-    const int result = mailbox_steps();
+int sync_mailbox(Transfer& t) {
+    const int result = mailbox_steps(t);
     remove_temp_files();
     return result;
 }
 
-int run_sync_program(const char* destination) {
+int run_sync_program(Transfer& t, const char* destination) {
     char batch[SYNC_BATCH_SIZE];
     if (build_sync_batch(batch) != 0) return fail(ERROR_NO_SYNC_PROGRAM);
     if (write_record_file(batch, home_directory, "sync.bat", "wb") != 0) {
@@ -393,11 +400,11 @@ int run_sync_program(const char* destination) {
     if (manual_dial_prompt() != 0) return -1;
     const ErrorCode code = status_error(run_batch());
     if (code != ERROR_NONE) return fail(code);
-    if (destination && keep_received_file(destination) != 0) return -1;
-    return evaluate_answer_file();
+    if (destination && keep_received_file(t, destination) != 0) return -1;
+    return evaluate_answer_file(t);
 }
 
-int evaluate_result_line(const char* line) {
+int evaluate_result_line(Transfer& t, const char* line) {
     if (line[0] != '%') return fail(ERROR_OUT_OF_PHASE);
     unsigned code = 0;
     if (std::sscanf(line + 1, "%3u", &code) != 1) return fail(ERROR_UNKNOWN_RECORD);
@@ -411,11 +418,11 @@ int evaluate_result_line(const char* line) {
             answer_letters_show();
             return fail(ERROR_LOGOFF);
         case ANSWER_LETTER:
-            return store_letter_line(line);
+            return store_letter_line(t, line);
         case ANSWER_RECONCILIATION:
-            return store_reconciliation_line(line);
+            return store_reconciliation_line(t, line);
         case ANSWER_FILE_END:
-            return report_summary(line);
+            return report_summary(t, line);
         default:
             return fail(ERROR_UNKNOWN_RECORD);
     }

@@ -6,6 +6,8 @@
 // path; sync.bat, the command file and synctran.log stay.
 #pragma once
 
+#include "state/transfer_record.h"
+
 // Scans the transfer file into sandr1.tmp, joins it with the address, file end, end and
 // mailbox logon records into sendfile.tmp, and transmits it between the logon and logoff
 // records. Returns 0, or -1 with error_code set: the scanner's, 101 (settings), 303 (a
@@ -15,7 +17,7 @@
 // in the output window too), 106 (cancelled at the dial prompt), 1 (the batch file or the
 // command interpreter could not be run), 601..612 (the program's exit status), 308 (no
 // message.tmp), or those of evaluate_result_line.
-int sync_send(const char* transfer_file_name);
+int sync_send(Transfer& transfer, const char* transfer_file_name);
 
 // Asks before replacing an existing destination (113 when refused; the file is then
 // untouched), fetches the bank's file into rcvfile.tmp, copies its data records without
@@ -26,18 +28,18 @@ int sync_send(const char* transfer_file_name);
 // delivered by the bank (300 + |status| of the copy, 301 when it cannot take the
 // destination's place, 303 for a destination that may not be written). Errors as
 // sync_send, and 101 for a record length outside 1..255, checked before anything else.
-int sync_fetch(const char* transfer_file_name);
+int sync_fetch(Transfer& transfer, const char* transfer_file_name);
 
 // Fetches the mailbox: letters and reconciliation lines of message.tmp go to the local
 // mailbox. Sets received_record_count to 0 first: no data records come with a mailbox.
 // Errors as sync_send, without the scanner's.
-int sync_mailbox();
+int sync_mailbox(Transfer& transfer);
 
 // The common tail of the jobs, once the record and command files are written: sync.bat,
 // the dial prompt, the program run and its status, for a fetch (destination not nullptr)
 // the copy of rcvfile.tmp to the destination, and the evaluation of message.tmp.
 // Returns 0, or -1 with error_code set. Leaves the temporary files for the job to remove.
-int run_sync_program(const char* destination);
+int run_sync_program(Transfer& transfer, const char* destination);
 
 // Evaluates one line of message.tmp, as read by read_record_line:
 //   "%001", "%002", "%020": nothing;
@@ -45,11 +47,12 @@ int run_sync_program(const char* destination);
 //           the same answer file to the output window (they tell why);
 //   "%004": a letter line, the text from position 4 (at most 76 characters, without its
 //           line end), stored in the mailbox as "brev" (12 lines a file);
-//   "%005": a reconciliation line stored as "avst" (11 lines a file); a warning line
-//           when its sent and received counts differ;
-//   "%022": the summary: records sent or received, the mailbox items, and after a send
-//           of kind B or S the total amount (also stored as "avst", 12 lines a file);
+//   "%005": a reconciliation line stored as "avst" (11 lines a file); a warning of the
+//           transfer when its sent and received counts differ;
+//   "%022": the summary: records sent (then the outcome's records sent and seal) or
+//           received, the mailbox items (the outcome's bank count), and after a send of
+//           kind B or S the total amount (also stored as "avst", 12 lines a file);
 //   other codes error_code 109; a line not beginning with "%" error_code 105.
 // Returns 0 to go on, or -1 with error_code set (300 + |status| when the mailbox cannot
-// be written). The line is not changed.
-int evaluate_result_line(const char* line);
+// be written). The line is not changed. The outcome counts the mailbox lines stored.
+int evaluate_result_line(Transfer& transfer, const char* line);

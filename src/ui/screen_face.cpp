@@ -106,6 +106,7 @@ const Face SCREEN_FACE = {
     .cancel_hint = "Esc avbryter",
     .confirm_replace = screen_confirm_replace,
     .idle = screen_idle,
+    .write_explanation_line = nullptr,  // the output window is where the screen explains
 };
 
 void use_screen_face() {

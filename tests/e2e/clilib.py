@@ -95,7 +95,7 @@ def check_no_secret(home, *secrets):
 
 JOURNAL_FIELDS = {"time", "duration_s", "via", "command", "file", "service", "kind",
                   "records_sent", "records_received", "amount", "seal", "bank_count",
-                  "letters", "result", "message"}
+                  "letters", "warnings", "result", "message"}
 
 
 def check_entry(entry, via, command, result=0, **fields):

@@ -12,7 +12,7 @@ import threading
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from banklib import PASSWORD, Bank, make_home  # noqa: E402
+from banklib import PASSWORD, SEAL_CHECK, SEAL_COMPLETION, Bank, make_home  # noqa: E402
 from clilib import check_entry, journal, run_cli, secret_file  # noqa: E402
 from tmuxlib import test_paths  # noqa: E402
 
@@ -20,21 +20,28 @@ DIAL_COMMAND = '> modem    "D08-7654321"'
 
 
 def busy(program, build_dir, source_dir, secrets):
+    # A send that never reached the line journals no record sent and no seal, sealed or not.
     home = make_home(source_dir, prefix="svbusy")
     try:
         with Bank(build_dir, source_dir, "--dial", "busy", "--dial-delay", "50") as bank:
             password = secret_file(secrets, "password", PASSWORD + "\n")
+            seal = secret_file(secrets, "seal", SEAL_COMPLETION + "\n" + SEAL_CHECK + "\n")
             r = run_cli(program, ["send", "FAKTURA.DAT", "--home", home, "--password-file",
                                   password, "--redial", "1", "--redial-wait", "0"], home,
                         env={"SANDROVA_COM1": bank.link}, answer_dial=False, timeout=100)
             assert r.status == 14, (r.status, r.err)
             failures = [line for line in r.err.splitlines() if line.startswith("401 ")]
             assert failures == ["401 Uppkoppling meddelar: Upptaget!"] * 2, r.err
+            r = run_cli(program, ["send", "BETAL.DAT", "--home", home, "--password-file",
+                                  password, "--seal-file", seal], home,
+                        env={"SANDROVA_COM1": bank.link}, answer_dial=False, timeout=100)
+            assert r.status == 14, (r.status, r.err)
             entries = journal(home)
-            assert [e["attempt"] for e in entries] == [1, 2], entries
+            assert [e["attempt"] for e in entries] == [1, 2, 1], entries
+            assert [e["file"] for e in entries] == ["FAKTURA.DAT"] * 2 + ["BETAL.DAT"], entries
             for entry in entries:
-                check_entry(entry, "command", "send", result=401, records_sent=3,
-                            message="Uppkoppling meddelar: Upptaget!")
+                check_entry(entry, "command", "send", result=401, records_sent=0, seal=None,
+                            amount=None, message="Uppkoppling meddelar: Upptaget!")
             assert not [n for n in os.listdir(home) if n.endswith(".tmp")]
     finally:
         shutil.rmtree(home, ignore_errors=True)

@@ -75,8 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     scripted_serial_receive(COM1, frames_of(data + 1, size - 1, iccuser.line_seq), 1);
     error_code = ERROR_NONE;
 
+    Transfer transfer;
     if (choice & 1) {
-        require_result(receive_mailbox());
+        require_result(receive_mailbox(transfer));
     } else {
         const int length = RECORD_LENGTHS[(choice >> 1) % std::size(RECORD_LENGTHS)];
         uint8_t status[JOB_RECORD_MAX + 1];
@@ -86,7 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         fuzz_require(status[length] == 0xA5);
         if (received == 0) {
             error_code = ERROR_NONE;
-            const int closing = check_closing(status);
+            const int closing = check_closing(transfer, status);
             require_result(closing);
             if (closing == 0) {
                 error_code = ERROR_NONE;

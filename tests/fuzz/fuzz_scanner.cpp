@@ -79,7 +79,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     fuzz_write("data.dat", data, size);
     error_code = ERROR_NONE;
-    const int result = scan_outgoing_file((home + "data.dat").c_str(),
+    Transfer transfer;
+    const int result = scan_outgoing_file(transfer, (home + "data.dat").c_str(),
                                           (home + "sandr1.tmp").c_str(), record_length);
     fuzz_require(result == 0 || result == -1);
     if (result == -1) {

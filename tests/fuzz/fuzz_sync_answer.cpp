@@ -21,13 +21,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     DosFile* file = dos_fopen((fuzz_home() + "message.tmp").c_str(), "rb");
     fuzz_require(file != nullptr);
     char line[81];
+    Transfer transfer;
     while (read_record_line(file, line, sizeof line) != 0 || !dos_feof(file)) {
         fuzz_require(std::strlen(line) <= 80);
-        if (evaluate_result_line(line) != 0) break;
+        if (evaluate_result_line(transfer, line) != 0) break;
     }
     dos_fclose(file);
 
-    const int copied = copy_received_file((fuzz_home() + "message.tmp").c_str(),
+    const int copied = copy_received_file(transfer, (fuzz_home() + "message.tmp").c_str(),
                                           (fuzz_home() + "data.dat").c_str());
     fuzz_require(copied == 0 || (data[0] == 0 && copied == -2));
     return 0;

@@ -15,12 +15,15 @@
 #include <string>
 
 #include "state/session.h"
+#include "state/transfer_record.h"
 
 namespace data_test {
 
 // A fresh directory that is the program's home directory while the fixture lives.
 class HomeDirectory : public ::testing::Test {
 protected:
+    Transfer transfer;  // the transfer whose data file is scanned, as a command makes it
+
     void SetUp() override {
         char pattern[] = "/tmp/sandrova-data-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);

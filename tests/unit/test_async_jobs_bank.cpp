@@ -72,7 +72,7 @@ TEST_F(JobsWithBank, SendOverAHayesModemReportsCountsAndAmountAndStoresTheAnswer
     prepare(home.file("FAKTURA.DAT"));
     set_field(settings.reporting_date, today().c_str());
 
-    ASSERT_EQ(async_send(settings.transfer_file_name), 0) << error_code;
+    ASSERT_EQ(async_send(transfer, settings.transfer_file_name), 0) << error_code;
 
     const std::string amount = "Totalt belopp i SEK som är överfört till Betalverk: 1234.50"_cp;
     EXPECT_EQ(output_lines(), (std::vector<std::string>{
@@ -80,6 +80,13 @@ TEST_F(JobsWithBank, SendOverAHayesModemReportsCountsAndAmountAndStoresTheAnswer
                                   "2 post(er) har överförts till Brevlådan !"_cp,
                                   amount,
                               }));
+    const TransferOutcome& o = transfer.outcome;
+    EXPECT_EQ(o.records_sent, 3u);
+    EXPECT_TRUE(o.amount_shown);
+    EXPECT_DOUBLE_EQ(o.amount, 1234.50);
+    EXPECT_EQ(o.bank_count, 2);
+    EXPECT_EQ(o.letters, 3u);  // the letter, the reconciliation line and the amount line
+    EXPECT_TRUE(o.warnings.empty());
     // The bank got the records without their line ends, in the 7-bit set.
     std::string sent;
     for (size_t at = 0; at < data.size(); at += 82) sent += data.substr(at, 80);
@@ -105,13 +112,18 @@ TEST_F(JobsWithBank, FetchWhoseClosingCountDiffersWarnsAndStillConverts) {
     prepare(home.file("RETUR.DAT"));
     typed_keys() = {INPUT_ENTER};
 
-    ASSERT_EQ(async_fetch(settings.transfer_file_name), 0) << error_code;
+    ASSERT_EQ(async_fetch(transfer, settings.transfer_file_name), 0) << error_code;
 
     EXPECT_EQ(output_lines(), (std::vector<std::string>{
                                   dial_line,
                                   "9 poster har överförts från Betalverk !"_cp,
                                   "Varning! Saknas eller felaktig avstämningsinformation."_cp,
                               }));
+    EXPECT_EQ(
+        transfer.outcome.warnings,
+        std::vector<std::string>{"Varning! Saknas eller felaktig avstämningsinformation."_cp});
+    EXPECT_EQ(transfer.outcome.bank_count, 9);
+    EXPECT_EQ(transfer.outcome.records_received, 2u);
     EXPECT_EQ(home.read("RETUR.DAT"),
               padded("Rad 1 Räksmörgås"_cp) + "\r\n" + padded("Rad 2 äÄöå"_cp) + "\r\n");
     EXPECT_EQ(jobs_test::message_line(), "Konverterar hämtat data, vg. vänta ....."_cp);
@@ -125,7 +137,7 @@ TEST_F(JobsWithBank, FetchWithAnotherFileWaitingTellsSo) {
     prepare(home.file("RETUR.DAT"));
     typed_keys() = {INPUT_ENTER};
 
-    ASSERT_EQ(async_fetch(settings.transfer_file_name), 0) << error_code;
+    ASSERT_EQ(async_fetch(transfer, settings.transfer_file_name), 0) << error_code;
 
     EXPECT_EQ(output_lines(), (std::vector<std::string>{
                                   dial_line,
@@ -143,7 +155,7 @@ TEST_F(JobsWithBank, MailboxLettersArriveInTheNationalLetters) {
     put_bank_file("mailbox", "a.avst", "LBR 260301 12 11\n");
     typed_keys() = {INPUT_ENTER};
 
-    ASSERT_EQ(async_mailbox(), 0) << error_code;
+    ASSERT_EQ(async_mailbox(transfer), 0) << error_code;
 
     EXPECT_EQ(output_lines(), (std::vector<std::string>{
                                   dial_line,
@@ -166,7 +178,7 @@ TEST_F(JobsWithBank, ExistingTargetFileIsReplacedOnlyWhenTheUserSaysSo) {
     prepare(home.file("RETUR.DAT"));
 
     typed_keys() = {'n'};
-    EXPECT_EQ(async_fetch(settings.transfer_file_name), -1);
+    EXPECT_EQ(async_fetch(transfer, settings.transfer_file_name), -1);
     EXPECT_EQ(error_code, ERROR_FILE_EXISTS);
     EXPECT_EQ(home.read("RETUR.DAT"), old_file);
     EXPECT_EQ(read_whole(bank_folder.file("banksim.log")).find("connect frame"), std::string::npos)
@@ -174,7 +186,7 @@ TEST_F(JobsWithBank, ExistingTargetFileIsReplacedOnlyWhenTheUserSaysSo) {
     expect_cleaned_up();
 
     typed_keys() = {'J', INPUT_ENTER};
-    ASSERT_EQ(async_fetch(settings.transfer_file_name), 0) << error_code;
+    ASSERT_EQ(async_fetch(transfer, settings.transfer_file_name), 0) << error_code;
     EXPECT_EQ(home.read("RETUR.DAT"), padded("Ny rad") + "\r\n");
     expect_cleaned_up();
 }
@@ -189,7 +201,7 @@ TEST_F(JobsWithBank, FetchOfNothingLeavesTheEarlierFileAndSaysSo) {
     prepare(home.file("RETUR.DAT"));
     typed_keys() = {'J', INPUT_ENTER};
 
-    ASSERT_EQ(async_fetch(settings.transfer_file_name), 0) << error_code;
+    ASSERT_EQ(async_fetch(transfer, settings.transfer_file_name), 0) << error_code;
 
     EXPECT_EQ(home.read("RETUR.DAT"), EARLIER_FILE);
     EXPECT_EQ(output_lines(), (std::vector<std::string>{
@@ -211,7 +223,7 @@ TEST_F(JobsWithBank, FetchBrokenOffPartWayLeavesTheEarlierFile) {
     job_faults::AtMessage cancel("Hämtar data från Betalverk, vg. vänta ....."_cp,
                                  job_faults::press_cancel);
 
-    EXPECT_EQ(async_fetch(settings.transfer_file_name), -1);
+    EXPECT_EQ(async_fetch(transfer, settings.transfer_file_name), -1);
 
     EXPECT_EQ(error_code, ERROR_LINE_CANCELLED) << "cancelled";
     EXPECT_EQ(home.read("RETUR.DAT"), EARLIER_FILE);
@@ -230,7 +242,7 @@ TEST_F(JobsWithBank, WholeFileThatCannotBeKeptIsReportedAsDelivered) {
     job_faults::AtMessage full("Konverterar hämtat data, vg. vänta ....."_cp,
                                job_faults::FullDisk::fill);
 
-    EXPECT_EQ(async_fetch(settings.transfer_file_name), -1);
+    EXPECT_EQ(async_fetch(transfer, settings.transfer_file_name), -1);
 
     EXPECT_EQ(error_code, ERROR_DISK_WRITE);
     EXPECT_EQ(home.read("RETUR.DAT"), EARLIER_FILE);
@@ -250,7 +262,7 @@ TEST_F(JobsWithBank, WrongPasswordIsRefusedByTheBank) {
     set_field(settings.password, "FEL123");
     typed_keys() = {INPUT_ENTER};
 
-    EXPECT_EQ(async_mailbox(), -1);
+    EXPECT_EQ(async_mailbox(transfer), -1);
 
     // The bank tells why in a letter, then logs off; the reason is shown with the failure.
     EXPECT_EQ(error_code, ERROR_LOGOFF);
@@ -266,11 +278,12 @@ TEST_F(JobsWithBank, SendRefusedForAWrongPasswordShowsTheReasonAndNoCount) {
     set_field(settings.password, "FEL123");
     typed_keys() = {INPUT_ENTER};
 
-    EXPECT_EQ(async_send(settings.transfer_file_name), -1);
+    EXPECT_EQ(async_send(transfer, settings.transfer_file_name), -1);
 
     EXPECT_EQ(error_code, ERROR_LOGOFF);
     EXPECT_EQ(output_lines(), (std::vector<std::string>{dial_line, REFUSAL}));
     EXPECT_EQ(jobs_test::received_by_bank(bank_folder.path), "");
+    EXPECT_EQ(transfer.outcome.records_sent, 0u);
     expect_cleaned_up();
 }
 
@@ -282,7 +295,7 @@ TEST_F(JobsWithBank, FetchRefusedForAWrongPasswordShowsTheReason) {
     set_field(settings.password, "FEL123");
     typed_keys() = {'J', INPUT_ENTER};
 
-    EXPECT_EQ(async_fetch(settings.transfer_file_name), -1);
+    EXPECT_EQ(async_fetch(transfer, settings.transfer_file_name), -1);
 
     EXPECT_EQ(error_code, ERROR_PROTOCOL);
     EXPECT_EQ(output_lines(), (std::vector<std::string>{dial_line, REFUSAL, NOTHING_FETCHED}));

@@ -157,14 +157,14 @@ TEST_F(JobsOverAFaultyLine, EveryJobEndsWhole) {
         switch (run.job) {
             case SEND:
                 prepare(home.file("FAKTURA.DAT"));
-                result = async_send(settings.transfer_file_name);
+                result = async_send(transfer, settings.transfer_file_name);
                 intact = jobs_test::received_by_bank(folder->path) == sent;
                 break;
             case FETCH:
                 put_bank_file("outbox", "LBR-260301a.txt", prepared);
                 std::filesystem::remove(home.file("RETUR.DAT"));
                 prepare(home.file("RETUR.DAT"));
-                result = async_fetch(settings.transfer_file_name);
+                result = async_fetch(transfer, settings.transfer_file_name);
                 intact = home.read("RETUR.DAT") == fetched;
                 break;
             case MAILBOX:
@@ -174,7 +174,7 @@ TEST_F(JobsOverAFaultyLine, EveryJobEndsWhole) {
                 }
                 processing_info_clear(&processing_info);
                 std::strcpy(processing_info.directionLetter, "R");
-                result = async_mailbox();
+                result = async_mailbox(transfer);
                 intact = home.read("brev.001") == jobs_test::mailbox_file("brev.001", letter_lines);
                 break;
         }

@@ -123,7 +123,7 @@ protected:
 
 TEST_F(JobsOnScriptedLine, ManualDiallingCancelledClosesThePortWithoutAWord) {
     typed_keys() = {INPUT_ESC};
-    EXPECT_EQ(async_mailbox(), -1);
+    EXPECT_EQ(async_mailbox(transfer), -1);
     EXPECT_EQ(error_code, ERROR_TRANSFER_CANCELLED);
     EXPECT_TRUE(port_was_closed());
     EXPECT_EQ(scripted_serial_written(COM1), "") << "no hang-up commands for manual dialling";
@@ -132,7 +132,7 @@ TEST_F(JobsOnScriptedLine, ManualDiallingCancelledClosesThePortWithoutAWord) {
 TEST_F(JobsOnScriptedLine, MailboxAnswerWithoutEndRecordFailsAfterStoringItsLetters) {
     bank.answers = {record("%004Hej fr}n Betalverk") + record("%0220000001")};
     typed_keys() = {INPUT_ENTER};
-    EXPECT_EQ(async_mailbox(), -1);
+    EXPECT_EQ(async_mailbox(transfer), -1);
     EXPECT_EQ(error_code, ERROR_NO_CLOSING);
     EXPECT_EQ(jobs_test::read_whole(home.file("brev.001")),
               mailbox_file("brev.001", {record("Hej från Betalverk"_cp).substr(0, 76)}));
@@ -147,7 +147,7 @@ TEST_F(JobsOnScriptedLine, LineLostAfterTheEndRecordIsTheLinesFailure) {
     bank.answers = {answer};
     bank.frames_before_silence = 5;
     typed_keys() = {INPUT_ENTER};
-    EXPECT_EQ(async_mailbox(), -1);
+    EXPECT_EQ(async_mailbox(transfer), -1);
     EXPECT_EQ(error_code, ERROR_LINE_READ);  // "Kan ej läsa från kommunikationslinjen!"
     EXPECT_NE(jobs_test::read_whole(home.file("brev.001")).find("Rad 5"), std::string::npos);
     EXPECT_TRUE(port_was_closed());
@@ -156,7 +156,7 @@ TEST_F(JobsOnScriptedLine, LineLostAfterTheEndRecordIsTheLinesFailure) {
 TEST_F(JobsOnScriptedLine, MailboxJobLogsOffAfterTheEndRecord) {
     bank.answers = {record("%004Hej") + record("%0220000001") + record("%0020000001")};
     typed_keys() = {INPUT_ENTER};
-    ASSERT_EQ(async_mailbox(), 0) << error_code;
+    ASSERT_EQ(async_mailbox(transfer), 0) << error_code;
     // The program's last frame is the logoff, ending its turn.
     const std::string written = scripted_serial_written(COM1);
     const std::string logoff = record("%003") + "\x04\x03";
@@ -207,7 +207,7 @@ TEST_F(JobsOnScriptedLine, SendShowsItsProgressOnTheBottomRowAndEndsBlank) {
     typed_keys() = {INPUT_ENTER};
     progress_rows().clear();
     face_use(&RECORDING_FACE);
-    const int result = async_send(settings.transfer_file_name);
+    const int result = async_send(transfer, settings.transfer_file_name);
     use_screen_face();
     ASSERT_EQ(result, 0) << error_code;
 

@@ -59,7 +59,7 @@ class JobRecordsHome : public jobs_test::JobHome {
 protected:
     int store(const std::string& record) {
         std::string copy = record80(record);
-        return store_mailbox_record(reinterpret_cast<uint8_t*>(copy.data()),
+        return store_mailbox_record(transfer, reinterpret_cast<uint8_t*>(copy.data()),
                                     record_kind(bytes_of(copy), 80));
     }
 };
@@ -156,7 +156,7 @@ TEST_F(JobRecordsHome, ClosingRecordOfAFetchedFile) {
         clear_output_window();
         std::string status = c.status;
         status.resize(JOB_RECORD_MAX, ' ');
-        EXPECT_EQ(check_closing(bytes_of(status)), c.result) << c.status;
+        EXPECT_EQ(check_closing(transfer, bytes_of(status)), c.result) << c.status;
         EXPECT_EQ(error_code, c.code) << c.status;
         const std::string count = c.status.substr(4, 7) == "0000007" ? "7" : "8";
         const std::vector<std::string> expected = {

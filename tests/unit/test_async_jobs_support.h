@@ -25,6 +25,7 @@
 #include "state/messages.h"
 #include "state/session.h"
 #include "state/settings.h"
+#include "state/transfer_record.h"
 #include "test_async_jobs_harness.h"
 
 namespace jobs_test {
@@ -86,6 +87,7 @@ class JobHome : public ::testing::Test {
 protected:
     ScratchDir home;
     std::string saved_home;
+    Transfer transfer;  // the transfer the job under test runs, as a command makes it
 
     void SetUp() override {
         saved_home = home_directory;

@@ -120,7 +120,8 @@ TEST_F(BanksimDemoSend, SealedSendOfTheDemoCustomerIsFoundRight) {
                                 record("201234567890000000125000Hyra mars") + "\r\n" +
                                 record("209876543210000000043950\x8Fkeri \x99st") + "\r\n" +
                                 record("090000002") + "\r\n");
-    ASSERT_EQ(scan_outgoing_file(path("BETAL.DAT").c_str(), path("sandr1.tmp").c_str(), 80), 0);
+    ASSERT_EQ(
+        scan_outgoing_file(transfer, path("BETAL.DAT").c_str(), path("sandr1.tmp").c_str(), 80), 0);
     const std::string sent = read_file("sandr1.tmp");
     ASSERT_EQ(sent.size(), 5u * 80);
     EXPECT_EQ(sent.substr(4 * 80, 18), "995561234567SIGILL");

@@ -44,7 +44,9 @@ protected:
     // The file as the program sends it: scanned, sealed and in the 7-bit set.
     std::string scanned(const std::string& data) {
         write_file("data.dat", data);
-        EXPECT_EQ(scan_outgoing_file(path("data.dat").c_str(), path("sandr1.tmp").c_str(), L), 0);
+        EXPECT_EQ(
+            scan_outgoing_file(transfer, path("data.dat").c_str(), path("sandr1.tmp").c_str(), L),
+            0);
         return read_file("sandr1.tmp");
     }
 

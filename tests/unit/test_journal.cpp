@@ -44,6 +44,7 @@ JournalEntry sample_entry() {
     e.seal = "00259000590100000032D171 ";
     e.bank_count = 12;
     e.letters = 13;
+    e.warnings = {"Varning! Rad 2 har 79 tecken, postlängden är 80."_cp, "Varning!"};
     e.result = 401;
     e.message = "Uppkoppling meddelar: Upptaget!\t"_cp;
     return e;
@@ -70,6 +71,7 @@ TEST(Journal, AnEntryIsOneJsonLineInUtf8ThatReadsBack) {
         {"seal", "00259000590100000032D171 "},
         {"bank_count", "12"},
         {"letters", "13"},
+        {"warnings", "Varning! Rad 2 har 79 tecken, postlängden är 80.\nVarning!"},
         {"result", "401"},
         {"message", "Uppkoppling meddelar: Upptaget!\t"},
     };
@@ -79,8 +81,10 @@ TEST(Journal, AnEntryIsOneJsonLineInUtf8ThatReadsBack) {
     none.amount_shown = false;
     none.seal = "";
     none.bank_count = -1;
+    none.warnings.clear();
     const std::string plain = journal_line(none);
-    for (const char* field : {"\"amount\":null", "\"seal\":null", "\"bank_count\":null"}) {
+    for (const char* field :
+         {"\"amount\":null", "\"seal\":null", "\"bank_count\":null", "\"warnings\":[]"}) {
         EXPECT_NE(plain.find(field), std::string::npos) << field;
     }
 }
@@ -124,6 +128,7 @@ TEST(Journal, ReadingPassesOverATornLastLineAndCountsDamagedOnes) {
         {a + "\n" + a, 2, 0},            // an empty line is nothing
         {a + "{\"a\":1} trailing\n", 1, 1},
         {a + "[1,2]\n{\"a\":\"\\q\"}\n", 1, 2},
+        {a + "{\"a\":[\"x\",1]}\n{\"a\":[\"x\"\n", 1, 2},  // lists hold strings only
         {"", 0, 0},
     };
     for (const Case& c : cases) {
@@ -139,28 +144,29 @@ struct {
     ErrorCode error = ERROR_NONE;
 } job;
 
-int store_nothing(const char*, const char*, int, int) {
-    ++transfer_facts.mailbox_lines;
+int store_nothing(Transfer& t, const char*, const char*, int, int) {
+    ++t.outcome.letters;
     return 0;
 }
 
-int reporting_send(const char*) {
-    sent_record_count = 4;
+int reporting_send(Transfer& t, const char*) {
     amount_total = 1240.0;
-    report_amount_total(store_nothing);
-    transfer_facts.bank_count = 2;
+    report_amount_total(t, store_nothing);
+    t.outcome.records_sent = 4;
+    t.outcome.bank_count = 2;
     if (job.result != 0) error_code = job.error;
     return job.result;
 }
 
-int reporting_fetch(const char*) {
-    received_record_count = 7;
-    transfer_facts.bank_count = 7;
+int reporting_fetch(Transfer& t, const char*) {
+    t.outcome.records_received = 7;
+    t.outcome.bank_count = 7;
+    transfer_warn(t, "Varning! Saknas eller felaktig avstämningsinformation."_cp);
     return 0;
 }
 
-int reporting_mailbox(const char*) {
-    transfer_facts.mailbox_lines = 3;
+int reporting_mailbox(Transfer& t, const char*) {
+    t.outcome.letters = 3;
     return 0;
 }
 
@@ -179,15 +185,19 @@ protected:
         home_.write("sandrova.par", "FAKTURA.DAT BGI 80 S B\r\nRETUR.DAT LBR 80 R B\r\n");
         home_.write("sandrova.sig", "");
         set_transfer_jobs(REPORTING_JOBS);
-        transfer_journal_set_via("command", [](const char* text) { reported.push_back(text); });
         reported.clear();
         job = {};
         std::strcpy(settings.password, "HEMLIG");
     }
     void TearDown() override {
         set_transfer_jobs(nullptr);
-        transfer_journal_set_via("screen", nullptr);
         HomeScreenTest::TearDown();
+    }
+    // Runs `command` as the command line starts a transfer.
+    static int journaled(TransferCommand command) {
+        Transfer transfer = transfer_start(command, "command");
+        transfer.report = [](const char* text) { reported.push_back(text); };
+        return journaled_transfer(transfer);
     }
     static void file_name(const char* name) {
         std::memset(settings.transfer_file_name, ' ', 47);
@@ -204,15 +214,15 @@ protected:
 
 TEST_F(JournaledTransfers, EveryCommandAppendsItsLineWithWhatItsJobReported) {
     file_name("FAKTURA.DAT");
-    EXPECT_EQ(journaled_send(), 0);
+    EXPECT_EQ(journaled(TransferCommand::send), 0);
     file_name("RETUR.DAT");
-    EXPECT_EQ(journaled_fetch(), 0);
-    EXPECT_EQ(journaled_fetch_mail(), 0);
+    EXPECT_EQ(journaled(TransferCommand::fetch), 0);
+    EXPECT_EQ(journaled(TransferCommand::mail), 0);
     file_name("NONE.DAT");  // no processing information: fails before any job
-    EXPECT_EQ(journaled_send(), -1);
+    EXPECT_EQ(journaled(TransferCommand::send), -1);
     job = {-1, ERROR_DIAL_NO_CARRIER};
     file_name("FAKTURA.DAT");
-    EXPECT_EQ(journaled_send(), -1);
+    EXPECT_EQ(journaled(TransferCommand::send), -1);
 
     const std::vector<Fields> e = entries();
     ASSERT_EQ(e.size(), 5u);
@@ -231,6 +241,7 @@ TEST_F(JournaledTransfers, EveryCommandAppendsItsLineWithWhatItsJobReported) {
          {"records_sent", "0"},
          {"amount", ""},
          {"bank_count", "7"},
+         {"warnings", "Varning! Saknas eller felaktig avstämningsinformation."},
          {"result", "0"}},
         {{"command", "mail"}, {"service", "DIS"}, {"letters", "3"}, {"bank_count", ""}},
         {{"command", "send"},
@@ -253,9 +264,9 @@ TEST_F(JournaledTransfers, EveryCommandAppendsItsLineWithWhatItsJobReported) {
 TEST_F(JournaledTransfers, AJournalThatCannotBeWrittenIsReportedAndChangesNothingElse) {
     ASSERT_EQ(mkdir(home_.file(JOURNAL_FILE).c_str(), 0700), 0);  // not even root appends here
     file_name("FAKTURA.DAT");
-    EXPECT_EQ(journaled_send(), 0);
+    EXPECT_EQ(journaled(TransferCommand::send), 0);
     job = {-1, ERROR_DIAL_BUSY};
-    EXPECT_EQ(journaled_send(), -1);
+    EXPECT_EQ(journaled(TransferCommand::send), -1);
     EXPECT_EQ(error_code, ERROR_DIAL_BUSY);  // the transfer's own failure, not the journal's
     ASSERT_EQ(reported.size(), 2u);
     EXPECT_EQ(reported[0], "Journalen kan ej skrivas (journal.jsonl): Is a directory"_cp);

@@ -108,7 +108,7 @@ protected:
     // Copies rcvfile.tmp holding `received` into data.txt; returns the result.
     int copy(const std::string& received) {
         home_.write("rcvfile.tmp", received);
-        return copy_received_file(home_.file("rcvfile.tmp").c_str(),
+        return copy_received_file(transfer_, home_.file("rcvfile.tmp").c_str(),
                                   home_.file("data.txt").c_str());
     }
 
@@ -167,8 +167,11 @@ TEST_F(CopyReceived, CountsBeyondSixteenBits) {
 
 TEST_F(CopyReceived, FileThatCannotBeOpenedGivesMinus3) {
     home_.write("rcvfile.tmp", data_lines());
-    EXPECT_EQ(copy_received_file(home_.file("missing.tmp").c_str(), home_.file("o").c_str()), -3);
-    EXPECT_EQ(copy_received_file(home_.file("rcvfile.tmp").c_str(), home_.file("no/o").c_str()),
+    EXPECT_EQ(
+        copy_received_file(transfer_, home_.file("missing.tmp").c_str(), home_.file("o").c_str()),
+        -3);
+    EXPECT_EQ(copy_received_file(transfer_, home_.file("rcvfile.tmp").c_str(),
+                                 home_.file("no/o").c_str()),
               -3);
 }
 

@@ -68,7 +68,8 @@ protected:
     // Scans data.dat with record length `length` into sandr1.tmp.
     int scan(const std::string& data, int length = L) {
         write_file("data.dat", data);
-        return scan_outgoing_file(path("data.dat").c_str(), path("sandr1.tmp").c_str(), length);
+        return scan_outgoing_file(transfer, path("data.dat").c_str(), path("sandr1.tmp").c_str(),
+                                  length);
     }
     std::string output() const { return read_file("sandr1.tmp"); }
 
@@ -210,7 +211,8 @@ TEST_F(Scanner, SynchronousRecordsBecomeLinesOf80) {
 TEST_F(Scanner, RecordLengthOutsideTheWindowIsRefusedFirst) {
     for (int length : {0, -1, 256}) {
         error_code = ERROR_NONE;
-        EXPECT_EQ(scan_outgoing_file(path("missing").c_str(), path("sandr1.tmp").c_str(), length),
+        EXPECT_EQ(scan_outgoing_file(transfer, path("missing").c_str(), path("sandr1.tmp").c_str(),
+                                     length),
                   -1);
         EXPECT_EQ(error_code, ERROR_PROCESSING_INFO) << length;
         EXPECT_FALSE(exists("sandr1.tmp"));
@@ -220,11 +222,14 @@ TEST_F(Scanner, RecordLengthOutsideTheWindowIsRefusedFirst) {
 }
 
 TEST_F(Scanner, FilesThatCannotBeOpened) {
-    EXPECT_EQ(scan_outgoing_file(path("missing").c_str(), path("sandr1.tmp").c_str(), L), -1);
+    EXPECT_EQ(scan_outgoing_file(transfer, path("missing").c_str(), path("sandr1.tmp").c_str(), L),
+              -1);
     EXPECT_EQ(error_code, ERROR_OPEN_FILE);
     write_file("data.dat", rec("x"));
     error_code = ERROR_NONE;
-    EXPECT_EQ(scan_outgoing_file(path("data.dat").c_str(), path("no/sandr1.tmp").c_str(), L), -1);
+    EXPECT_EQ(
+        scan_outgoing_file(transfer, path("data.dat").c_str(), path("no/sandr1.tmp").c_str(), L),
+        -1);
     EXPECT_EQ(error_code, ERROR_OPEN_FILE);
 }
 
@@ -239,7 +244,8 @@ TEST_F(Scanner, WriteAndConversionFailures) {
     small.rlim_cur = 4096;
     write_file("data.dat", big);
     setrlimit(RLIMIT_FSIZE, &small);
-    const int result = scan_outgoing_file(path("data.dat").c_str(), path("sandr1.tmp").c_str(), L);
+    const int result =
+        scan_outgoing_file(transfer, path("data.dat").c_str(), path("sandr1.tmp").c_str(), L);
     setrlimit(RLIMIT_FSIZE, &saved);
     dos_restore_fail_handler();
     EXPECT_EQ(result, -1);

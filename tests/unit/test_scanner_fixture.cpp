@@ -38,7 +38,8 @@ TEST_F(ScannerFixture, SealedPaymentFile) {
     ASSERT_EQ(load_seal_parameters(&processing_info), 0);
     ASSERT_STREQ(processing_info.kindLetter, "X");
 
-    ASSERT_EQ(scan_outgoing_file(name, path("sandr1.tmp").c_str(), processing_info.recordLength),
+    ASSERT_EQ(scan_outgoing_file(transfer, name, path("sandr1.tmp").c_str(),
+                                 processing_info.recordLength),
               0);
     EXPECT_EQ(sent_record_count, 5u);
     EXPECT_DOUBLE_EQ(amount_total, 135.50);

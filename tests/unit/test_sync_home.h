@@ -19,6 +19,7 @@
 #include "state/messages.h"
 #include "state/session.h"
 #include "state/settings.h"
+#include "state/transfer_record.h"
 
 namespace sync_test {
 
@@ -41,6 +42,8 @@ inline std::string fake3780_path() {
 
 class SyncHome : public ::testing::Test {
 protected:
+    Transfer transfer_;  // the transfer the job under test runs, as a command makes it
+
     void SetUp() override {
         saved_home_ = home_directory;
         std::strcpy(home_directory, home_.path.c_str());

@@ -95,7 +95,7 @@ TEST_F(SyncJobs, SendTransmitsTheFileBetweenItsRecordsAndReportsTheAnswer) {
     scenario("capture " + home_.path + "sent\nmessage %0010000000\nmessage %004Tack f|r filen\n" +
              "message %022" + "0000001\n");
     typed_keys().push_back('x');  // the connection is up
-    ASSERT_EQ(sync_send(home_.file("data.dat").c_str()), 0) << error_code;
+    ASSERT_EQ(sync_send(transfer_, home_.file("data.dat").c_str()), 0) << error_code;
 
     EXPECT_EQ(home_.read("sent/01-logon.tmp").substr(0, 24), "%001KUND01    HEMLIG0ABC");
     EXPECT_EQ(home_.read("sent/01-logon.tmp").size(), 82u);
@@ -129,7 +129,7 @@ TEST_F(SyncJobs, FetchCopiesTheReceivedFileWithoutTheControlRecords) {
     home_.write("fetched.dat", "old");
     typed_keys().push_back('J');  // replace it
     typed_keys().push_back('x');
-    ASSERT_EQ(sync_fetch(home_.file("fetched.dat").c_str()), 0) << error_code;
+    ASSERT_EQ(sync_fetch(transfer_, home_.file("fetched.dat").c_str()), 0) << error_code;
     EXPECT_EQ(home_.read("fetched.dat"), data);
     EXPECT_EQ(message_line(), "Hämtad fil konverteras. Vg. vänta ...."_cp);
     EXPECT_EQ(output_lines(),
@@ -150,12 +150,12 @@ TEST_F(SyncJobs, FetchTakesRecordsOfUpTo256Characters) {
     home_.write("received", data + record80("%0220000002") + "\r\n");
     scenario("file rcvfile.tmp " + home_.path + "received\nmessage %0220000000\n");
     typed_keys().push_back('x');
-    ASSERT_EQ(sync_fetch(home_.file("fetched.dat").c_str()), 0) << error_code;
+    ASSERT_EQ(sync_fetch(transfer_, home_.file("fetched.dat").c_str()), 0) << error_code;
     EXPECT_EQ(home_.read("fetched.dat"), data);
     EXPECT_EQ(received_record_count, 2u);
 
     processing_info.recordLength = 257;
-    EXPECT_EQ(sync_fetch(home_.file("other.dat").c_str()), -1);
+    EXPECT_EQ(sync_fetch(transfer_, home_.file("other.dat").c_str()), -1);
     EXPECT_EQ(error_code, ERROR_PROCESSING_INFO);
     EXPECT_FALSE(home_.exists("other.dat"));
 }
@@ -164,7 +164,7 @@ TEST_F(SyncJobs, FetchOntoAnExistingFileAnsweredNoLeavesItUntouched) {
     home_.write("fetched.dat", "old");
     home_.write("left.tmp", "");
     typed_keys().push_back('n');
-    EXPECT_EQ(sync_fetch(home_.file("fetched.dat").c_str()), -1);
+    EXPECT_EQ(sync_fetch(transfer_, home_.file("fetched.dat").c_str()), -1);
     EXPECT_EQ(error_code, ERROR_FILE_EXISTS);
     EXPECT_EQ(home_.read("fetched.dat"), "old");
     EXPECT_TRUE(temp_files().empty());
@@ -193,7 +193,7 @@ TEST_F(SyncJobs, FetchThatBringsNothingOrFailsLeavesTheEarlierFile) {
         scenario(c.scenario);
         typed_keys().push_back('J');
         typed_keys().push_back('x');
-        EXPECT_EQ(sync_fetch(home_.file("fetched.dat").c_str()), c.result) << c.scenario;
+        EXPECT_EQ(sync_fetch(transfer_, home_.file("fetched.dat").c_str()), c.result) << c.scenario;
         EXPECT_EQ(error_code, c.code) << c.scenario;
         EXPECT_EQ(home_.read("fetched.dat"), "old file\r\n") << c.scenario;
         const std::vector<std::string> lines = output_lines();
@@ -212,7 +212,7 @@ TEST_F(SyncJobs, FetchedFileThatCannotBeKeptIsReportedAsDelivered) {
     job_faults::FullDisk disk;
     job_faults::AtMessage full("Hämtad fil konverteras. Vg. vänta ...."_cp,
                                job_faults::FullDisk::fill);
-    EXPECT_EQ(sync_fetch(home_.file("fetched.dat").c_str()), -1);
+    EXPECT_EQ(sync_fetch(transfer_, home_.file("fetched.dat").c_str()), -1);
     EXPECT_EQ(error_code, ERROR_DISK_WRITE);
     EXPECT_EQ(home_.read("fetched.dat"), "old file\r\n");
     EXPECT_EQ(output_lines(),
@@ -229,7 +229,7 @@ TEST_F(SyncJobs, MailboxStoresLettersAndReconciliationLines) {
         "message %004Brev rad 1\nmessage %004Brev rad 2\n"
         "message %005DIS931231 00000100000009\nmessage %0220000003\n");
     typed_keys().push_back('x');
-    ASSERT_EQ(sync_mailbox(), 0) << error_code;
+    ASSERT_EQ(sync_mailbox(transfer_), 0) << error_code;
     EXPECT_EQ(mailbox_lines("brev.001"), (std::vector<std::string>{"Brev rad 1", "Brev rad 2"}));
     EXPECT_EQ(mailbox_lines("avst.001"),
               std::vector<std::string>{
@@ -243,14 +243,14 @@ TEST_F(SyncJobs, MailboxStoresLettersAndReconciliationLines) {
 
 TEST_F(SyncJobs, EmptyAnswerFileIsASuccessWithoutLines) {
     typed_keys().push_back('x');
-    ASSERT_EQ(sync_mailbox(), 0) << error_code;
+    ASSERT_EQ(sync_mailbox(transfer_), 0) << error_code;
     EXPECT_EQ(output_lines(), std::vector<std::string>{"Slå telefonnummer 08-123 456"_cp});
 }
 
 TEST_F(SyncJobs, LogoffInTheAnswerStopsBeforeTheLinesAfterIt) {
     scenario("message %003\nmessage %004Brev\n");
     typed_keys().push_back('x');
-    EXPECT_EQ(sync_mailbox(), -1);
+    EXPECT_EQ(sync_mailbox(transfer_), -1);
     EXPECT_EQ(error_code, ERROR_LOGOFF);
     EXPECT_FALSE(home_.exists("brev.001"));
 }
@@ -258,7 +258,7 @@ TEST_F(SyncJobs, LogoffInTheAnswerStopsBeforeTheLinesAfterIt) {
 TEST_F(SyncJobs, LettersBeforeALogoffAreShownWithTheFailure) {
     scenario("message %004Felaktig kundidentitet eller l|senord.\nmessage %003\n");
     typed_keys().push_back('x');
-    EXPECT_EQ(sync_mailbox(), -1);
+    EXPECT_EQ(sync_mailbox(transfer_), -1);
     EXPECT_EQ(error_code, ERROR_LOGOFF);
     EXPECT_EQ(output_lines(),
               (std::vector<std::string>{"Slå telefonnummer 08-123 456"_cp,
@@ -283,7 +283,7 @@ TEST_F(SyncJobs, ExitStatusOfTheProgramBecomesItsErrorCode) {
     for (const StatusCase& c : cases) {
         scenario(c.scenario);
         typed_keys().push_back('x');
-        EXPECT_EQ(sync_mailbox(), -1) << c.scenario;
+        EXPECT_EQ(sync_mailbox(transfer_), -1) << c.scenario;
         EXPECT_EQ(error_code, c.code) << c.scenario;
         EXPECT_TRUE(temp_files().empty()) << c.scenario;
     }
@@ -307,7 +307,7 @@ TEST_F(SyncJobs, ProgramThatCannotBeStartedIsNamedInTheOutputWindow) {
         chmod(program.c_str(), c.mode);
         clear_output_window();
         typed_keys().push_back('x');
-        EXPECT_EQ(sync_mailbox(), -1);
+        EXPECT_EQ(sync_mailbox(transfer_), -1);
         EXPECT_EQ(error_code, ERROR_NO_SYNC_PROGRAM);
         EXPECT_EQ(output_lines(),
                   (std::vector<std::string>{"Slå telefonnummer 08-123 456"_cp, c.line}));
@@ -323,7 +323,7 @@ TEST_F(SyncJobs, RelativeProgramPathIsTakenFromTheCurrentDirectory) {
     set_field(settings.synkron_programvara, relative.c_str());
     scenario("message %0220000000\n");
     typed_keys().push_back('x');
-    const int result = sync_mailbox();
+    const int result = sync_mailbox(transfer_);
     ASSERT_EQ(chdir(current.c_str()), 0);
     EXPECT_EQ(result, 0) << error_code;
     EXPECT_NE(home_.read("sync.bat").find("\r\ncd " + program_dir_ + "\r\n"), std::string::npos)
@@ -333,23 +333,23 @@ TEST_F(SyncJobs, RelativeProgramPathIsTakenFromTheCurrentDirectory) {
 TEST_F(SyncJobs, MissingProgramOrBadSettingsStopBeforeTheDialPrompt) {
     home_.write("data.dat", record80("RAD 1") + "\r\n");
     set_field(settings.synkron_kom_avsluta, "");
-    EXPECT_EQ(sync_send(home_.file("data.dat").c_str()), -1);
+    EXPECT_EQ(sync_send(transfer_, home_.file("data.dat").c_str()), -1);
     EXPECT_EQ(error_code, ERROR_PROCESSING_INFO);
     EXPECT_TRUE(temp_files().empty());
     set_field(settings.synkron_kom_avsluta, "X");
     std::filesystem::remove(program_dir_ + "/fake3780");
-    EXPECT_EQ(sync_send(home_.file("data.dat").c_str()), -1);
+    EXPECT_EQ(sync_send(transfer_, home_.file("data.dat").c_str()), -1);
     EXPECT_EQ(error_code, ERROR_NO_SYNC_PROGRAM);
     EXPECT_TRUE(temp_files().empty());
     processing_info.recordLength = 0;
-    EXPECT_EQ(sync_fetch(home_.file("new.dat").c_str()), -1);
+    EXPECT_EQ(sync_fetch(transfer_, home_.file("new.dat").c_str()), -1);
     EXPECT_EQ(error_code, ERROR_PROCESSING_INFO);
     EXPECT_TRUE(output_lines().empty());  // nobody was asked to dial
 }
 
 TEST_F(SyncJobs, EscAtTheDialPromptLeavesTheBatchAndCommandFileButNoTempFile) {
     typed_keys().push_back(INPUT_ESC);
-    EXPECT_EQ(sync_mailbox(), -1);
+    EXPECT_EQ(sync_mailbox(transfer_), -1);
     EXPECT_EQ(error_code, ERROR_TRANSFER_CANCELLED);
     EXPECT_TRUE(home_.exists("sync.bat"));
     EXPECT_TRUE(home_.exists("CMDP.IN"));
@@ -360,7 +360,7 @@ TEST_F(SyncJobs, EscAtTheDialPromptLeavesTheBatchAndCommandFileButNoTempFile) {
 TEST_F(SyncJobs, TestModeKeepsTheTempFiles) {
     temp_cleanup_enabled = false;
     typed_keys().push_back('x');
-    ASSERT_EQ(sync_mailbox(), 0);
+    ASSERT_EQ(sync_mailbox(transfer_), 0);
     EXPECT_EQ(temp_files().size(), 3u);  // logondis.tmp, logoff.tmp, message.tmp
 }
 
@@ -403,7 +403,7 @@ TEST_F(ResultLines, CodesThatStopAndCodesThatGoOn) {
     };
     for (const CodeCase& c : cases) {
         error_code = ERROR_NONE;
-        EXPECT_EQ(evaluate_result_line(c.line), c.result) << c.line;
+        EXPECT_EQ(evaluate_result_line(transfer_, c.line), c.result) << c.line;
         EXPECT_EQ(error_code, c.code) << c.line;
     }
     EXPECT_TRUE(lines_written().empty());
@@ -432,16 +432,16 @@ TEST_F(ResultLines, SummaryShowsTheAmountOnlyAfterASendOfKindBOrS) {
         std::filesystem::remove(home_.file("avst.001"));
         std::strcpy(processing_info.directionLetter, c.direction);
         std::strcpy(processing_info.kindLetter, c.kind);
-        EXPECT_EQ(evaluate_result_line("%0220000003\r\n"), 0);
+        EXPECT_EQ(evaluate_result_line(transfer_, "%0220000003\r\n"), 0);
         EXPECT_EQ(lines_written(), c.lines) << c.direction << c.kind;
         EXPECT_EQ(home_.exists("avst.001"), c.lines.size() == 4) << c.direction << c.kind;
     }
 }
 
 TEST_F(ResultLines, ReconciliationLineWarnsOnlyWhenTheCountsDiffer) {
-    EXPECT_EQ(evaluate_result_line("%005ABC931231 00000100000010\r\n"), 0);
+    EXPECT_EQ(evaluate_result_line(transfer_, "%005ABC931231 00000100000010\r\n"), 0);
     EXPECT_TRUE(lines_written().empty());
-    EXPECT_EQ(evaluate_result_line("%005ABC931231 00000100000009\r\n"), 0);
+    EXPECT_EQ(evaluate_result_line(transfer_, "%005ABC931231 00000100000009\r\n"), 0);
     EXPECT_EQ(lines_written(), std::vector<std::string>{WARNING});
     const std::string text = home_.read("avst.001");
     EXPECT_NE(text.find("Datum: 931231   Tjänst: ABC   Sänt ant: 0000010   Mottaget ant: "
@@ -450,15 +450,15 @@ TEST_F(ResultLines, ReconciliationLineWarnsOnlyWhenTheCountsDiffer) {
 }
 
 TEST_F(ResultLines, LetterLineIsConvertedAndStoredWithoutItsLineEnd) {
-    ASSERT_EQ(evaluate_result_line("%004R[KSM\\RG]S r{ksm|rg}s\r\n"), 0);
-    ASSERT_EQ(evaluate_result_line("%004"), 0);
+    ASSERT_EQ(evaluate_result_line(transfer_, "%004R[KSM\\RG]S r{ksm|rg}s\r\n"), 0);
+    ASSERT_EQ(evaluate_result_line(transfer_, "%004"), 0);
     const std::string text = home_.read("brev.001");
     EXPECT_EQ(text.substr(text.find("\r\n") + 2), "RÄKSMÖRGÅS räksmörgås\r\n\r\n"_cp);
 }
 
 TEST_F(ResultLines, MailboxThatCannotBeWrittenGives300PlusItsStatus) {
     std::filesystem::create_directory(home_.file("sandrova.ndx"));
-    EXPECT_EQ(evaluate_result_line("%004Brev"), -1);
+    EXPECT_EQ(evaluate_result_line(transfer_, "%004Brev"), -1);
     EXPECT_EQ(error_code, ERROR_DISK_OPEN);
 }
 

@@ -29,7 +29,7 @@ struct {
 } jobs;
 
 template <const char* NAME>
-int stand_in(const char* file_name) {
+int stand_in(Transfer&, const char* file_name) {
     jobs.calls.push_back({NAME, file_name});
     if (jobs.result != 0) error_code = jobs.error;
     return jobs.result;
@@ -58,8 +58,10 @@ constexpr const char* SEAL_PARAMETERS =
 
 constexpr const char* STORED_KEY = "123456789012345678901234567890";
 
-class Transfer : public HomeScreenTest {
+class TransferCommandTest : public HomeScreenTest {
 protected:
+    Transfer transfer;  // as the command makes it
+
     void SetUp() override {
         HomeScreenTest::SetUp();
         home_.write("sandrova.par", PROCESSING_INFO);
@@ -96,7 +98,7 @@ namespace {
 
 struct TransferCase {
     const char* name;
-    int (*command)();
+    int (*command)(Transfer&);
     const char* file_name;
     int result;
     int error;
@@ -107,7 +109,8 @@ void PrintTo(const TransferCase& c, std::ostream* os) {
     *os << c.name;
 }
 
-class TransferCommands : public Transfer, public ::testing::WithParamInterface<TransferCase> {};
+class TransferCommands : public TransferCommandTest,
+                         public ::testing::WithParamInterface<TransferCase> {};
 
 }  // namespace
 
@@ -116,7 +119,7 @@ TEST_P(TransferCommands, ChecksBeforeTheJob) {
     const TransferCase& c = GetParam();
     file_name(c.file_name);
     error_code = ERROR_NONE;
-    EXPECT_EQ(c.command(), c.result);
+    EXPECT_EQ(c.command(transfer), c.result);
     EXPECT_EQ(error_code, c.error);
     const std::string expected = c.job;
     ASSERT_EQ(jobs.calls.size(), expected.empty() ? 0u : 1u);
@@ -139,35 +142,35 @@ const TransferCase COMMAND_CASES[] = {
 INSTANTIATE_TEST_SUITE_P(Cases, TransferCommands, ::testing::ValuesIn(COMMAND_CASES),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(Transfer, MissingProcessingInformationOrSealParameterFile) {
+TEST_F(TransferCommandTest, MissingProcessingInformationOrSealParameterFile) {
     file_name("BETAL.DAT");
     std::remove(home_.file("sandrova.sig").c_str());
-    EXPECT_EQ(run_send(), -1);
+    EXPECT_EQ(run_send(transfer), -1);
     EXPECT_EQ(error_code, ERROR_PROCESSING_INFO);
     std::remove(home_.file("sandrova.par").c_str());
     error_code = ERROR_NONE;
-    EXPECT_EQ(run_fetch(), -1);
+    EXPECT_EQ(run_fetch(transfer), -1);
     EXPECT_EQ(error_code, ERROR_PROCESSING_INFO);
     EXPECT_TRUE(jobs.calls.empty());
 }
 
-TEST_F(Transfer, FileNameCutToItsFirstWordAndHandedToTheJob) {
+TEST_F(TransferCommandTest, FileNameCutToItsFirstWordAndHandedToTheJob) {
     file_name("  /data/BETAL.DAT  old copy");
-    EXPECT_EQ(run_send(), 0);
+    EXPECT_EQ(run_send(transfer), 0);
     ASSERT_EQ(jobs.calls.size(), 1u);
     EXPECT_EQ(jobs.calls[0].file_name, "/data/BETAL.DAT");
     EXPECT_STREQ(processing_info.serviceCode, "LBI");
 }
 
-TEST_F(Transfer, JobFailureIsPassedOnUnchanged) {
+TEST_F(TransferCommandTest, JobFailureIsPassedOnUnchanged) {
     jobs.result = -1;
     jobs.error = ERROR_DIAL_NO_ANSWER;
     file_name("RETUR.DAT");
-    EXPECT_EQ(run_fetch(), -1);
+    EXPECT_EQ(run_fetch(transfer), -1);
     EXPECT_EQ(error_code, ERROR_DIAL_NO_ANSWER);
 }
 
-TEST_F(Transfer, ModemTypeChoosesTheLink) {
+TEST_F(TransferCommandTest, ModemTypeChoosesTheLink) {
     struct {
         const char* modemtyp;
         bool synchronous;
@@ -186,27 +189,27 @@ TEST_F(Transfer, ModemTypeChoosesTheLink) {
         EXPECT_EQ(is_synchronous_link(), c.synchronous) << c.modemtyp;
         jobs.calls.clear();
         file_name("BETAL.DAT");
-        run_send();
+        run_send(transfer);
         file_name("RETUR.DAT");
-        run_fetch();
-        run_fetch_mail();
+        run_fetch(transfer);
+        run_fetch_mail(transfer);
         ASSERT_EQ(jobs.calls.size(), 3u);
         const char* prefix = c.synchronous ? "sync_" : "async_";
         for (const JobCall& call : jobs.calls) EXPECT_EQ(call.job.rfind(prefix, 0), 0u) << call.job;
     }
 }
 
-TEST_F(Transfer, FetchMailKeepsWhatTheLastTransferLoaded) {
+TEST_F(TransferCommandTest, FetchMailKeepsWhatTheLastTransferLoaded) {
     // Right after the start: an all-zero ProcessingInfo but for the direction.
     file_name("");
-    EXPECT_EQ(run_fetch_mail(), 0);
+    EXPECT_EQ(run_fetch_mail(transfer), 0);
     EXPECT_STREQ(processing_info.directionLetter, "R");
     EXPECT_STREQ(processing_info.serviceCode, "");
     // After a send the loaded entry stays; only the direction changes.
     file_name("BETAL.DAT");
-    ASSERT_EQ(run_send(), 0);
+    ASSERT_EQ(run_send(transfer), 0);
     file_name("");
-    EXPECT_EQ(run_fetch_mail(), 0);
+    EXPECT_EQ(run_fetch_mail(transfer), 0);
     EXPECT_STREQ(processing_info.directionLetter, "R");
     EXPECT_STREQ(processing_info.serviceCode, "LBI");
     EXPECT_EQ(processing_info.recordLength, 80);
@@ -214,32 +217,32 @@ TEST_F(Transfer, FetchMailKeepsWhatTheLastTransferLoaded) {
     EXPECT_EQ(jobs.calls[2].job, "async_mailbox");
 }
 
-TEST_F(Transfer, SealDatePassedGivesErrorBeforeAnyWindow) {
+TEST_F(TransferCommandTest, SealDatePassedGivesErrorBeforeAnyWindow) {
     file_name("SIGN.DAT");
     std::strcpy(settings.sigilldatum, "90-03-14");
-    EXPECT_EQ(run_send(), -1);
+    EXPECT_EQ(run_send(transfer), -1);
     EXPECT_EQ(error_code, ERROR_SEAL_EXPIRED);
     EXPECT_TRUE(jobs.calls.empty());
 }
 
-TEST_F(Transfer, SealedSendAsksForTheKey) {
+TEST_F(TransferCommandTest, SealedSendAsksForTheKey) {
     file_name("SIGN.DAT");
     run_script({typed_seal_key()});
-    EXPECT_EQ(run_send(), 0);
+    EXPECT_EQ(run_send(transfer), 0);
     ASSERT_EQ(jobs.calls.size(), 1u);
     EXPECT_EQ(jobs.calls[0].job, "async_send");
     EXPECT_STREQ(settings.seal_key_completion, "54321");
 
     run_script({{ESC}});
-    EXPECT_EQ(run_send(), -1);
+    EXPECT_EQ(run_send(transfer), -1);
     EXPECT_EQ(error_code, ERROR_SCREEN_CANCELLED);
     EXPECT_EQ(jobs.calls.size(), 1u);
 }
 
-TEST_F(Transfer, ReceivingSealedEntryFailsOnlyAfterThePrompt) {
+TEST_F(TransferCommandTest, ReceivingSealedEntryFailsOnlyAfterThePrompt) {
     file_name("RSIGN.DAT");
     run_script({typed_seal_key()});
-    EXPECT_EQ(run_send(), -1);
+    EXPECT_EQ(run_send(transfer), -1);
     EXPECT_EQ(error_code, ERROR_PROCESSING_INFO);
     EXPECT_EQ(waits().size(), 1u);  // the seal key window was shown first
     EXPECT_TRUE(jobs.calls.empty());

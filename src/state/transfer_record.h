@@ -1,0 +1,79 @@
+// One transfer as a value. The command that starts a transfer (a key of the screen, a word
+// of the command line) makes one Transfer and passes it by reference to the job; the job
+// and its steps write into it what they did, and what the transfer ends with is its
+// outcome. The journal line, the command line's exit status and its report are made from
+// the outcome alone: nothing a transfer did is read back from state an earlier step or
+// an earlier transfer left behind.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "error_codes.h"
+
+enum class TransferCommand { send, fetch, mail };
+
+// What one transfer did. A field stays at its default unless the transfer got that far.
+struct TransferOutcome {
+    // The data records the bank took: the count of the file end record sent, once the bank
+    // answered the file (the count line "... poster har överförts till Betalverk !" was
+    // shown). 0 for a send that never reached the line (busy, a port failure, a cancel
+    // during the dial), that broke off before its file end, or that the bank logged off.
+    std::uint32_t records_sent = 0;
+    // The data records a fetch wrote; 0 when it failed.
+    std::uint32_t records_received = 0;
+    // The total amount of the file sent, when the total amount line was shown.
+    bool amount_shown = false;
+    double amount = 0.0;
+    // The seal placed in the file sent, "" when none was sent.
+    std::string seal;
+    // The count of the bank's closing record (the file end of a fetch or of the mailbox
+    // answer), -1 when none came.
+    long bank_count = -1;
+    // Lines stored in the local mailbox.
+    std::uint32_t letters = 0;
+    // The warnings of the transfer, as the output window showed them (code page 437): a
+    // closing count that disagrees, lines of the wrong length, ... A warning never fails a
+    // transfer.
+    std::vector<std::string> warnings;
+    // The ErrorCode the transfer ended with (0 on success) and its composed message ("" on
+    // success).
+    ErrorCode error = ERROR_NONE;
+    std::string message;
+};
+
+// What the scan of the data file to send found.
+struct ScanTotals {
+    std::string seal;  // the seal placed in the file, "" when unsealed
+};
+
+// The count line of the file sent ("... poster har överförts till Betalverk !"), held
+// until the bank's answer shows that it took the file.
+struct SentCountLine {
+    std::string text;
+    std::uint32_t count = 0;
+    bool pending = false;
+};
+
+struct Transfer {
+    TransferCommand command = TransferCommand::send;
+    const char* via = "screen";  // the face that started it: "screen" or "command"
+    int attempt = 1;             // 1, or the number of the dial after "Upptaget!"/"Inget svar!"
+    std::int64_t start_us = 0;   // when the command started it (bios_now_us)
+    // What it exchanged, once the command has prepared it: the transfer file name as typed
+    // (its first word; "" for the mailbox), the service and the processing kind.
+    std::string file;
+    std::string service;
+    std::string kind;
+    // Where a journal that cannot be written is reported; nullptr: the output window.
+    void (*report)(const char* text) = nullptr;
+    ScanTotals scan;
+    SentCountLine sent_count;
+    TransferOutcome outcome;
+};
+
+// Adds `text` (code page 437) to the transfer's warnings and shows it as a warning: in
+// the output window, and through the face's warning channel (the command line's standard
+// error).
+void transfer_warn(Transfer& transfer, const char* text);
