@@ -44,6 +44,6 @@ struct CliOptions {
 // filled, or -1 with a one-line reason in *error.
 int cli_parse(int argc, const char* const* argv, CliOptions* options, std::string* error);
 
-// The one-line usage, and the full help text.
+// The one-line usage, and the help text up to its exit statuses (exit_status_help).
 extern const char CLI_USAGE[];
 extern const char* const CLI_HELP_TEXT;  // code page 437

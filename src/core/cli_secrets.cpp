@@ -20,8 +20,8 @@ constexpr std::size_t SECRET_FILE_MAX = 4096;
 constexpr int TERMINAL_ATTEMPTS = 3;
 
 struct {
-    std::string seal_file;
-    bool seal_key_taken = false;  // the completion and check character are in the Settings
+    bool seal_key_from_file = false;  // the seal file's completion and check are in Settings
+    bool seal_key_taken = false;      // the completion and check character passed the check
 } secrets;
 
 void wipe(std::string* text) {
@@ -62,16 +62,43 @@ void refuse(const std::string& text) {
     cli_report(("sandrova: " + text).c_str());
 }
 
-}  // namespace
+// What keeps a line of a secret file from being a secret: "" when nothing does. A secret
+// is printable text (UTF-8 in a UTF-8 locale, else bytes of the locale's set); the start
+// of a UTF-16 file, a byte order mark, a NUL and every other control character are none,
+// and neither is a blank line where the secret must be given.
+std::string flaw_of(const std::string& line, bool blank_allowed) {
+    if (!blank_allowed && line.find_first_not_of(" \t") == std::string::npos) return "is blank";
+    const auto starts_with = [&line](const char* bytes) { return line.rfind(bytes, 0) == 0; };
+    if (starts_with("\xFF\xFE") || starts_with("\xFE\xFF")) return "is UTF-16";
+    if (starts_with("\xEF\xBB\xBF")) return "begins with a byte order mark";
+    if (line.find('\0') != std::string::npos) return "holds a NUL byte";
+    for (std::size_t i = 0, length = 0; i < line.size(); i += length) {
+        const long c = cp437::decode_utf8(line.data(), line.size(), i, &length);
+        if (c < 0x20 || c == 0x7F || (c >= 0x80 && c < 0xA0)) {
+            return "holds a byte that is not a printable character";
+        }
+    }
+    return "";
+}
 
-bool cli_read_secret_file(const std::string& file, std::size_t needed,
-                          std::vector<std::string>* lines) {
+// cli_read_secret_file, with blank lines refused unless blank_allowed.
+bool read_secret_lines(const std::string& file, std::size_t needed, bool blank_allowed,
+                       std::vector<std::string>* lines) {
     const int status = private_file_read_lines(file.c_str(), SECRET_FILE_MAX, lines);
     switch (status) {
         case 0:
-            if (lines->size() >= needed) return true;
-            refuse(file + ": holds fewer than " + std::to_string(needed) + " line(s)");
-            break;
+            if (lines->size() < needed) {
+                refuse(file + ": holds fewer than " + std::to_string(needed) + " line(s)");
+                break;
+            }
+            for (std::size_t i = 0; i < needed; ++i) {
+                const std::string flaw = flaw_of((*lines)[i], blank_allowed);
+                if (flaw.empty()) continue;
+                refuse(file + ": refused, line " + std::to_string(i + 1) + " " + flaw);
+                wipe_lines(lines);
+                return false;
+            }
+            return true;
         case PRIVATE_FILE_OTHERS_READ:
             refuse(file + ": refused, group or others may read it (chmod 600 " + file + ")");
             break;
@@ -87,6 +114,13 @@ bool cli_read_secret_file(const std::string& file, std::size_t needed,
     }
     wipe_lines(lines);
     return false;
+}
+
+}  // namespace
+
+bool cli_read_secret_file(const std::string& file, std::size_t needed,
+                          std::vector<std::string>* lines) {
+    return read_secret_lines(file, needed, true, lines);
 }
 
 namespace {
@@ -113,29 +147,35 @@ std::string today() {
     return text;
 }
 
-// The completion and check character from the file or the terminal into the Settings.
-// Returns 0, or -1 after telling why.
-int take_seal_key(int attempt) {
-    std::vector<std::string> lines;
-    if (!secrets.seal_file.empty()) {
-        if (attempt > 0) return -1;  // a file gives the same key again
-        if (!cli_read_secret_file(secrets.seal_file, 2, &lines)) return -1;
-    } else {
-        lines.resize(2);
-        if (!ask_secret("Sigillnyckelns komplettering (5 tecken): ", &lines[0]) ||
-            !ask_secret("Kontrollsiffra: ", &lines[1])) {
-            wipe_lines(&lines);
-            return -1;
-        }
-    }
-    const bool fits = put_secret(lines[0], settings.seal_key_completion, 5) &&
-                      put_secret(lines[1], settings.seal_key_check, 1);
-    wipe_lines(&lines);
+void wipe_seal_key() {
+    seal_wipe(settings.seal_key_completion, sizeof settings.seal_key_completion - 1, ' ');
+    seal_wipe(settings.seal_key_check, sizeof settings.seal_key_check - 1, ' ');
+}
+
+// The completion and check character (lines[0] and lines[1]) into the Settings; the lines
+// are wiped. Returns 0, or -1 after telling why.
+int put_seal_key(std::vector<std::string>* lines) {
+    const bool fits = put_secret((*lines)[0], settings.seal_key_completion, 5) &&
+                      put_secret((*lines)[1], settings.seal_key_check, 1);
+    wipe_lines(lines);
     if (!fits) {
+        wipe_seal_key();
         refuse("the seal key completion has at most 5 characters, the check character 1");
         return -1;
     }
     return 0;
+}
+
+// The completion and check character asked on the terminal into the Settings. Returns 0,
+// or -1 after telling why.
+int ask_seal_key() {
+    std::vector<std::string> lines(2);
+    if (!ask_secret("Sigillnyckelns komplettering (5 tecken): ", &lines[0]) ||
+        !ask_secret("Kontrollsiffra: ", &lines[1])) {
+        wipe_lines(&lines);
+        return -1;
+    }
+    return put_seal_key(&lines);
 }
 
 }  // namespace
@@ -145,7 +185,7 @@ int cli_take_password(const std::string& file) {
     if (file.empty()) {
         lines.resize(1);
         if (!ask_secret("Lösenord: "_cp, &lines[0])) return -1;
-    } else if (!cli_read_secret_file(file, 1, &lines)) {
+    } else if (!read_secret_lines(file, 1, false, &lines)) {
         return -1;
     }
     const bool fits = put_secret(lines[0], settings.password, sizeof settings.password - 1);
@@ -157,17 +197,23 @@ int cli_take_password(const std::string& file) {
     return 0;
 }
 
-void cli_set_seal_file(const std::string& file) {
-    secrets.seal_file = file;
+int cli_take_seal_file(const std::string& file) {
     secrets.seal_key_taken = false;
+    secrets.seal_key_from_file = !file.empty();
+    if (file.empty()) return 0;
+    std::vector<std::string> lines;
+    if (!read_secret_lines(file, 2, false, &lines)) return -1;
+    return put_seal_key(&lines);
 }
 
 int cli_seal_key_step() {
     if (!seal_needed()) return 0;
     if (seal_date_passed(today().c_str())) return SEAL_DATE_PASSED;
     if (secrets.seal_key_taken) return 0;  // taken and checked before a dial again
-    for (int attempt = 0; attempt < TERMINAL_ATTEMPTS; ++attempt) {
-        if (take_seal_key(attempt) != 0) return SEAL_PROMPT_CANCELLED;
+    // A file gives the same key again: it has one try, the terminal three.
+    const int attempts = secrets.seal_key_from_file ? 1 : TERMINAL_ATTEMPTS;
+    for (int attempt = 0; attempt < attempts; ++attempt) {
+        if (!secrets.seal_key_from_file && ask_seal_key() != 0) return SEAL_PROMPT_CANCELLED;
         if (typed_seal_key_ok() == 0) {
             secrets.seal_key_taken = true;
             return 0;
@@ -179,7 +225,7 @@ int cli_seal_key_step() {
 
 void cli_forget_secrets() {
     seal_wipe(settings.password, sizeof settings.password - 1, ' ');
-    seal_wipe(settings.seal_key_completion, sizeof settings.seal_key_completion - 1, ' ');
-    seal_wipe(settings.seal_key_check, sizeof settings.seal_key_check - 1, ' ');
+    wipe_seal_key();
     secrets.seal_key_taken = false;
+    secrets.seal_key_from_file = false;
 }

@@ -9,25 +9,30 @@
 #include <vector>
 
 // The lines of a secret file (a regular file that group and others may not read), at
-// least `needed` of them: true with *lines filled, or false after telling why on standard
-// error (*lines then empty).
+// least `needed` of them, each of the first `needed` printable text (no NUL, byte order
+// mark, UTF-16 or control character; blank is printable): true with *lines filled, or
+// false after telling why on standard error (*lines then empty).
 bool cli_read_secret_file(const std::string& file, std::size_t needed,
                           std::vector<std::string>* lines);
 
 // Fills settings.password from the first line of `file`, or asks on the terminal when
-// `file` is empty. Returns 0, or -1 after telling why on standard error (no terminal to
-// ask on, a file that cannot be read, that others may read, or a password longer than
-// the field).
+// `file` is empty. Returns 0, or -1 after telling why on standard error: no terminal to
+// ask on; a file that cannot be read, that others may read, whose first line is blank or
+// holds what is no printable text (a NUL, a byte order mark, UTF-16, a control
+// character); a password longer than the field.
 int cli_take_password(const std::string& file);
 
-// The seal key completion and check character come from `file` (line 1 and line 2), or
-// from the terminal when it is empty.
-void cli_set_seal_file(const std::string& file);
+// The seal key completion and check character come from `file` (line 1 and line 2), read
+// and checked now as cli_take_password checks its file, whether or not the transfer will
+// be sealed, and kept in the Settings; from the terminal, when a sealed send asks, when
+// `file` is empty. Returns 0, or -1 after telling why on standard error.
+int cli_take_seal_file(const std::string& file);
 
 // The command line's seal key step before a send (a SealKeyAsk): 0 when the file needs no
 // seal, SEAL_DATE_PASSED when the seal key's last valid date has passed, else the
-// completion and check character are taken (once a run) into the Settings and checked
-// as the screen checks them; 0 when right, SEAL_PROMPT_CANCELLED after telling why.
+// completion and check character of the seal file, or asked on the terminal (once a run),
+// are checked as the screen checks them; 0 when right, SEAL_PROMPT_CANCELLED after
+// telling why.
 int cli_seal_key_step();
 
 // Wipes the secrets kept in the Settings and here.

@@ -9,6 +9,7 @@
 #include "cli_face.h"
 #include "cli_secrets.h"
 #include "config/date_check.h"
+#include "data/seal_key_gate.h"
 #include "link/dial1.h"
 #include "platform/bios.h"
 #include "platform/console.h"
@@ -68,13 +69,22 @@ int set_transfer_fields(const CliOptions& options) {
     return 0;
 }
 
-// Manual dialling and the synchronous road ask the user to dial: without a terminal the
-// transfer is refused before anything is opened.
-int check_dial_question() {
-    const bool asks = is_synchronous_link() || modem_type_code(settings.modemtyp) == MANUAL;
-    if (!asks || console_has_terminal()) return 0;
-    cli_report(
-        "sandrova: the modem type asks the user to dial, and there is no terminal to ask on");
+// Manual dialling and the synchronous road ask the user to dial, and a sealed send without
+// a seal file asks for the seal key: without a terminal the transfer is refused before
+// anything is opened. A send whose file cannot be prepared goes on to fail as a transfer.
+int check_questions(const CliOptions& options) {
+    if (console_has_terminal()) return 0;
+    if (is_synchronous_link() || modem_type_code(settings.modemtyp) == MANUAL) {
+        cli_report(
+            "sandrova: the modem type asks the user to dial, and there is no terminal to ask on");
+        return -1;
+    }
+    if (options.command != CLI_SEND || !options.seal_file.empty()) return 0;
+    if (prepare_transfer() != 0 || !seal_needed()) return 0;
+    cli_report(("sandrova: " + options.argument +
+                " is sealed and there is no terminal to ask for the seal key on: give it in a "
+                "file (--seal-file)")
+                   .c_str());
     return -1;
 }
 
@@ -107,11 +117,10 @@ void report_journal_failure(const char* text) {
 int cli_run_transfer(const CliOptions& options) {
     if (set_transfer_fields(options) != 0) return EXIT_USAGE;
     if (cli_take_password(options.password_file) != 0) return EXIT_USAGE;
-    if (check_dial_question() != 0) {
+    if (cli_take_seal_file(options.seal_file) != 0 || check_questions(options) != 0) {
         cli_forget_secrets();
         return EXIT_USAGE;
     }
-    cli_set_seal_file(options.seal_file);
     set_seal_key_ask(cli_seal_key_step);
     if (!options.trace.empty() && line_trace_open(options.trace.c_str()) != 0) {
         cli_report(("sandrova: " + options.trace + ": " + std::strerror(errno)).c_str());

@@ -209,6 +209,7 @@ static int run_homeless_command(const CliOptions& options) {
     switch (options.command) {
         case CLI_HELP:
             std::fputs(cp437::to_locale(CLI_HELP_TEXT).c_str(), stdout);
+            std::fputs(cp437::to_locale(exit_status_help().c_str()).c_str(), stdout);
             return 0;
         case CLI_VERSION:
             std::puts("sandrova (Betalverk Sandrova/PC) 2.1");

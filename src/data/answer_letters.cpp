@@ -18,6 +18,6 @@ void answer_letters_add(const char* text, int length) {
 }
 
 void answer_letters_show() {
-    for (const std::string& line : answer_letters.lines) write_output_line(line.c_str());
+    for (const std::string& line : answer_letters.lines) write_explanation_line(line.c_str());
     answer_letters.lines.clear();
 }

@@ -9,6 +9,6 @@ void answer_letters_start();
 // Keeps one letter line (code page 437, `length` bytes; trailing blanks are dropped).
 void answer_letters_add(const char* text, int length);
 
-// Writes the kept letter lines to the output window, in the order they came, and forgets
-// them.
+// Writes the kept letter lines to the output window as lines that explain the failure
+// (write_explanation_line), in the order they came, and forgets them.
 void answer_letters_show();

@@ -10,7 +10,7 @@ void report_nothing_fetched() {
 
 void fetch_not_saved(FetchOutcome* outcome) {
     outcome->delivered = true;
-    write_output_line("Betalverk har levererat filen men den kan ej sparas. Hämta om den!"_cp);
+    write_explanation_line("Betalverk har levererat filen men den kan ej sparas. Hämta om den!"_cp);
 }
 
 void report_failed_fetch(const FetchOutcome& outcome) {

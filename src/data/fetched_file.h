@@ -17,7 +17,7 @@ struct FetchOutcome {
 void report_nothing_fetched();
 
 // Notes that the bank delivered the file but it could not be kept, and writes the line
-// that says so, so that the user fetches it again.
+// that says so (write_explanation_line), so that the user fetches it again.
 void fetch_not_saved(FetchOutcome* outcome);
 
 // After a failed fetch: report_nothing_fetched, unless the user did not agree to replace

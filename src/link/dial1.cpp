@@ -299,7 +299,7 @@ int dial_connect(const char* port_text, const char* modem_text, const char* spee
                         port_open(dial.comport, RING_SIZE, RING_SIZE, 4, 0) == 0;
     // The device and the system's reason go before the message of the failure.
     if (!opened && *serial_port_failure(dial.comport)) {
-        write_output_line(serial_port_failure(dial.comport));
+        write_explanation_line(serial_port_failure(dial.comport));
     }
     if (opened && port_set_line(dial.comport, &line) == 0) {
         result =

@@ -29,7 +29,6 @@ protected:
     void SetUp() override { settings_init_blank(&settings); }
     void TearDown() override {
         cli_forget_secrets();
-        cli_set_seal_file("");
         processing_info_clear(&processing_info);
     }
 };
@@ -68,23 +67,46 @@ TEST_F(SecretFiles, ThePasswordFillsItsFieldOrIsRefused) {
     }
 }
 
+// Every secret file is read and judged before the transfer, so that a send is refused
+// alike whether its service is sealed or not.
+TEST_F(SecretFiles, FilesThatHoldNoPrintableSecretAreRefused) {
+    using namespace std::string_literals;
+    const std::string bad[] = {
+        "\nHEMLIG\n"s,             // a blank first line
+        "  \n"s,                   // blanks only
+        "HEM\0IG\n"s,              // a NUL
+        "\xEF\xBB\xBFHEMLIG\n"s,   // a byte order mark
+        "\xFF\xFEH\0E\0M\0\n\0"s,  // UTF-16
+        "HEM\tIG\n"s,              // a control character
+        "HEM\xC3IG\n"s,            // no UTF-8
+    };
+    for (const std::string& text : bad) {
+        const std::string file = secret("bad", text);
+        EXPECT_EQ(cli_take_password(file), -1) << text;
+        EXPECT_STREQ(settings.password, "      ");
+        EXPECT_EQ(cli_take_seal_file(secret("seal", text + "9\n")), -1) << text;
+        EXPECT_EQ(cli_take_seal_file(secret("check", "24680\n" + text)), -1) << text;
+        EXPECT_STREQ(settings.seal_key_completion, "     ");
+    }
+    for (const std::string& open : {secret("o", "24680\n9\n", 0644), dir.file("missing"),
+                                    secret("short", "24680\n"), secret("long", "246801\n9\n")}) {
+        EXPECT_EQ(cli_take_seal_file(open), -1) << open;
+    }
+    EXPECT_EQ(cli_take_password(secret("å", "HÅLLÅ\n")), 0);  // letters of code page 437
+}
+
 TEST_F(SecretFiles, TheSealKeyGoesThroughTheScreensChecks) {
     constexpr const char* STORED = "0123456789ABCDEF13579246801357";
     std::strcpy(settings.sigillnyckel, STORED);
     std::strcpy(settings.sigilldatum, "99-12-31");
     std::strcpy(processing_info.kindLetter, "B");
-    cli_set_seal_file(dir.file("missing"));
-    EXPECT_EQ(cli_seal_key_step(), 0);  // no seal: the file is not even read
+    ASSERT_EQ(cli_take_seal_file(secret("wrong", "24680\n8\n")), 0);
+    EXPECT_EQ(cli_seal_key_step(), 0);  // no seal: the key is not looked at
 
     std::strcpy(processing_info.kindLetter, "x");
     ASSERT_EQ(check_digit_ok((std::string(STORED) + "246809").c_str()), 0);
-    cli_set_seal_file(secret("wrong", "24680\n8\n"));
     EXPECT_EQ(cli_seal_key_step(), SEAL_PROMPT_CANCELLED);
-    cli_set_seal_file(secret("open", "24680\n9\n", 0644));
-    EXPECT_EQ(cli_seal_key_step(), SEAL_PROMPT_CANCELLED);
-    cli_set_seal_file(secret("long", "246801\n9\n"));
-    EXPECT_EQ(cli_seal_key_step(), SEAL_PROMPT_CANCELLED);
-    cli_set_seal_file(secret("right", "24680\n9\n"));
+    ASSERT_EQ(cli_take_seal_file(secret("right", "24680\n9\n")), 0);
     EXPECT_EQ(cli_seal_key_step(), 0);
     EXPECT_STREQ(settings.seal_key_completion, "24680");
     EXPECT_STREQ(settings.seal_key_check, "9");
