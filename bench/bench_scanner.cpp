@@ -162,7 +162,7 @@ bool measure_memory(long large_mb) {
         std::printf("memory: a child scan failed\n");
         return false;
     }
-    const bool met = std::labs(large - small) <= MEMORY_TOLERANCE_KIB;
+    const bool met = static_cast<double>(std::labs(large - small)) <= MEMORY_TOLERANCE_KIB;
     std::printf(
         "peak memory of the scan: %ld KiB for 1 MB, %ld KiB for %ld MB: difference %ld "
         "KiB (target at most 4096) %s\n",

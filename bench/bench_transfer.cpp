@@ -285,7 +285,9 @@ void print_anchors(const std::vector<Task>& tasks, const Report& r) {
             "\nserial reads in the data phase of the fetch at 0 ms: %ld for %ld frames "
             "(%.1f a frame), %ld of them found nothing\n",
             f.phase_reads, f.phase_frames_in,
-            f.phase_frames_in ? static_cast<double>(f.phase_reads) / f.phase_frames_in : 0,
+            f.phase_frames_in
+                ? static_cast<double>(f.phase_reads) / static_cast<double>(f.phase_frames_in)
+                : 0,
             f.phase_empty_reads);
     }
 }

@@ -38,7 +38,8 @@ const std::string ESCAPED = "\x01\x03\x04\x06\x10\x15";
 
 std::string text(Draw* d, int length) {
     std::string t;
-    for (int i = 0; i < length; ++i) t += LETTERS[static_cast<size_t>(d->below(LETTERS.size()))];
+    for (int i = 0; i < length; ++i)
+        t += LETTERS[static_cast<size_t>(d->below(static_cast<int>(LETTERS.size())))];
     return t;
 }
 

@@ -109,8 +109,9 @@ void run_transfer(TransferKind kind, const std::string& dir, int records, long s
     const SerialWatch& w = serial_watch();
     const WatchMark& first = w.marks[WATCH_FIRST_OUT];
     if (first.seen) {
-        out->first_frame =
-            first.wall - wall + w.first_frame_bytes * 10.0 / speed + latency_ms / 1000.0;
+        out->first_frame = first.wall - wall +
+                           w.first_frame_bytes * 10.0 / static_cast<double>(speed) +
+                           latency_ms / 1000.0;
     }
     if (send) {
         phase(w, WATCH_FIRST_OUT, WATCH_TURN_ACKED, false, out);

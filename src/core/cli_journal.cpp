@@ -48,7 +48,7 @@ std::string cell(const std::string& text, int width) {
     std::string shown = text.size() > w ? text.substr(0, w) : text;
     // Count characters, not bytes, for the padding.
     std::size_t characters = 0;
-    for (const unsigned char c : shown) characters += (c & 0xC0) != 0x80;
+    for (const char c : shown) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
     const std::string pad(w > characters ? w - characters : 0, ' ');
     return width < 0 ? shown + pad : pad + shown;
 }

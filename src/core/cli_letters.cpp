@@ -31,7 +31,7 @@ bool is_mailbox_name(const std::string& name) {
     if (!config_equal_n(name.c_str(), "brev", 4) && !config_equal_n(name.c_str(), "avst", 4)) {
         return false;
     }
-    for (int i = 5; i < 8; ++i) {
+    for (std::size_t i = 5; i < 8; ++i) {
         if (name[i] < '0' || name[i] > '9') return false;
     }
     return true;

@@ -75,7 +75,8 @@ int find_home_directory(const char* program_path, char* result) {
     if (!path) return -1;
     for (const char* element = path;;) {
         const char* end = std::strchr(element, ':');
-        const std::string directory(element, end ? end - element : std::strlen(element));
+        const std::string directory(
+            element, end ? static_cast<std::size_t>(end - element) : std::strlen(element));
         if (try_home_candidate(directory, result)) return 0;
         if (!end) break;
         element = end + 1;

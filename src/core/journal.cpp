@@ -8,7 +8,8 @@
 
 std::string utf8_of_cp437(const std::string& text) {
     std::string out;
-    for (const unsigned char c : text) {
+    for (const char byte : text) {
+        const auto c = static_cast<unsigned char>(byte);
         cp437::append_utf8(out, c < 0x20 ? c : cp437::unicode_of[c]);
     }
     return out;
@@ -16,7 +17,8 @@ std::string utf8_of_cp437(const std::string& text) {
 
 std::string json_string(const std::string& utf8) {
     std::string out = "\"";
-    for (const unsigned char c : utf8) {
+    for (const char byte : utf8) {
+        const auto c = static_cast<unsigned char>(byte);
         if (c == '"' || c == '\\') {
             out += '\\';
             out += static_cast<char>(c);
@@ -68,7 +70,8 @@ std::string journal_line(const JournalEntry& e) {
         number_field("records_received", "%.0f", e.records_received),
         e.amount_shown ? number_field("amount", "%.2f", e.amount) : "\"amount\":null",
         e.seal.empty() ? "\"seal\":null" : text_field("seal", e.seal),
-        e.bank_count < 0 ? "\"bank_count\":null" : number_field("bank_count", "%.0f", e.bank_count),
+        e.bank_count < 0 ? "\"bank_count\":null"
+                         : number_field("bank_count", "%.0f", static_cast<double>(e.bank_count)),
         number_field("letters", "%.0f", e.letters),
         text_list_field("warnings", e.warnings),
         number_field("result", "%.0f", e.result),

@@ -16,7 +16,7 @@ namespace {
 void put_text(char* record, int position, int width, const char* text) {
     char field[CONTROL_RECORD_LENGTH + 1];
     std::snprintf(field, sizeof field, "%-*.*s", width, width, text);
-    std::memcpy(record + position - 1, field, width);
+    std::memcpy(record + position - 1, field, static_cast<std::size_t>(width));
 }
 
 // Writes the record count at 1-based `position` in 7 zero-filled digits ("%07u").
@@ -43,7 +43,7 @@ int build_logon(char* record, const char* name) {
         const auto length = std::find(info.serviceCode, info.serviceCode + SERVICE_CODE_MAX, '\0') -
                             info.serviceCode;
         std::memset(record + 21, 0, SERVICE_CODE_MAX);
-        std::memcpy(record + 21, info.serviceCode, length);
+        std::memcpy(record + 21, info.serviceCode, static_cast<std::size_t>(length));
     }
     std::memcpy(record + 24, settings.reporting_date, 6);
     record[30] = direction == 'R' && settings.reporting_date[0] == ' ' ? ' ' : '0';

@@ -25,14 +25,14 @@ constexpr LetterPair SWEDISH_LETTERS[] = {
 
 constexpr ByteTable make_to_7bit() {
     ByteTable table{};
-    for (int b = 0; b < 256; ++b) table[b] = b < 0x80 ? b : '$';
+    for (std::size_t b = 0; b < 256; ++b) table[b] = static_cast<unsigned char>(b < 0x80 ? b : '$');
     for (const LetterPair& pair : SWEDISH_LETTERS) table[pair.cp437] = pair.seven_bit;
     return table;
 }
 
 constexpr ByteTable make_from_7bit() {
     ByteTable table{};
-    for (int b = 0; b < 256; ++b) table[b] = static_cast<unsigned char>(b);
+    for (std::size_t b = 0; b < 256; ++b) table[b] = static_cast<unsigned char>(b);
     for (const LetterPair& pair : SWEDISH_LETTERS) table[pair.seven_bit] = pair.cp437;
     return table;
 }
@@ -46,7 +46,7 @@ struct Conversion {
 
 constexpr Conversion make_conversion(const ByteTable& table) {
     bool keeps = true;
-    for (int b = 0; b < 0x80; ++b) keeps = keeps && table[b] == b;
+    for (std::size_t b = 0; b < 0x80; ++b) keeps = keeps && table[b] == b;
     return {table, keeps};
 }
 

@@ -117,7 +117,8 @@ int list_kind(int kind, int number, char* const* slots, int first, int last, int
         if (found < 0) break;
         const std::string name = join_file_name(KINDS[kind], format_file_number(found, 1));
         if (config_equal_n(name.c_str(), slots[first], name.size())) break;
-        std::memcpy(slots[slot], name.data(), std::min<std::size_t>(name.size(), width));
+        std::memcpy(slots[slot], name.data(),
+                    std::min(name.size(), static_cast<std::size_t>(width)));
         ++listed;
         // Next to the number asked for, a file is looked for closely; after a gap the
         // search starts coarse.

@@ -18,7 +18,9 @@ std::string join_file_name(const std::string& name, const std::string& number) {
 
 std::string format_file_number(int number, int coarseness) {
     std::string digits(3, '0');
-    for (int i = 2, rest = number; i >= 0; --i, rest /= 10) digits[i] = '0' + rest % 10;
+    for (int i = 2, rest = number; i >= 0; --i, rest /= 10) {
+        digits[static_cast<std::size_t>(i)] = static_cast<char>('0' + rest % 10);
+    }
     if (coarseness >= 10) digits[2] = '?';
     if (coarseness >= 100) digits[1] = '?';
     return digits;

@@ -29,7 +29,7 @@ void line_check_piece(LineCheck* check, const unsigned char* bytes, std::size_t 
             check->last = bytes[n - 1];
             return;
         }
-        const std::size_t end = static_cast<const unsigned char*>(lf) - bytes;
+        const auto end = static_cast<std::size_t>(static_cast<const unsigned char*>(lf) - bytes);
         check->length += static_cast<long>(end - at);
         const unsigned char before = end > at ? bytes[end - 1] : check->last;
         const long length = check->length - (before == '\r' ? 1 : 0);

@@ -106,11 +106,11 @@ enum class ReadResult { record, last_record, end, out_of_phase };
 // dropped).
 ReadResult read_block(ScanState* scan, ScanInput* source) {
     const int length = scan->record_length;
-    int count = static_cast<int>(scan_read(source, scan->window, length));
+    int count = static_cast<int>(scan_read(source, scan->window, static_cast<std::size_t>(length)));
     bool last = false;
     if (count < length || scan->window[2] == CTRL_Z) {
         if (count > 0 && scan->window[count - 1] == CTRL_Z) --count;
-        std::memset(scan->window + count, ' ', length - count);
+        std::memset(scan->window + count, ' ', static_cast<std::size_t>(length - count));
         last = true;
     }
     scan->line_end_count = 0;
@@ -143,11 +143,11 @@ ReadResult read_record(ScanState* scan, ScanInput* source) {
     const int length = scan->record_length;
     std::swap(scan->window, scan->previous);
     // Reads only ever fill the first L + 2 bytes; the rest of a buffer stays zero.
-    std::memset(scan->window, 0, std::min(length + 2, SCAN_WINDOW_SIZE));
+    std::memset(scan->window, 0, static_cast<std::size_t>(std::min(length + 2, SCAN_WINDOW_SIZE)));
     if (scan->mode == 'T') return read_block(scan, source);
 
     unsigned char* window = scan->window;
-    const int count = static_cast<int>(scan_read(source, window, length));
+    const int count = static_cast<int>(scan_read(source, window, static_cast<std::size_t>(length)));
     int taken = 0;
     const int j = line_end_before(window, &taken);
     // A Ctrl-Z as the third byte (after a CR LF) ends the data.
@@ -156,11 +156,12 @@ ReadResult read_record(ScanState* scan, ScanInput* source) {
     if (j >= 3) return ReadResult::out_of_phase;
     // Records that begin with "%" and a digit are logon and closing records.
     if (window[taken] == '%' && is_digit(window[taken + 1])) return ReadResult::out_of_phase;
-    if (taken > 0 && static_cast<int>(scan_read(source, window + length, taken)) < taken) {
+    if (taken > 0 && static_cast<int>(scan_read(source, window + length,
+                                                static_cast<std::size_t>(taken))) < taken) {
         return ReadResult::end;
     }
     if (j > taken) {  // the carriage return that a lone line feed stands without
-        std::memmove(window + 1, window, length + taken);
+        std::memmove(window + 1, window, static_cast<std::size_t>(length + taken));
         window[0] = '\r';
     }
     scan->line_end_count = j;
@@ -173,7 +174,8 @@ bool ends_with_seal_record(const ScanState& scan, const SealParameters& params) 
     const int start = params.firstTextPosition + 1;
     const int length = std::min<int>(params.firstTextLength, SEAL_FIRST_TEXT_MAX);
     if (start < 0 || length < 0 || start + length > SCAN_WINDOW_SIZE) return false;
-    return std::memcmp(scan.previous + start, params.firstText, length) == 0;
+    return std::memcmp(scan.previous + start, params.firstText, static_cast<std::size_t>(length)) ==
+           0;
 }
 
 // Copies `count` bytes of `from` (`available` of them, zero bytes after) to position
@@ -189,7 +191,7 @@ void place(unsigned char* record, int length, int at, const char* from, int avai
 // The seal record: the template with the captured ID, the seal and the seal code.
 void build_seal_record(const ScanState& scan, const SealParameters& params, unsigned char* record) {
     const int length = scan.record_length;
-    std::memcpy(record, params.sealTemplate, length);
+    std::memcpy(record, params.sealTemplate, static_cast<std::size_t>(length));
     const char* seal = scan.seal_buffer;
     place(record, length, params.idPosition, scan.id_value,
           scan.id_captured ? SCAN_ID_VALUE_MAX : 0, params.idLength);
@@ -245,7 +247,8 @@ int close_seal(ScanState* scan, const char* mask) {
 int scan_outgoing_file(Transfer& transfer, const char* source, const char* destination,
                        int record_length) {
     ScanState scan{};
-    scan.mode = static_cast<char>(config_upper(processing_info.kindLetter[0]));
+    scan.mode =
+        static_cast<char>(config_upper(static_cast<unsigned char>(processing_info.kindLetter[0])));
     scan.record_length = record_length;
     scan.adjustment = -1;
     scan.window = scan.buffers[0];

@@ -97,12 +97,13 @@ int seal_field(const unsigned char* window, int index, int length) {
 }
 
 int write_sync_record(ScanOutput* out, const unsigned char* bytes, int length) {
-    const bool separator = config_upper(settings.synkron_postseparator[0]) == 'J';
+    const bool separator =
+        config_upper(static_cast<unsigned char>(settings.synkron_postseparator[0])) == 'J';
     for (int start = 0; start < length; start += SYNC_LINE) {
         char line[SYNC_LINE + 2];
         const int part = std::min(SYNC_LINE, length - start);
-        std::memcpy(line, bytes + start, part);
-        std::memset(line + part, ' ', SYNC_LINE - part);
+        std::memcpy(line, bytes + start, static_cast<std::size_t>(part));
+        std::memset(line + part, ' ', static_cast<std::size_t>(SYNC_LINE - part));
         std::memcpy(line + SYNC_LINE, "\r\n", 2);
         const std::size_t size = separator ? SYNC_LINE + 2 : SYNC_LINE;
         if (scan_write(out, reinterpret_cast<const unsigned char*>(line), size) != 0) return -1;

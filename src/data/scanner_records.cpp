@@ -123,7 +123,7 @@ int seal_in_record(ScanState* scan, const SealParameters& params) {
     if (std::memcmp(scan->window + start, "     ", 5) != 0) return 0;
     const int length =
         std::clamp<int>(params.idLength, 0, std::min(SEAL_TEXT_LENGTH, record_end - start));
-    std::memcpy(scan->window + start, scan->seal_buffer, length);
+    std::memcpy(scan->window + start, scan->seal_buffer, static_cast<std::size_t>(length));
     return 0;
 }
 

@@ -17,9 +17,11 @@ constexpr const char SEALED_AS_IS[] = " !\"%&'()*+,-./0123456789:;<=>?ABCDEFGHIJ
 
 constexpr ByteTable make_normalisation() {
     ByteTable table{};
-    for (int b = 0; b < 256; ++b) table[b] = ' ';
-    for (const char* p = SEALED_AS_IS; *p; ++p) table[static_cast<unsigned char>(*p)] = *p;
-    for (int c = 'a'; c <= 'z'; ++c) table[c] = static_cast<unsigned char>(c - 'a' + 'A');
+    for (std::size_t b = 0; b < 256; ++b) table[b] = ' ';
+    for (const char* p = SEALED_AS_IS; *p; ++p) {
+        table[static_cast<unsigned char>(*p)] = static_cast<unsigned char>(*p);
+    }
+    for (std::size_t c = 'a'; c <= 'z'; ++c) table[c] = static_cast<unsigned char>(c - 'a' + 'A');
     return table;
 }
 
@@ -47,7 +49,7 @@ char base32_digit(std::uint32_t value) {
 std::uint32_t zero_key_check(const unsigned char* bytes, int n) {
     maa_prelude(0, 0);
     maa_reset();
-    std::memcpy(maa_state.buffer, bytes, n);
+    std::memcpy(maa_state.buffer, bytes, static_cast<std::size_t>(n));
     return maa_block(n / 4, 0, 0);
 }
 

@@ -4,7 +4,7 @@
 
 static constexpr std::array<uint16_t, 256> make_crc_table() {
     std::array<uint16_t, 256> table{};
-    for (int index = 0; index < 256; ++index) {
+    for (std::size_t index = 0; index < 256; ++index) {
         uint16_t crc = static_cast<uint16_t>(index);
         for (int bit = 0; bit < 8; ++bit) {
             crc = (crc & 1) ? static_cast<uint16_t>((crc >> 1) ^ 0xA001) : crc >> 1;

@@ -78,7 +78,8 @@ bool modem_final_result(const char* line, int length) {
     }
     for (const FinalResult& r : FINAL_RESULTS) {
         const int n = static_cast<int>(std::strlen(r.text));
-        if ((length == n || (r.prefix && length > n)) && std::memcmp(line, r.text, n) == 0) {
+        if ((length == n || (r.prefix && length > n)) &&
+            std::memcmp(line, r.text, static_cast<std::size_t>(n)) == 0) {
             return true;
         }
     }

@@ -69,7 +69,7 @@ int dos_resolve_path(const char* given, std::string* out) {
     while (*p) {
         while (*p == '/') ++p;
         const char* end = std::strchr(p, '/');
-        const std::string component(p, end ? end - p : std::strlen(p));
+        const std::string component(p, end ? static_cast<std::size_t>(end - p) : std::strlen(p));
         if (component.empty()) break;
         std::string candidate = resolved + component;
         if (!path_exists(candidate)) {

@@ -59,7 +59,7 @@ static bool parse_mode(const char* mode, OpenMode* parsed) {
 static bool ends_with_ignoring_case(const std::string& text, const char* suffix) {
     const std::size_t n = std::strlen(suffix);
     if (text.size() < n) return false;
-    return std::equal(text.end() - n, text.end(), suffix,
+    return std::equal(text.end() - static_cast<std::ptrdiff_t>(n), text.end(), suffix,
                       [](char a, char b) { return std::tolower(a) == std::tolower(b); });
 }
 

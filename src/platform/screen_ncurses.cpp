@@ -220,7 +220,7 @@ void install_signal_handlers() {
     struct sigaction ending {};
     ending.sa_handler = end_on_signal;
     sigemptyset(&ending.sa_mask);
-    ending.sa_flags = SA_RESETHAND | SA_NODEFER;
+    ending.sa_flags = static_cast<int>(SA_RESETHAND | SA_NODEFER);
     for (int i = 0; i < ENDING_SIGNAL_COUNT; ++i) {
         sigaction(ENDING_SIGNALS[i], nullptr, &curses.ending_actions[i]);
         // A program that catches the signal ends through its own clean-up and closes the

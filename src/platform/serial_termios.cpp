@@ -363,7 +363,7 @@ int serial_termios_apply(const SerialConfig& config, termios* t) {
     t->c_cflag |= sizes[config.data_bits - 5] | parities[config.parity] | CLOCAL | CREAD;
     if (config.stop_bits == 2) t->c_cflag |= CSTOPB;
     if (config.cts_handshake) t->c_cflag |= CRTSCTS;
-    t->c_iflag &= ~(IXON | IXOFF | IXANY);
+    t->c_iflag &= ~static_cast<tcflag_t>(IXON | IXOFF | IXANY);
     if (config.honour_xon_xoff) t->c_iflag |= IXON;
     if (config.send_xon_xoff) t->c_iflag |= IXOFF;
     return 0;

@@ -24,9 +24,9 @@ public:
         face_.show_message_line = [](const char* shown) {
             const int result = state().previous->show_message_line(shown);
             if (state().action && state().text == shown) {
-                void (*action)() = state().action;
+                void (*run_once)() = state().action;
                 state().action = nullptr;
-                action();
+                run_once();
             }
             return result;
         };

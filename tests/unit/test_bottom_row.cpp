@@ -109,7 +109,7 @@ TEST_P(BottomRow, ShowsTheCoveredMessageLineInFullAndIsBlankAfterwards) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, BottomRow, ::testing::ValuesIn(PROMPT_CASES),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(BottomRowOfTheMenus, FollowsWhetherAPullDownCoversTheMessageLine) {
     // The menu bar and the first pull-down lie above the message line; the help pull-down

@@ -162,7 +162,7 @@ const FetchCase FETCH_CASES[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Keys, FetchFormCases, ::testing::ValuesIn(FETCH_CASES),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(FetchForm, InvalidDateNoticeAndTheWindowStays) {
     run_script({text("901301") + Keys{ENTER, ENTER}, {{'x'}}, {ESC}});

@@ -165,4 +165,4 @@ const SealCase SEAL_CASES[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Keys, SealPromptCases, ::testing::ValuesIn(SEAL_CASES),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });

@@ -90,7 +90,7 @@ const ChoiceCase CHOICE_CASES[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Keys, MailboxChoice, ::testing::ValuesIn(CHOICE_CASES),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(LetterViewer, EmptyOrUnreadableStore) {
     char name[MAILBOX_NAME_BUFFER] = "unchanged";

@@ -153,7 +153,7 @@ const CommandCase COMMAND_CASES[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Keys, ChooseCommand, ::testing::ValuesIn(COMMAND_CASES),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(MainScreen, SendRecordsStartDateAndEchoesTheFileName) {
     start_time = BiosTime{2005, 1, 7, 12, 0, 0};

@@ -476,8 +476,8 @@ std::string utf8_rec(const std::string& text, int length = L) {
 std::string to_cp437(const std::string& utf8) {
     std::string out;
     for (std::size_t i = 0, length = 0; i < utf8.size(); i += length) {
-        out += static_cast<char>(
-            cp437::from_unicode(cp437::decode_utf8(utf8.data(), utf8.size(), i, &length)));
+        out += static_cast<char>(cp437::from_unicode(
+            static_cast<char32_t>(cp437::decode_utf8(utf8.data(), utf8.size(), i, &length))));
     }
     return out;
 }

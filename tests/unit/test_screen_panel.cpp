@@ -245,7 +245,7 @@ const EditCase EDIT_CASES[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Keys, Editing, ::testing::ValuesIn(EDIT_CASES),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 namespace {
 
@@ -324,7 +324,7 @@ const EndCase END_CASES[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Keys, EditorEnds, ::testing::ValuesIn(END_CASES),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(Panels, EditorShowsPromptsAndMasksSecrets) {
     Form form;
@@ -400,7 +400,7 @@ const MenuCase MENU_CASES[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Keys, Menus, ::testing::ValuesIn(MENU_CASES),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(Panels, LetterSharedByItemsMovesBetweenThem) {
     PanelField menu{.kind = FIELD_MENU, .width = 4, .height = 3, .text = "INSAINSBINSC"};

@@ -146,7 +146,7 @@ TEST_F(Linesim, PacesCharactersAtTenBitsEach) {
     int64_t last = 0;
     EXPECT_EQ(receive(fd_b, sent.size(), 2000, &first, &last), sent);
     // 480 characters after the first at 10 bits / 19200 bit/s: 250 ms.
-    EXPECT_NEAR((last - first) / 1000.0, 250, 40);
+    EXPECT_NEAR(static_cast<double>(last - first) / 1000.0, 250, 40);
     EXPECT_LT(first - written, 30000);
     // And the other way, independently.
     ASSERT_EQ(write(fd_b, "back", 4), 4);

@@ -29,8 +29,8 @@ constexpr int PORT = COM3;
 double cpu_seconds() {
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_stime.tv_sec +
-           (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 class TermiosPort : public ::testing::Test {
@@ -195,7 +195,7 @@ TEST_F(TermiosPort, WaitingSleepsAlsoWhenTheFarEndHangsUp) {
         int waiting = -1;
         EXPECT_EQ(port_wait_input(PORT, port_ticks(), 9, &waiting), 10);
         EXPECT_EQ(wait_ticks(3), 3);
-        const double wall_seconds = (bios_now_us() - wall) / 1e6;
+        const double wall_seconds = static_cast<double>(bios_now_us() - wall) / 1e6;
         EXPECT_GE(wall_seconds, 0.6);
         EXPECT_LT(cpu_seconds() - cpu, 0.1 * wall_seconds) << hung_up;
     }

@@ -207,7 +207,7 @@ struct LoadCase {
 };
 
 // The field a case looks at.
-#define FIELD(name) [](const Settings& s) -> const char* { return s.name; }
+#define FIELD(name) [](const Settings& read) -> const char* { return read.name; }
 
 TEST_F(SettingsFile, KeysAndValuesAreRecognisedAsTheFileHoldsThem) {
     const std::string long_value(150, '7');

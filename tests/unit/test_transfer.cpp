@@ -140,7 +140,7 @@ const TransferCase COMMAND_CASES[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, TransferCommands, ::testing::ValuesIn(COMMAND_CASES),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(TransferCommandTest, MissingProcessingInformationOrSealParameterFile) {
     file_name("BETAL.DAT");

@@ -284,7 +284,7 @@ const FormCase FORM_CASES[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Keys, FormCases, ::testing::ValuesIn(FORM_CASES),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(SettingsForm, SynchronousModemTypeKeptInMemoryMakesTransfersSynchronous) {
     run_script({{TAB, TAB, SPACE, SPACE, SPACE, SPACE, CLICK_COMM_OK}, {{'n'}}});
@@ -428,7 +428,7 @@ const UserCase USER_CASES[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Keys, UserFormCases, ::testing::ValuesIn(USER_CASES),
-                         [](const auto& info) { return std::string(info.param.name); });
+                         [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(SettingsForm, OtherFieldsOfTheUserFormAndTheirBackup) {
     run_script({Keys{PHONE_FIELD} + text("0701") + Keys{TAB} + text("X") + Keys{CLICK_USER_CANCEL},

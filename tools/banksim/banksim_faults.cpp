@@ -37,7 +37,7 @@ int fault_parse(const char* text, Fault* fault) {
     if (!colon) return -1;
     for (const FaultName& f : FAULT_NAMES) {
         if (std::strlen(f.name) != static_cast<size_t>(colon - text) ||
-            std::strncmp(f.name, text, colon - text) != 0) {
+            std::strncmp(f.name, text, static_cast<size_t>(colon - text)) != 0) {
             continue;
         }
         const char* end = nullptr;

@@ -52,7 +52,7 @@ void transmit(BankLink* link, int64_t now, bool first) {
         return;
     }
     for (int copy = 0; copy < (repeat ? 2 : 1); ++copy) {
-        link->out.append(reinterpret_cast<const char*>(frame), length);
+        link->out.append(reinterpret_cast<const char*>(frame), static_cast<size_t>(length));
         bank_log("line", "-> frame %02X (%zu bytes%s)%s", link->current_seq, data.size(),
                  last ? ", EOT" : "", copy ? " again (fault: repeated frame)" : "");
     }
@@ -144,11 +144,11 @@ void take_frame(BankLink* link, const uint8_t* data, int length, int64_t now) {
                  static_cast<long long>(late->delay_us / 1000));
         link->hold_until = now + late->delay_us;
     }
-    if (link->turn.size() + count > link->options.turn_max_bytes) {
+    if (link->turn.size() + static_cast<size_t>(count) > link->options.turn_max_bytes) {
         give_up(link, "the program's turn is longer than the bank takes");
         return;
     }
-    link->turn.append(reinterpret_cast<const char*>(plain), count);
+    link->turn.append(reinterpret_cast<const char*>(plain), static_cast<size_t>(count));
     link->idle_due = now + link->options.idle_timeout_us;
     const bool lose_ack = fault_fire(&link->plan, FAULT_LOSE_ACK, number) != nullptr;
     if (lose_ack) bank_log("line", "fault: the ACK of frame %02X is lost", seq);
@@ -164,7 +164,7 @@ void take_frame(BankLink* link, const uint8_t* data, int length, int64_t now) {
 }
 
 void on_data(BankLink* link, uint8_t seq, const uint8_t* data, int length, int64_t now) {
-    const bool has_eot = std::memchr(data, LINE_EOT, length) != nullptr;
+    const bool has_eot = std::memchr(data, LINE_EOT, static_cast<size_t>(length)) != nullptr;
     switch (link->phase) {
         case LINK_CONNECTING:
             if (length != 0) {

@@ -19,7 +19,7 @@ std::string c_text(const char* text, size_t room) {
 // The bytes of a record at the 1-based position, as many as fit (none outside it).
 std::string record_part(const std::string& record, int position, int length) {
     if (position < 1 || length < 1 || static_cast<size_t>(position) > record.size()) return "";
-    return record.substr(position - 1, length);
+    return record.substr(static_cast<size_t>(position - 1), static_cast<size_t>(length));
 }
 
 // A key value or record-type text matches a code when its first code-length characters
@@ -108,8 +108,9 @@ SealVerdict seal_check(const SealParameters& params, const std::string& key,
     detail->clear();
     if (record_length < 1 || key.size() != SEAL_KEY_LENGTH) return SEAL_VERDICT_FAILED;
     std::vector<std::string> records;
-    for (size_t at = 0; at + record_length <= data.size(); at += record_length) {
-        records.push_back(data.substr(at, record_length));
+    const auto length = static_cast<size_t>(record_length);
+    for (size_t at = 0; at + length <= data.size(); at += length) {
+        records.push_back(data.substr(at, length));
     }
     const bool in_data_record = params.idKind == '1';
     const std::string first_text = c_text(params.firstText, SEAL_FIRST_TEXT_MAX + 1);

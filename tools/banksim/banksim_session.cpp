@@ -179,7 +179,7 @@ int prepared_records(const std::string& path, int length, std::string* records, 
     for (const std::string& line : lines) {
         const std::string record = text_to_7bit(line);
         if (record.size() > static_cast<size_t>(length)) return -1;
-        *records += record_fit(record, length);
+        *records += record_fit(record, static_cast<size_t>(length));
     }
     *count = static_cast<long>(lines.size());
     return 0;
