@@ -167,7 +167,7 @@ int list_find(const char* list, int width, const char* text, bool loosely) {
         const int length = list_value(list, i, &value);
         bool same = true;
         for (int c = 0; c < width && same; ++c) {
-            const auto want = c < length ? static_cast<unsigned char>(value[c]) : ' ';
+            const auto want = static_cast<unsigned char>(c < length ? value[c] : ' ');
             const auto got = static_cast<unsigned char>(text[c]);
             same = got == want ||
                    (loosely && (fold(got) == fold(want) || (want == 0xFF && got == ' ')));
