@@ -36,6 +36,7 @@
 #include "state/face.h"
 #include "state/messages.h"
 #include "state/session.h"
+#include "state/transfer_record.h"
 #include "ui/screen_face.h"
 
 namespace {
@@ -204,10 +205,11 @@ int main(int argc, char** argv) {
     double send_cpu = -1;
     if (runs("send")) {
         Line line(speed);
+        Transfer transfer;
         job_settings(home, "S", "BGI");
         std::ofstream(home + "BENCH.DAT", std::ios::binary) << records_text("\r\n");
         const double start = wall_seconds();
-        const int result = line.up() ? async_send((home + "BENCH.DAT").c_str()) : -1;
+        const int result = line.up() ? async_send(transfer, (home + "BENCH.DAT").c_str()) : -1;
         const Mark* data = mark_of("Skickar data till Betalverk, vg. vänta ....."_cp);
         const Mark* after = mark_of("Hämtar brev från Betalverk, vg. vänta ....."_cp);
         if (result != 0 || !data || !after) {
@@ -223,13 +225,14 @@ int main(int argc, char** argv) {
     double fetch_cpu = -1;
     if (runs("fetch")) {
         Line line(speed);
+        Transfer transfer;
         job_settings(home, "R", "LBR");
         const std::string lines = records_text("\n");
         const std::string outbox = line.bank_folder + "outbox/DEMO000001/";
         std::filesystem::create_directories(outbox);
         std::ofstream(outbox + "LBR-260301a.txt", std::ios::binary) << lines;
         set_field(settings.transfer_file_name, (home + "RETUR.DAT").c_str());
-        const int result = line.up() ? async_fetch(settings.transfer_file_name) : -1;
+        const int result = line.up() ? async_fetch(transfer, settings.transfer_file_name) : -1;
         const Mark* data = mark_of("Hämtar data från Betalverk, vg. vänta ....."_cp);
         const Mark* after = mark_of("Konverterar hämtat data, vg. vänta ....."_cp);
         if (result != 0 || !data || !after) {
@@ -243,12 +246,13 @@ int main(int argc, char** argv) {
     double mail_wall = -1;
     if (runs("mail")) {
         Line line("", {"--instant"});
+        Transfer transfer;
         job_settings(home, "R", "LBR");
         const std::string mailbox = line.bank_folder + "mailbox/DEMO000001/";
         std::filesystem::create_directories(mailbox);
         std::ofstream(mailbox + "a.brev", std::ios::binary) << "Ett brev till kunden.\n";
         const double start = wall_seconds();
-        const int result = line.up() ? async_mailbox() : -1;
+        const int result = line.up() ? async_mailbox(transfer) : -1;
         mail_wall = wall_seconds() - start;
         if (result != 0) {
             std::fprintf(stderr, "bench_link: the mailbox fetch failed with %d\n", error_code);
@@ -261,10 +265,11 @@ int main(int argc, char** argv) {
     if (runs("scale")) {
         for (int records : SCALE_RECORDS) {
             Line line("", {"--instant"});
+            Transfer transfer;
             job_settings(home, "S", "BGI");
             std::ofstream(home + "SCALE.DAT", std::ios::binary) << records_text("\r\n", records);
             const double cpu = cpu_seconds();
-            const int result = line.up() ? async_send((home + "SCALE.DAT").c_str()) : -1;
+            const int result = line.up() ? async_send(transfer, (home + "SCALE.DAT").c_str()) : -1;
             scale_cpu.push_back(result == 0 ? (cpu_seconds() - cpu) / records : -1);
             if (result != 0) {
                 std::fprintf(stderr, "bench_link: the send of %d records failed with %d\n", records,

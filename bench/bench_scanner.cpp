@@ -27,6 +27,7 @@
 #include "md5_reference.h"
 #include "state/session.h"
 #include "state/settings.h"
+#include "state/transfer_record.h"
 
 namespace {
 
@@ -96,7 +97,8 @@ struct Workspace {
 
 // Scans the workspace's file into sandr1.tmp. 0 on success.
 int scan_once(const Workspace& w) {
-    return scan_outgoing_file(w.data.c_str(), (w.home + "sandr1.tmp").c_str(), RECORD);
+    Transfer transfer;
+    return scan_outgoing_file(transfer, w.data.c_str(), (w.home + "sandr1.tmp").c_str(), RECORD);
 }
 
 const Workspace& throughput_file() {
@@ -132,7 +134,10 @@ BENCHMARK(BM_md5sum)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0)
 int child_scan(const std::string& path) {
     const std::string home = std::filesystem::path(path).parent_path().string() + "/";
     configure_scan(home);
-    return scan_outgoing_file(path.c_str(), (home + "sandr1.tmp").c_str(), RECORD) == 0 ? 0 : 1;
+    Transfer transfer;
+    return scan_outgoing_file(transfer, path.c_str(), (home + "sandr1.tmp").c_str(), RECORD) == 0
+               ? 0
+               : 1;
 }
 
 // Runs this program as a child that scans a file of `bytes` bytes; its peak resident set
