@@ -21,8 +21,8 @@ const ExitStatusRow EXIT_STATUSES[] = {
     {12, "group 2, screen (2xx): 201 cancelled (also a seal key refused), 203 no file name"},
     {13, "group 3, disk (3xx)"},
     {14,
-     "group 4, connection (4xx): 401 busy, 402 no answer, 404 no carrier, 406 port; retry "
-     "later"},
+     "group 4, connection (4xx): 401 busy, 402 no answer, 404 no carrier, 406 port, 408 the "
+     "home directory in use; retry later"},
     {15, "group 5, transport (5xx): the line protocol"},
     {16, "group 6, the synchronous program (6xx)"},
     {EXIT_STARTUP, "a start-up check failed: no home directory, too little disk space"},

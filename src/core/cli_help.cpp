@@ -39,6 +39,8 @@ const char* const CLI_HELP_TEXT =
     "  --test                keep the temporary files of the transfer (as T does)\n"
     "  --redial N            after \"Upptaget!\" or \"Inget svar!\" dial up to N times more\n"
     "  --redial-wait SECONDS between those dials (default 60)\n"
+    "  --wait SECONDS        when another program works in the home directory, wait up\n"
+    "                        to SECONDS for it to end (otherwise refused at once, 14)\n"
     "  --quiet               print no results or progress; failures still go to stderr\n"
     "  --trace PATH          write every frame and modem command to PATH, secrets masked\n"
     "                        (the screen: environment variable SANDROVA_TRACE)\n"

@@ -104,6 +104,13 @@ const OptionRow OPTIONS[] = {
          o->redial_wait = static_cast<int>(n);
          return std::string();
      }},
+    {"--wait", true, TRANSFERS,
+     [](CliOptions* o, const std::string& v) {
+         const long n = bounded_number(v, 0, 86400);
+         if (n < 0) return std::string("--wait wants seconds 0..86400");
+         o->wait = static_cast<int>(n);
+         return std::string();
+     }},
 };
 
 const OptionRow* find_option(const std::string& name) {

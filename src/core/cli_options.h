@@ -35,6 +35,7 @@ struct CliOptions {
     bool quiet = false;
     int redial = 0;
     int redial_wait = 60;
+    int wait = 0;  // seconds a transfer waits for another program to leave the home
 };
 
 // Reads the arguments after the program's name. A first argument beginning with "T" or

@@ -10,10 +10,12 @@
 #include "cli_secrets.h"
 #include "config/date_check.h"
 #include "data/seal_key_gate.h"
+#include "home_guard.h"
 #include "link/dial1.h"
 #include "platform/bios.h"
 #include "platform/console.h"
 #include "platform/cp437.h"
+#include "platform/private_file.h"
 #include "platform/stop_signals.h"
 #include "state/line_trace.h"
 #include "state/messages.h"
@@ -121,9 +123,16 @@ int cli_run_transfer(const CliOptions& options) {
         cli_forget_secrets();
         return EXIT_USAGE;
     }
+    // Nothing of the home directory is touched before its lock is held.
+    if (home_guard_take(options.wait) != 0) {
+        cli_forget_secrets();
+        cli_report_error(error_code);
+        return exit_status_of(error_code);
+    }
     set_seal_key_ask(cli_seal_key_step);
     if (!options.trace.empty() && line_trace_open(options.trace.c_str()) != 0) {
-        cli_report(("sandrova: " + options.trace + ": " + std::strerror(errno)).c_str());
+        cli_report(("sandrova: " + options.trace + ": " + private_file_problem(errno)).c_str());
+        home_guard_give_back();
         cli_forget_secrets();
         return EXIT_USAGE;
     }
@@ -143,6 +152,7 @@ int cli_run_transfer(const CliOptions& options) {
         if (!wait_before_redial(options.redial_wait)) break;
     }
     line_trace_close();
+    home_guard_give_back();
     cli_forget_secrets();
     cli_face_finish();
     const ErrorCode error = transfer.outcome.error;

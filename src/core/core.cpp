@@ -15,8 +15,10 @@
 #include "cli_settings.h"
 #include "cli_transfer.h"
 #include "config/settings_file.h"
+#include "home_guard.h"
 #include "platform/cp437.h"
 #include "platform/dos.h"
+#include "platform/private_file.h"
 #include "platform/stop_signals.h"
 #include "state/line_trace.h"
 #include "state/messages.h"
@@ -105,14 +107,21 @@ static int screen_transfer() {
     return journaled_transfer(transfer);
 }
 
+// The transfers and the saves of the settings hold the home directory's lock.
 const CommandEntry COMMAND_TABLE[] = {
-    {CMD_SEND, screen_transfer<TransferCommand::send>},
-    {CMD_FETCH, screen_transfer<TransferCommand::fetch>},
+    {CMD_SEND, [] { return home_guard_run(screen_transfer<TransferCommand::send>); }},
+    {CMD_FETCH, [] { return home_guard_run(screen_transfer<TransferCommand::fetch>); }},
     {CMD_FILE_MENU, choose_menu_file},
-    {CMD_SAVE_COMMUNICATION, [] { return save_communication_settings(SETTINGS_FILE, &settings); }},
-    {CMD_SAVE_USER, [] { return save_user_settings(SETTINGS_FILE, &settings); }},
-    {CMD_SAVE_SYNC, [] { return save_sync_settings(SETTINGS_FILE, &settings); }},
-    {CMD_FETCH_MAIL, screen_transfer<TransferCommand::mail>},
+    {CMD_SAVE_COMMUNICATION,
+     [] {
+         return home_guard_run(
+             [] { return save_communication_settings(SETTINGS_FILE, &settings); });
+     }},
+    {CMD_SAVE_USER,
+     [] { return home_guard_run([] { return save_user_settings(SETTINGS_FILE, &settings); }); }},
+    {CMD_SAVE_SYNC,
+     [] { return home_guard_run([] { return save_sync_settings(SETTINGS_FILE, &settings); }); }},
+    {CMD_FETCH_MAIL, [] { return home_guard_run(screen_transfer<TransferCommand::mail>); }},
     {CMD_READ_MAIL, run_read_mail},
 };
 const std::size_t COMMAND_TABLE_SIZE = sizeof COMMAND_TABLE / sizeof COMMAND_TABLE[0];
@@ -175,7 +184,8 @@ static int run_screen(const CliOptions& options) {
     const char* trace =
         !options.trace.empty() ? options.trace.c_str() : dos_getenv("SANDROVA_TRACE");
     if (trace && *trace && line_trace_open(trace) != 0) {
-        std::fprintf(stderr, "sandrova: %s: %s (no line trace)\n", trace, std::strerror(errno));
+        std::fprintf(stderr, "sandrova: %s: %s (no line trace)\n", trace,
+                     private_file_problem(errno).c_str());
     }
     stop_signals_install(false);
     screen_open();

@@ -1,8 +1,8 @@
 // The journal of transfers: journal.jsonl in the home directory, one JSON object a line
 // for every transfer from the screen or the command line, successful or not. A line is
-// appended with a single write and synced, so that a crash leaves whole lines behind;
-// the file is created with mode 0600. It never holds the password or any part of the
-// seal key.
+// appended with a single write and synced, so that a crash leaves whole lines behind, and
+// the line after a torn one starts a line of its own; the file is kept private (mode 0600,
+// never through a symbolic link). It never holds the password or any part of the seal key.
 #pragma once
 
 #include <cstdint>
@@ -43,5 +43,5 @@ std::string json_string(const std::string& utf8);
 std::string journal_line(const JournalEntry& entry);
 
 // Appends the line of `entry` to home_directory + JOURNAL_FILE. Returns 0, or -1 with
-// errno.
+// errno (private_file_problem tells it).
 int journal_append(const JournalEntry& entry);

@@ -7,6 +7,7 @@
 #include "journal.h"
 #include "platform/bios.h"
 #include "platform/cp437.h"
+#include "platform/private_file.h"
 #include "platform/time_text.h"
 #include "state/line_trace.h"
 #include "state/messages.h"
@@ -74,6 +75,6 @@ int journaled_transfer(Transfer& t) {
         t.outcome.error = error_code;
         t.outcome.message = compose_error_message(error_code, message);
     }
-    if (journal_append(entry_of(t)) != 0) report_failure(t, std::strerror(errno));
+    if (journal_append(entry_of(t)) != 0) report_failure(t, private_file_problem(errno));
     return result;
 }

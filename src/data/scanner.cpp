@@ -2,6 +2,7 @@
 #include "scanner.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <utility>
@@ -260,6 +261,7 @@ int scan_outgoing_file(Transfer& transfer, const char* source, const char* desti
 
     const bool opened = scan_open_source(&files.source, source) == 0;
     files.destination.file = opened ? dos_fopen(destination, "w+b") : nullptr;
+    if (opened && !files.destination.file) report_file_problem(destination, errno);
     if (!files.destination.file) return fail(&scan, &files, ERROR_OPEN_FILE);
     if (files.source.utf8.on) write_output_line(UTF8_NOTICE);
     // Records with line ends: the lines should have the record length.

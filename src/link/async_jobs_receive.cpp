@@ -1,5 +1,6 @@
 // The bank's answers to a fetch: its two status records, the data file, the closing
 // count, and what follows the file.
+#include <cerrno>
 #include <cstdio>
 
 #include "async_jobs_steps.h"
@@ -47,7 +48,10 @@ int expect_status(int wanted, int length) {
 int receive_data_file(const char* path, int record_length, uint8_t* status) {
     received_record_count = 0;
     DosFile* file = dos_fopen(path, "w+b");
-    if (file == nullptr) return job_fail(ERROR_OPEN_FILE);
+    if (file == nullptr) {
+        report_file_problem(path, errno);
+        return job_fail(ERROR_OPEN_FILE);
+    }
     const bool add_line_ends = !config_equal_n(processing_info.kindLetter, "T", 1);
     const int records = line_receive_file(file, record_length, status, add_line_ends);
     // The file is whole only once it has been closed without a write error.

@@ -79,11 +79,12 @@ int dos_find_next(DosFindData* data);
 struct DosFile;
 
 // Opens a file. mode: "r", "w" or "a", optionally followed by "+" and by "b" (binary) or
-// "t" (text, the default), and "p" for a private file (created with mode 0600, and an
-// existing one replaced with "w" loses any access of group and others; names ending in
-// ".tmp" are always private). Existing names are resolved without regard to
-// case. Returns the stream, or nullptr when the file cannot be opened or created (a
-// read-only file opened for writing included).
+// "t" (text, the default), and "p" for a private file (names ending in ".tmp" are always
+// private: opened as private_file_open does, never through a symbolic link (ELOOP), only
+// a regular file (EINVAL), created with mode 0600, and an existing one loses any access
+// of group and others). A directory is never opened (EISDIR). Existing names are resolved
+// without regard to case. Returns the stream, or nullptr with errno when the file cannot
+// be opened or created (a read-only file opened for writing included).
 DosFile* dos_fopen(const char* path, const char* mode);
 
 // Closes the stream. A file being replaced takes the old one's place only now, and only

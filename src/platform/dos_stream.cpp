@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "dos.h"
+#include "private_file.h"
 
 constexpr int CTRL_Z = 0x1A;
 
@@ -107,14 +108,30 @@ static FILE* create_replacement(const std::string& path, const struct stat& old,
     return stream;
 }
 
-static FILE* create_new(const std::string& path, const OpenMode& mode) {
-    int flags = O_CREAT | O_CLOEXEC | (mode.update ? O_RDWR : O_WRONLY);
-    flags |= mode.kind == 'a' ? O_APPEND : O_TRUNC;
-    const int fd = open(path.c_str(), flags, is_private(path, mode) ? 0600 : 0666);
+// Opens `path` with open's `flags`; a private file through private_file_open (never a
+// symbolic link, only a regular file, mode 0600).
+static FILE* open_stream(const std::string& path, const OpenMode& mode, int flags) {
+    const int fd = is_private(path, mode) ? private_file_open(path.c_str(), flags)
+                                          : open(path.c_str(), flags | O_CLOEXEC, 0666);
     if (fd < 0) return nullptr;
     FILE* stream = fdopen(fd, stdio_mode(mode));
     if (!stream) close(fd);
     return stream;
+}
+
+static FILE* create_new(const std::string& path, const OpenMode& mode) {
+    int flags = O_CREAT | (mode.update ? O_RDWR : O_WRONLY);
+    flags |= mode.kind == 'a' ? O_APPEND : O_TRUNC;
+    return open_stream(path, mode, flags);
+}
+
+// The errno that refuses an existing file for a stream of `mode`, or 0: a directory is
+// never opened, and a private file only when it is a regular file, not a symbolic link.
+static int refusal(const struct stat& info, bool is_private_file) {
+    if (S_ISDIR(info.st_mode)) return EISDIR;
+    if (!is_private_file) return 0;
+    if (S_ISLNK(info.st_mode)) return ELOOP;
+    return S_ISREG(info.st_mode) ? 0 : EINVAL;
 }
 
 DosFile* dos_fopen(const char* path, const char* mode_text) {
@@ -125,10 +142,11 @@ DosFile* dos_fopen(const char* path, const char* mode_text) {
     }
     std::string resolved;
     const bool exists = dos_resolve_path(path, &resolved) == 0;
+    const bool private_file = is_private(resolved, mode);
     struct stat info {};
-    if (exists && stat(resolved.c_str(), &info) != 0) return nullptr;
-    if (exists && S_ISDIR(info.st_mode)) {
-        errno = EISDIR;
+    if (exists && (private_file ? lstat : stat)(resolved.c_str(), &info) != 0) return nullptr;
+    if (const int error = exists ? refusal(info, private_file) : 0; error != 0) {
+        errno = error;
         return nullptr;
     }
     const bool writes = mode.kind != 'r' || mode.update;
@@ -140,7 +158,7 @@ DosFile* dos_fopen(const char* path, const char* mode_text) {
     auto* file = new DosFile;
     file->text = mode.text;
     if (mode.kind == 'r') {
-        file->stream = std::fopen(resolved.c_str(), stdio_mode(mode));
+        file->stream = open_stream(resolved, mode, mode.update ? O_RDWR : O_RDONLY);
     } else if (mode.kind == 'w' && exists) {
         file->stream = create_replacement(resolved, info, mode, &file->temporary_path);
         file->replaced_path = resolved;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 
 namespace {
 
@@ -69,10 +70,59 @@ int private_file_read_lines(const char* path, std::size_t max_bytes,
     return status;
 }
 
-int private_file_append(const char* path, const char* bytes, std::size_t length) {
-    const int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600);
+int private_file_open(const char* path, int flags) {
+    int fd = -1;
+    do {
+        fd = open(path, flags | O_NOFOLLOW | O_CLOEXEC | O_NOCTTY | O_NONBLOCK, 0600);
+    } while (fd < 0 && errno == EINTR);
     if (fd < 0) return -1;
-    int status = write_all(fd, bytes, length);
+    struct stat info {};
+    int error = 0;
+    if (fstat(fd, &info) != 0) {
+        error = errno;
+    } else if (S_ISDIR(info.st_mode)) {
+        error = EISDIR;
+    } else if (!S_ISREG(info.st_mode)) {
+        error = EINVAL;
+    } else if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0 &&
+               fchmod(fd, info.st_mode & S_IRWXU) != 0) {
+        error = EPERM;
+    }
+    if (error == 0) {
+        // Blocking from here on: O_NONBLOCK only kept a FIFO from holding up the open.
+        (void)fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+        return fd;
+    }
+    close(fd);
+    errno = error;
+    return -1;
+}
+
+std::string private_file_problem(int error) {
+    switch (error) {
+        case ELOOP:
+            return "Symbolic link, not followed";
+        case EINVAL:
+            return "Not a regular file";
+        case EPERM:
+            return "Its mode cannot be made 0600";
+        default:
+            return strerrordesc_np(error);
+    }
+}
+
+int private_file_append_line(const char* path, const char* bytes, std::size_t length) {
+    const int fd = private_file_open(path, O_RDWR | O_APPEND | O_CREAT);
+    if (fd < 0) return -1;
+    struct stat info {};
+    char last = '\n';
+    int status = fstat(fd, &info) == 0 ? 0 : -1;
+    if (status == 0 && info.st_size > 0 && pread(fd, &last, 1, info.st_size - 1) != 1) status = -1;
+    if (status == 0) {
+        std::string line = last == '\n' ? "" : "\n";
+        line.append(bytes, length);
+        status = write_all(fd, line.data(), line.size());
+    }
     if (status == 0 && fsync(fd) != 0) status = -1;
     const int saved = errno;
     if (close(fd) != 0 && status == 0) return -1;
@@ -81,7 +131,7 @@ int private_file_append(const char* path, const char* bytes, std::size_t length)
 }
 
 std::FILE* private_file_open_stream(const char* path) {
-    const int fd = open(path, O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC | O_NOCTTY, 0600);
+    const int fd = private_file_open(path, O_RDWR | O_APPEND | O_CREAT);
     if (fd < 0) return nullptr;
     std::FILE* stream = fdopen(fd, "a");
     if (!stream) close(fd);

@@ -21,13 +21,30 @@ constexpr int PRIVATE_FILE_TOO_LONG = -4;     // longer than max_bytes
 int private_file_read_lines(const char* path, std::size_t max_bytes,
                             std::vector<std::string>* lines);
 
-// Appends `length` bytes to the file at `path` with one write and waits until they are on
-// the disk; the file is created with mode 0600 when missing. Returns 0, or -1 with errno
-// (a short write also counts as a failure).
-int private_file_append(const char* path, const char* bytes, std::size_t length);
+// Opens the file at `path` as a file only its owner may use: never through a symbolic
+// link, only a regular file, and its mode kept at 0600 (an existing file's group and
+// other bits are taken away). `flags` are open's (O_RDONLY, O_WRONLY | O_APPEND,
+// O_RDWR...), with O_CREAT to make a missing file (mode 0600). Returns the descriptor
+// (close-on-exec), or -1 with errno: ELOOP for a symbolic link, EISDIR for a directory,
+// EINVAL for another file that is not regular (a FIFO, a device), EPERM when its mode
+// cannot be tightened (another user's file), or open's own reason. Nothing is changed
+// on failure.
+int private_file_open(const char* path, int flags);
 
-// Opens the file at `path` for appending as a stream, created with mode 0600 when missing.
-// Returns the stream, or nullptr with errno.
+// The reason for a failed private_file_open (or another open of a private file) as the
+// messages give it: "Symbolic link, not followed", "Not a regular file", "Its mode
+// cannot be made 0600", else the system's text of `error` ("Is a directory").
+std::string private_file_problem(int error);
+
+// Appends one line (`length` bytes ending in a line feed) to the private file at `path`
+// (private_file_open, created when missing) with one write, and waits until it is on the
+// disk. When the file does not end in a line feed (an earlier write was cut short), the
+// line gets one in front, in the same write, so that it starts a line of its own.
+// Returns 0, or -1 with errno (a short write also counts as a failure).
+int private_file_append_line(const char* path, const char* bytes, std::size_t length);
+
+// Opens the private file at `path` (private_file_open, created when missing) for
+// appending as a stream. Returns the stream, or nullptr with errno.
 std::FILE* private_file_open_stream(const char* path);
 
 // Creates the directory `path` with mode 0700 (an existing one is kept, its mode set to

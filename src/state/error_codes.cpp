@@ -98,6 +98,8 @@ const char* error_text(ErrorCode code) {
             return "Kan ej initiera Kommunikationsport!"_cp;
         case ERROR_DIAL_CANCELLED:
             return "Avbrott begärt!"_cp;
+        case ERROR_HOME_BUSY:
+            return "Hemkatalogen är upptagen!"_cp;
 
         case ERROR_LINE_PROTOCOL:
             return "Protokoll fel! Kontakta Betalverk."_cp;

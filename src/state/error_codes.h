@@ -58,6 +58,7 @@ enum ErrorCode : std::int16_t {
     ERROR_DIAL_MODEM = 405,        // "Kan ej initiera Modem!"
     ERROR_DIAL_PORT = 406,         // "Kan ej initiera Kommunikationsport!"
     ERROR_DIAL_CANCELLED = 407,    // "Avbrott begärt!"
+    ERROR_HOME_BUSY = 408,         // "Hemkatalogen är upptagen!" (another program works there)
 
     // Group 5, "Datatransporten": the line protocol.
     ERROR_LINE_PROTOCOL = 501,   // "Protokoll fel! Kontakta Betalverk."

@@ -1,8 +1,11 @@
 #include "messages.h"
 
 #include <cstdio>
+#include <string>
 
 #include "face.h"
+#include "platform/dos.h"
+#include "platform/private_file.h"
 
 ErrorCode error_code = ERROR_NONE;
 
@@ -41,6 +44,12 @@ int write_explanation_line(const char* text) {
     const Face& face = current_face();
     return face.write_explanation_line ? face.write_explanation_line(text)
                                        : face.write_output_line(text);
+}
+
+void report_file_problem(const char* path, int error) {
+    const DosPathParts parts = dos_split_path(path);
+    write_explanation_line(
+        (parts.name + parts.extension + ": " + private_file_problem(error)).c_str());
 }
 
 int clear_output_window() {

@@ -38,6 +38,11 @@ int write_explanation_line(const char* text);
 // Blanks the output window; the next line is written at its top. Returns 0.
 int clear_output_window();
 
+// Writes the line that names a file the program could not open and why: its name without
+// the directory and the reason of errno `error` as private_file_problem gives it
+// ("sandr1.tmp: Is a directory").
+void report_file_problem(const char* path, int error);
+
 // Shows the phase and progress of the running transfer (one short line; "" when it has
 // ended) through the face in use.
 void show_progress(const char* text);

@@ -22,7 +22,7 @@ class Run:
 def run_cli(program, args, cwd, env=None, answer_dial=True, timeout=90, watch=None):
     """Runs program with args in cwd on a pty of its own; a dial prompt on the terminal is
     answered with Enter when answer_dial. watch(pid, terminal_text) is called while it
-    runs. Returns a Run."""
+    runs; bytes it returns are typed on the terminal. Returns a Run."""
     folder = tempfile.mkdtemp(prefix="sandrova-cli-")
     out_path = os.path.join(folder, "out")
     err_path = os.path.join(folder, "err")
@@ -51,7 +51,9 @@ def run_cli(program, args, cwd, env=None, answer_dial=True, timeout=90, watch=No
             answered += 1
             os.write(fd, b"\r")
         if watch:
-            watch(pid, text)
+            typed = watch(pid, text)
+            if typed:
+                os.write(fd, typed)
         done, code = os.waitpid(pid, os.WNOHANG)
         if done:
             status = os.waitstatus_to_exitcode(code)

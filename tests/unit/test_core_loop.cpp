@@ -105,6 +105,7 @@ TEST_F(OutputWindow, EveryCodeHasItsTextAndNoOtherHasOne) {
         {405, "Kan ej initiera Modem!"_cp},
         {406, "Kan ej initiera Kommunikationsport!"_cp},
         {407, "Avbrott begärt!"_cp},
+        {408, "Hemkatalogen är upptagen!"_cp},
         {501, "Protokoll fel! Kontakta Betalverk."_cp},
         {502, "Kan ej läsa från kommunikationslinjen!"_cp},
         {503, "Kan ej skriva till kommunikationslinjen!"_cp},

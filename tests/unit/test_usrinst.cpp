@@ -3,10 +3,12 @@
 #include <cstring>
 #include <string>
 
+#include "../support/headless_text.h"
 #include "config/settings_file.h"
 #include "core/core.h"
 #include "core/transfer.h"
 #include "data/seal_key_check.h"
+#include "other_home_holder.h"
 #include "platform/screen_window.h"
 #include "pnl/usr_inst.h"
 #include "test_forms_support.h"
@@ -525,4 +527,27 @@ TEST_F(SettingsSave, NotSavedOrCancelledWritesNothing) {
     EXPECT_EQ(error_code, ERROR_SCREEN_CANCELLED);
     EXPECT_EQ(home_.read("sandrova.cfg"), installed);
     EXPECT_STREQ(reloaded().kommunikationsport, "COM1 ");
+}
+
+TEST_F(SettingsSave, ASaveWhileAnotherProgramHoldsTheHomeIsRefusedNamingIt) {
+    const std::string installed = home_.read("sandrova.cfg");
+    OtherHolder other(home_.path);
+    ASSERT_GT(other.pid, 0);
+    EXPECT_EQ(choose_and_run(7, {{SPACE, CLICK_COMM_OK}, {{'J'}}}), CMD_SAVE_COMMUNICATION);
+    EXPECT_EQ(error_code, 408);
+    EXPECT_EQ(home_.read("sandrova.cfg"), installed);
+    const std::string named = home_.path + ": the home directory is in use (held by process " +
+                              std::to_string(other.pid) + " (";
+    // A long line goes on in the next row at the window's full width.
+    std::string window;
+    for (const std::string& row : headless_text::output_window_rows()) {
+        window += row + std::string(static_cast<std::size_t>(TTY_WIDTH) - row.size(), ' ');
+    }
+    EXPECT_NE(window.find(named), std::string::npos) << window;
+    EXPECT_NE(window.find("Uppkoppling meddelar: Hemkatalogen är upptagen!"_cp), std::string::npos)
+        << window;
+    // Once the other program has ended, the same save goes through.
+    other.let_go();
+    EXPECT_EQ(choose_and_run(7, {{SPACE, CLICK_COMM_OK}, {{'J'}}}), CMD_SAVE_COMMUNICATION);
+    EXPECT_NE(home_.read("sandrova.cfg"), installed);
 }
