@@ -11,6 +11,7 @@
 #include "config/settings_file.h"
 #include "core.h"
 #include "data/seal.h"
+#include "home_guard.h"
 #include "platform/bios.h"
 #include "platform/cp437.h"
 #include "platform/screen_panel.h"
@@ -159,7 +160,9 @@ std::string sysdate() {
 // The home directory's lock, held from before the settings file is read until what was
 // set is saved, so that a transfer never reads the file half set.
 int hold_home_lock() {
-    return 0;
+    if (home_guard_take(0) == 0) return 0;
+    cli_report_error(error_code);
+    return -1;
 }
 
 // The settings file into the Settings: 0, or -1 after telling error_code.
@@ -323,8 +326,12 @@ int cli_settings(const CliOptions& options) {
         if (load() != 0) return exit_status_of(error_code);
         return verb.empty() ? list_all() : get_one(words);
     }
-    if (verb == "set") return set_values(words);
-    if (verb == "seal-key") return set_seal_key(words, options.file);
+    // The lock set and seal-key take goes with their end.
+    int status = -1;
+    if (verb == "set") status = set_values(words);
+    if (verb == "seal-key") status = set_seal_key(words, options.file);
+    home_guard_give_back();
+    if (status >= 0) return status;
     return usage("unknown word " + verb +
                  ": settings [get KEY | set KEY VALUE ... | seal-key "
                  "--file PATH]");

@@ -12,6 +12,7 @@
 #include "config/settings_file.h"
 #include "core/cli_exit.h"
 #include "core/cli_settings.h"
+#include "other_home_holder.h"
 #include "platform/screen_panel.h"
 #include "pnl/usr_inst.h"
 #include "test_forms_support.h"
@@ -145,6 +146,26 @@ TEST_F(SettingsFromTheCommandLine, SealKeyErasedByBlankLines) {
               0);
     ASSERT_EQ(settings_command({"seal-key"}, key_file("\n\n")), 0);
     EXPECT_EQ(home_.read("sandrova.cfg"), template_file());
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(SettingsFromTheCommandLine, ASetWhileAnotherProgramHoldsTheHomeIsRefused) {
+    const std::string before = home_.read("sandrova.cfg");
+    {
+        OtherHolder other(home_.path);
+        ASSERT_GT(other.pid, 0);
+        EXPECT_EQ(settings_command({"set", "kundidentitet", "KUND99"}), 14);
+        EXPECT_EQ(error_code, ERROR_HOME_BUSY);
+        EXPECT_EQ(home_.read("sandrova.cfg"), before);
+    }
+    EXPECT_EQ(settings_command({"set", "kundidentitet", "KUND99"}), 0);
+    EXPECT_NE(home_.read("sandrova.cfg"), before);
+    // The lock went with the command: another program may take the home again.
+    OtherHolder next(home_.path);
+    EXPECT_GT(next.pid, 0);
 }
 
 }  // namespace
