@@ -11,6 +11,8 @@
 #include "platform/cp437.h"
 #include "platform/dos.h"
 #include "state/messages.h"
+#include "state/session.h"
+#include "ui/letter_viewer.h"
 
 namespace {
 
@@ -54,7 +56,7 @@ int list_mailbox() {
 }
 
 int print_mailbox_file(const std::string& name) {
-    char path[DOS_PATH_MAX];
+    char path[HOME_DIRECTORY_MAX + static_cast<std::size_t>(MAILBOX_NAME_BUFFER) + 1];
     if (mailbox_file_path(name.c_str(), path, sizeof path) != 0)
         return failed(ERROR_DISK_NOT_FOUND);
     DosFile* file = dos_fopen(path, "r");

@@ -55,7 +55,7 @@ int get_os_version() {
 static bool try_home_candidate(std::string directory, char* result) {
     if (directory.empty()) return false;
     if (directory.back() != '/') directory += '/';
-    if (directory.size() + sizeof PROCESSING_INFO_FILE - 1 > HOME_DIRECTORY_MAX) return false;
+    if (directory.size() > HOME_DIRECTORY_MAX) return false;
     DosFindData found;
     if (dos_find_first((directory + PROCESSING_INFO_FILE).c_str(), DOS_ATTR_NORMAL, &found) != 0) {
         return false;
@@ -166,6 +166,13 @@ int find_given_home(const char* directory, char* result) {
 static int find_program_home(const CliOptions& options, int argc, const char* const* argv) {
     const char* given = !options.home.empty() ? options.home.c_str() : dos_getenv("SANDROVA_HOME");
     if (given && *given) {
+        if (std::strlen(given) + 1 > HOME_DIRECTORY_MAX) {
+            std::fprintf(stderr,
+                         "sandrova: %s: the path of the home directory is too long (at most %zu "
+                         "characters)\n",
+                         given, HOME_DIRECTORY_MAX - 1);
+            return -1;
+        }
         if (find_given_home(given, home_directory) == 0) return 0;
         print_startup_message(
             "Programmet hittar ej Sandrova-katalogen eller nödvändiga filer!\n"_cp);

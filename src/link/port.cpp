@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "platform/bios.h"
 #include "port_reply.h"
@@ -376,7 +377,10 @@ int modem_cmd_send(const char* text, int* accepted) {
                             {text, static_cast<int>(std::strlen(text))},
                             {c->suffix, c->suffix_length}};
     *accepted = 0;
-    line_trace_modem('>', text, static_cast<int>(std::strlen(text)));
+    // Traced as it goes to the modem: "AT" and the command, without the carriage return.
+    const std::string sent =
+        std::string(c->prefix, static_cast<std::size_t>(c->prefix_length)) + text;
+    line_trace_modem('>', sent.c_str(), static_cast<int>(sent.size()));
     reply_watch_begin(c->port);
     for (int i = 0; i < 3; ++i) {
         int taken = 0;

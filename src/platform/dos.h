@@ -20,6 +20,9 @@
 
 constexpr int DOS_PATH_MAX = 256;
 
+// The longest path the system takes, its final NUL included (Linux's PATH_MAX).
+constexpr std::size_t SYSTEM_PATH_MAX = 4096;
+
 // --- Version -------------------------------------------------------------------------------
 
 // The version of the operating system as the program knows it: 5.00.

@@ -5,9 +5,12 @@
 
 #include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cstring>
 
 #include "dos.h"
+
+static_assert(SYSTEM_PATH_MAX == PATH_MAX, "SYSTEM_PATH_MAX is the system's PATH_MAX");
 
 DosPathParts dos_split_path(const char* path) {
     const std::string text = path;

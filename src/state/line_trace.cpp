@@ -1,5 +1,6 @@
 #include "line_trace.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -16,26 +17,35 @@ struct {
     std::FILE* file = nullptr;
     std::vector<std::string> secrets;
     std::vector<bool> on_line;  // of each secret: it may be split between frames
+    // The last bytes traced in each direction ('>' and '<'), fewer than the longest
+    // secret: a secret is found in the stream of a direction, however frames cut it.
+    std::string tails[2];
 } trace;
 
-// Marks in `hidden` every byte of `bytes` that belongs to a secret: whole occurrences,
-// and a start that ends a secret or an end that begins one (the secret going on in the
-// neighbouring frame).
-void mark_secrets(const uint8_t* bytes, int length, std::vector<bool>* hidden) {
-    const std::string text(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length));
+std::string& tail_of(char direction) {
+    return trace.tails[direction == '<' ? 1 : 0];
+}
+
+void forget_tails() {
+    for (std::string& tail : trace.tails) tail.clear();
+}
+
+// Marks in `hidden` every byte of `window` (the tail of a direction and the new bytes)
+// that belongs to a secret: whole occurrences, and for a secret that travels on the line
+// an end that begins it (it may go on in the next frame, and the line is written now).
+void mark_secrets(const std::string& window, std::vector<bool>* hidden) {
     for (std::size_t s = 0; s < trace.secrets.size(); ++s) {
         const std::string& secret = trace.secrets[s];
         const std::size_t n = secret.size();
-        for (std::size_t at = text.find(secret); at != std::string::npos;
-             at = text.find(secret, at + 1)) {
+        for (std::size_t at = window.find(secret); at != std::string::npos;
+             at = window.find(secret, at + 1)) {
             for (std::size_t i = 0; i < n; ++i) (*hidden)[at + i] = true;
         }
-        for (std::size_t part = 1; trace.on_line[s] && part < n && part <= text.size(); ++part) {
-            if (text.compare(0, part, secret, n - part, part) == 0) {
-                for (std::size_t i = 0; i < part; ++i) (*hidden)[i] = true;
-            }
-            if (text.compare(text.size() - part, part, secret, 0, part) == 0) {
-                for (std::size_t i = 0; i < part; ++i) (*hidden)[text.size() - part + i] = true;
+        for (std::size_t part = 1; trace.on_line[s] && part < n && part <= window.size(); ++part) {
+            if (window.compare(window.size() - part, part, secret, 0, part) == 0) {
+                for (std::size_t i = window.size() - part; i < window.size(); ++i) {
+                    (*hidden)[i] = true;
+                }
             }
         }
     }
@@ -58,9 +68,9 @@ void write_line(const std::string& line) {
     std::fflush(trace.file);
 }
 
-std::string rendered(const uint8_t* bytes, int length) {
+std::string rendered(char direction, const uint8_t* bytes, int length) {
     std::string out(static_cast<std::size_t>(length) * 4 + 1, '\0');
-    line_trace_render(bytes, length, out.data(), out.size());
+    line_trace_render(direction, bytes, length, out.data(), out.size());
     out.resize(std::strlen(out.c_str()));
     return out;
 }
@@ -69,6 +79,7 @@ std::string rendered(const uint8_t* bytes, int length) {
 
 int line_trace_open(const char* path) {
     line_trace_close();
+    forget_tails();
     trace.file = private_file_open_stream(path);
     if (!trace.file) return -1;
     write_line("# line trace begun " + iso8601_local(bios_now_us()));
@@ -100,15 +111,25 @@ void line_trace_forget_secrets() {
     }
     trace.secrets.clear();
     trace.on_line.clear();
+    forget_tails();
 }
 
-void line_trace_render(const uint8_t* bytes, int length, char* out, std::size_t out_size) {
-    std::vector<bool> hidden(static_cast<std::size_t>(length), false);
-    mark_secrets(bytes, length, &hidden);
+void line_trace_render(char direction, const uint8_t* bytes, int length, char* out,
+                       std::size_t out_size) {
+    std::string& tail = tail_of(direction);
+    const std::size_t start = tail.size();
+    std::string window = tail;
+    window.append(reinterpret_cast<const char*>(bytes), static_cast<std::size_t>(length));
+    std::vector<bool> hidden(window.size(), false);
+    mark_secrets(window, &hidden);
+    std::size_t keep = 0;
+    for (const std::string& secret : trace.secrets) keep = std::max(keep, secret.size() - 1);
+    tail = window.substr(window.size() - std::min(keep, window.size()));
+    // Room for the longest form of a byte (\xNN) and the final NUL.
     std::size_t used = 0;
-    for (int i = 0; i < length && used + 5 < out_size; ++i) {
-        const uint8_t b = bytes[i];
-        if (hidden[static_cast<std::size_t>(i)]) {
+    for (std::size_t i = start; i < window.size() && used + 4 < out_size; ++i) {
+        const auto b = static_cast<uint8_t>(window[i]);
+        if (hidden[i]) {
             out[used++] = '*';
         } else if (b >= 0x20 && b < 0x7F && b != '\\' && b != '"') {
             out[used++] = static_cast<char>(b);
@@ -128,12 +149,12 @@ void line_trace_frame(char direction, const char* what, int seq, const uint8_t* 
     std::snprintf(head, sizeof head, " %c %-8s seq=%s len=%d", direction, what, number, length);
     std::string line = time_of_day() + head;
     if (verdict) line += std::string(" verdict=") + verdict;
-    if (length > 0) line += " \"" + rendered(data, length) + "\"";
+    if (length > 0) line += " \"" + rendered(direction, data, length) + "\"";
     write_line(line);
 }
 
 void line_trace_modem(char direction, const char* text, int length) {
     if (!trace.file) return;
     write_line(time_of_day() + " " + direction + " modem    \"" +
-               rendered(reinterpret_cast<const uint8_t*>(text), length) + "\"");
+               rendered(direction, reinterpret_cast<const uint8_t*>(text), length) + "\"");
 }

@@ -18,13 +18,14 @@ void line_trace_close();
 bool line_trace_on();
 
 // Adds a secret whose bytes the trace masks (its trailing blanks are not part of it; an
-// empty text adds nothing). A secret that travels on the line (the password of the logon
-// records) may be split between two frames: then also a frame's start that ends it and a
-// frame's end that begins it are masked. The trace keeps a copy until
-// line_trace_forget_secrets.
+// empty text adds nothing). Secrets are looked for in the stream of bytes of each
+// direction, so a secret cut by frames (the bank's frames may hold two bytes of the logon)
+// is masked in every piece. A secret that travels on the line (the password of the logon
+// records) may go on in the next frame: the end of a frame that begins it is masked too.
+// The trace keeps a copy until line_trace_forget_secrets.
 void line_trace_hide(const char* secret, bool travels_on_line);
 
-// Wipes and forgets every secret.
+// Wipes and forgets every secret, and the bytes of the streams kept to find them.
 void line_trace_forget_secrets();
 
 // One frame: direction '>' (sent) or '<' (received); `what` names it ("data", "ack",
@@ -37,6 +38,9 @@ void line_trace_frame(char direction, const char* what, int seq, const uint8_t* 
 // A modem command (direction '>') or reply ('<'): length bytes of text.
 void line_trace_modem(char direction, const char* text, int length);
 
-// The masked, printable form of `length` bytes as the trace writes them: printable ASCII
-// as it is, other bytes as \xNN, and the bytes of every secret as "*".
-void line_trace_render(const uint8_t* bytes, int length, char* out, std::size_t out_size);
+// The masked, printable form of the next `length` bytes of direction '>' or '<' as the
+// trace writes them (into out, NUL-terminated; 4 * length + 1 bytes always suffice):
+// printable ASCII as it is, other bytes as \xNN, and the bytes of every secret as "*".
+// The bytes go on the direction's stream.
+void line_trace_render(char direction, const uint8_t* bytes, int length, char* out,
+                       std::size_t out_size);

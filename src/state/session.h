@@ -5,10 +5,15 @@
 #include <cstddef>
 
 #include "platform/bios.h"
+#include "platform/dos.h"
 
-// Longest home directory, with its trailing "/". A candidate directory whose path to the
-// processing information file would be longer is skipped.
-constexpr std::size_t HOME_DIRECTORY_MAX = 200;
+// Longest name of a file the program keeps in the home directory (journal.jsonl,
+// sandrova.lck, sendfile.tmp...), with room to spare.
+constexpr std::size_t HOME_FILE_NAME_MAX = 16;
+
+// Longest home directory, with its trailing "/": the home and any file name of the
+// program's fit in a path the system takes. A longer candidate directory is skipped.
+constexpr std::size_t HOME_DIRECTORY_MAX = SYSTEM_PATH_MAX - 1 - HOME_FILE_NAME_MAX;
 
 // The directory of the program's files, ending in "/". Set once at start.
 extern char home_directory[HOME_DIRECTORY_MAX + 1];

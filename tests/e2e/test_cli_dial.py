@@ -16,7 +16,7 @@ from banklib import PASSWORD, SEAL_CHECK, SEAL_COMPLETION, Bank, make_home  # no
 from clilib import check_entry, journal, run_cli, secret_file  # noqa: E402
 from tmuxlib import test_paths  # noqa: E402
 
-DIAL_COMMAND = '> modem    "D08-7654321"'
+DIAL_COMMAND = '> modem    "ATD08-7654321"'
 
 
 def busy(program, build_dir, source_dir, secrets):
@@ -73,7 +73,7 @@ def interrupted(program, build_dir, source_dir, secrets):
             assert "407 Uppkoppling meddelar: Avbrott begärt!" in r.err, r.err
             with open(trace) as f:
                 after_dial = f.read().split(DIAL_COMMAND, 1)[1]
-            assert '> modem    "E1"' in after_dial, after_dial  # the modem was put back
+            assert '> modem    "ATE1"' in after_dial, after_dial  # the modem was put back
             assert not [n for n in os.listdir(home) if n.endswith(".tmp")], os.listdir(home)
             check_entry(journal(home)[-1], "command", "send", result=407)
             assert os.stat(trace).st_mode & 0o777 == 0o600

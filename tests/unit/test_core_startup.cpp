@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -102,15 +103,28 @@ TEST_F(HomeDirectory, DirectoriesAndHiddenFilesDoNotCount) {
     EXPECT_EQ(find(), -1);
 }
 
-TEST_F(HomeDirectory, TooLongCandidatesAreSkipped) {
-    std::string deep = last_on_path.path;
-    while (deep.size() < HOME_DIRECTORY_MAX) {
-        deep += "dddddddddddddddddddd/";
-        mkdir(deep.c_str(), 0755);
+// A directory below `base` whose path, with its trailing "/", has `length` characters.
+std::string directory_of_length(std::string base, std::size_t length) {
+    while (base.size() < length) {
+        const std::size_t part = std::min<std::size_t>(200, length - base.size() - 1);
+        base += std::string(std::max<std::size_t>(part, 1), 'd') + "/";
+        mkdir(base.c_str(), 0755);
     }
-    std::ofstream(deep + "sandrova.par");
-    set_path(deep);
+    return base;
+}
+
+TEST_F(HomeDirectory, CandidatesUpToTheLongestHomeAreFoundLongerOnesSkipped) {
+    const std::string longest = directory_of_length(first_on_path.path, HOME_DIRECTORY_MAX);
+    const std::string longer = directory_of_length(last_on_path.path, HOME_DIRECTORY_MAX + 1);
+    ASSERT_EQ(longest.size(), HOME_DIRECTORY_MAX);
+    ASSERT_EQ(longer.size(), HOME_DIRECTORY_MAX + 1);
+    std::ofstream(longer + "sandrova.par");
+    set_path(longer);
     EXPECT_EQ(find(), -1);
+    std::ofstream(longest + "sandrova.par");
+    set_path(longer + ":" + longest);
+    EXPECT_EQ(find(), 0);
+    EXPECT_EQ(std::string(result), longest);
 }
 
 unsigned long fake_free_clusters = 0;

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include "scratch_dir.h"
+#include "state/line_trace.h"
 #include "test_serial_fixture.h"
 
 namespace {
@@ -347,6 +349,24 @@ TEST_F(ModemCommand, InitFillsDefaultsAndSendFramesTheCommand) {
     modem_cmd_free(&context);
     EXPECT_EQ(context, nullptr);
     EXPECT_EQ(modem_cmd_send("Z", &accepted), 266);
+}
+
+TEST_F(ModemCommand, TheTraceShowsEachCommandAsItGoesToTheModem) {
+    ScratchDir dir;
+    ASSERT_EQ(line_trace_open(dir.file("trace").c_str()), 0);
+    ASSERT_EQ(port_open(COM1, 256, 256, 0, 0), 0);
+    ModemCommandContext* context = nullptr;
+    ASSERT_EQ(modem_cmd_init(&context), 0);
+    int accepted = 0;
+    for (const char* command : {"", "Z", "E0 V1 L1"}) {
+        ASSERT_EQ(modem_cmd_send(command, &accepted), 0);
+    }
+    modem_cmd_free(&context);
+    line_trace_close();
+    const std::string text = dir.read("trace");
+    for (const char* shown : {"\"AT\"\n", "\"ATZ\"\n", "\"ATE0 V1 L1\"\n"}) {
+        EXPECT_NE(text.find(std::string(" > modem    ") + shown), std::string::npos) << text;
+    }
 }
 
 TEST_F(ModemCommand, SendOnClosedPortNamesThePrefix) {
