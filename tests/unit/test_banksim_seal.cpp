@@ -6,8 +6,8 @@
 #include <string>
 
 #include "../../tools/banksim/banksim_seal.h"
-#include "../support/seal_template.h"
 #include "config/procinfo.h"
+#include "config/sealparams.h"
 #include "data/scanner.h"
 #include "data/seal.h"
 #include "data_test_support.h"
@@ -23,22 +23,38 @@ std::string rec(const std::string& text) {
     return text + std::string(L - text.size(), ' ');
 }
 
+// Opening record 10, payments 20 (payee at 3..10 sealed, amount at 11..20 sealed unless
+// "C" at 21, text at 22..27 not sealed), total 90 in its own block after a 20.
+std::string seal_file(const std::string& placement) {
+    return "APPL BET\r\n"
+           "\"SIGILLPOST\"[SIGILL 18][SIGKOD 2]" +
+           placement +
+           "\r\n"
+           "TYP 1 1 2 10 20 20 20\r\n"
+           "20 3 8 0 0 0 S\r\n"
+           "20 11 10 C 21 0 X\r\n"
+           "20 22 6 0 0 0 T\r\n"
+           "TYP 2 1 2 20 90 99 99\r\n"
+           "90 3 10 0 0 0 B\r\n";
+}
+
+// The program seals with its own reading of the seal parameter file, the bank checks with
+// its own.
 class BanksimSeal : public data_test::HomeDirectory {
 protected:
     void SetUp() override {
         HomeDirectory::SetUp();
         set_scan_settings(KEY);
+        use_seal_file("");
+    }
+
+    void use_seal_file(const std::string& placement) {
+        write_file("sandrova.sig", seal_file(placement));
         processing_info = ProcessingInfo{};
         std::strcpy(processing_info.kindLetter, "X");
-        SealParameters& p = processing_info.sealParameters;
-        // Opening record 10, payments 20, total 90 (its own block after a 20).
-        p.recordTypes[0] = {1, 1, 2, {"10", "20", "20", "20"}};
-        p.recordTypes[1] = {2, 1, 2, {"20", "90", "", ""}};
-        p.fieldBlocks[0][0] = {"20", 3, 8, '0', 0, '0', 'S'};     // payee
-        p.fieldBlocks[0][1] = {"20", 11, 10, 'C', 21, '0', 'X'};  // amount unless "C"
-        p.fieldBlocks[0][2] = {"20", 22, 6, '0', 0, '0', 'T'};    // text, not sealed
-        p.fieldBlocks[1][0] = {"90", 3, 10, '0', 0, '0', 'B'};
-        set_seal_template(&p, "SIGILLPOST", 10, 18, 2);
+        std::strcpy(processing_info.serviceCode, "BET");
+        ASSERT_EQ(load_seal_parameters(&processing_info), 0);
+        ASSERT_EQ(seal_rules_load(dir_, "BET", &rules), 0);
     }
 
     // The file as the program sends it: scanned, sealed and in the 7-bit set.
@@ -52,8 +68,10 @@ protected:
 
     SealVerdict check(const std::string& sent, std::string* detail = nullptr) {
         std::string ignored;
-        return seal_check(processing_info.sealParameters, KEY, sent, L, detail ? detail : &ignored);
+        return seal_check(rules, KEY, sent, L, detail ? detail : &ignored);
     }
+
+    SealRules rules;
 };
 
 // Payee at 3..10, amount at 11..20, its condition at 21, text at 22..27.
@@ -94,19 +112,12 @@ TEST_F(BanksimSeal, AgreesWithTheProgramsSealAndFindsChangedSealedFields) {
     EXPECT_EQ(check(sent.substr(0, 4 * L)), SEAL_VERDICT_MISSING);
     std::string key_changed = KEY;
     key_changed[3] = '4';
-    EXPECT_EQ(seal_check(processing_info.sealParameters, key_changed, sent, L, &detail),
-              SEAL_VERDICT_WRONG);
-    EXPECT_EQ(seal_check(processing_info.sealParameters, "short", sent, L, &detail),
-              SEAL_VERDICT_FAILED);
-    EXPECT_EQ(check(sent), SEAL_VERDICT_RIGHT);  // the seal module was left closed
+    EXPECT_EQ(seal_check(rules, key_changed, sent, L, &detail), SEAL_VERDICT_WRONG);
+    EXPECT_EQ(seal_check(rules, "short", sent, L, &detail), SEAL_VERDICT_FAILED);
 }
 
 TEST_F(BanksimSeal, SealInTheDataRecordOfItsType) {
-    SealParameters& p = processing_info.sealParameters;
-    p.idKind = '1';
-    std::strcpy(p.idRecordType, "90");
-    p.idOffset = 15;
-    p.idLength = 6;
+    use_seal_file("[ID=1,90,15,6]");
     const std::string sent = scanned(DATA);
     ASSERT_EQ(sent.size(), 4u * L);
     EXPECT_EQ(check(sent), SEAL_VERDICT_RIGHT);
@@ -114,20 +125,14 @@ TEST_F(BanksimSeal, SealInTheDataRecordOfItsType) {
     EXPECT_EQ(check(sent.substr(0, 3 * L)), SEAL_VERDICT_MISSING);
 }
 
-TEST_F(BanksimSeal, ParametersComeFromTheDataFolder) {
-    write_file("sandrova.sig",
-               "APPL BET\r\n"
-               "\"SIGILLPOST\"[SIGILL 18][SIGKOD 2]\r\n"
-               "TYP 1 1 2 10 20 20 20\r\n"
-               "20 3 8 0 0 0 S\r\n");
-    SealParameters params{};
-    ASSERT_EQ(seal_parameters_load(dir_, "BET", &params), 0);
-    EXPECT_EQ(params.sealLength, 18);
-    EXPECT_EQ(params.fieldBlocks[0][0].kind, 'S');
-    EXPECT_STREQ(home_directory, dir_.c_str());  // lent, and given back
-    ASSERT_EQ(seal_parameters_load(dir_, "LON", &params), 0);
-    EXPECT_EQ(params.sealLength, 0);  // no section: nothing sealed
-    EXPECT_EQ(seal_parameters_load(dir_ + "missing/", "BET", &params), -1);
+TEST_F(BanksimSeal, RulesComeFromTheDataFolder) {
+    EXPECT_EQ(rules.seal_length, 18);
+    EXPECT_EQ(rules.blocks[0].at(0).kind, 'S');
+    SealRules none;
+    ASSERT_EQ(seal_rules_load(dir_, "LON", &none), 0);
+    EXPECT_EQ(none.seal_length, 0);  // no section: nothing sealed
+    EXPECT_TRUE(none.types.empty());
+    EXPECT_EQ(seal_rules_load(dir_ + "missing/", "BET", &none), -1);
 }
 
 }  // namespace

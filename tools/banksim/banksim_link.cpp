@@ -4,21 +4,18 @@
 
 #include <algorithm>
 #include <climits>
-#include <cstring>
 
 #include "banksim_log.h"
 
 namespace {
 
 const char* control_name(uint8_t code) {
-    return code == LINE_ACK ? "ACK" : "NAK";
+    return code == WIRE_ACK ? "ACK" : "NAK";
 }
 
 void send_control(BankLink* link, uint8_t code, uint8_t seq) {
     if (link->phase == LINK_DEAD) return;
-    uint8_t frame[CONTROL_FRAME_BYTES];
-    build_control_frame(code, seq, frame);
-    link->out.append(reinterpret_cast<const char*>(frame), sizeof frame);
+    link->out += wire_control(code, seq);
     bank_log("line", "-> %s %02X", control_name(code), seq);
 }
 
@@ -34,13 +31,11 @@ void give_up(BankLink* link, const char* why) {
 void transmit(BankLink* link, int64_t now, bool first) {
     const std::string& data = link->frames[link->current];
     const bool last = link->current + 1 == link->frames.size();
-    uint8_t frame[FRAME_BYTES_MAX];
-    const int length = build_frame(link->current_seq, reinterpret_cast<const uint8_t*>(data.data()),
-                                   static_cast<int>(data.size()), last, frame);
+    std::string frame = wire_frame(link->current_seq, data, last);
     bool repeat = false;
     if (first) {
         if (fault_fire(&link->plan, FAULT_CRC, link->current_number)) {
-            frame[length - 1] ^= 0x5A;
+            frame.back() ^= 0x5A;
             bank_log("line", "fault: frame %02X goes out with a wrong CRC", link->current_seq);
         }
         repeat = fault_fire(&link->plan, FAULT_REPEAT, link->current_number) != nullptr;
@@ -52,7 +47,7 @@ void transmit(BankLink* link, int64_t now, bool first) {
         return;
     }
     for (int copy = 0; copy < (repeat ? 2 : 1); ++copy) {
-        link->out.append(reinterpret_cast<const char*>(frame), static_cast<size_t>(length));
+        link->out += frame;
         bank_log("line", "-> frame %02X (%zu bytes%s)%s", link->current_seq, data.size(),
                  last ? ", EOT" : "", copy ? " again (fault: repeated frame)" : "");
     }
@@ -83,11 +78,11 @@ void start_receiving(BankLink* link, uint8_t expect, int64_t now) {
 void advance(BankLink* link, int64_t now) {
     if (++link->current == link->frames.size()) {
         bank_log("line", "the bank's turn is acknowledged");
-        start_receiving(link, line_successor(link->current_seq), now);
+        start_receiving(link, wire_next(link->current_seq), now);
         link->events.push_back({LINK_EVENT_DELIVERED, {}});
         return;
     }
-    link->current_seq = line_successor(link->current_seq);
+    link->current_seq = wire_next(link->current_seq);
     start_frame(link, now);
 }
 
@@ -97,14 +92,14 @@ void on_control(BankLink* link, uint8_t code, uint8_t seq, int64_t now) {
         return;
     }
     const uint8_t s = link->current_seq;
-    if ((code == LINE_ACK && seq == s) || (code == LINE_NAK && seq == line_successor(s))) {
-        if (code == LINE_ACK && fault_fire(&link->plan, FAULT_IGNORE_ACK, link->current_number)) {
+    if ((code == WIRE_ACK && seq == s) || (code == WIRE_NAK && seq == wire_next(s))) {
+        if (code == WIRE_ACK && fault_fire(&link->plan, FAULT_IGNORE_ACK, link->current_number)) {
             bank_log("line", "<- ACK %02X taken as lost (fault)", seq);
             return;
         }
         bank_log("line", "<- %s %02X", control_name(code), seq);
         advance(link, now);
-    } else if (code == LINE_NAK && seq == s) {
+    } else if (code == WIRE_NAK && seq == s) {
         bank_log("line", "<- NAK %02X", seq);
         resend(link, now);
     } else {
@@ -113,26 +108,23 @@ void on_control(BankLink* link, uint8_t code, uint8_t seq, int64_t now) {
 }
 
 // Takes a frame of the program's turn that carries the expected number.
-void take_frame(BankLink* link, const uint8_t* data, int length, int64_t now) {
+void take_frame(BankLink* link, const std::string& body, int64_t now) {
     const uint8_t seq = link->expect;
     const int number = link->in_frames + 1;
-    uint8_t plain[FRAME_DATA_MAX];
+    std::string plain;
     bool eot = false;
-    const int count = length > FRAME_ACCEPT_MAX
-                          ? -1
-                          : unescape_frame_data(data, length, plain, FRAME_DATA_MAX, &eot);
-    if (count < 0) {
-        bank_log("line", "<- frame %02X breaks the protocol (%d bytes)", seq, length);
-        send_control(link, LINE_NAK, seq);
+    if (body.size() > WIRE_ACCEPT_MAX || wire_unescape(body, &plain, &eot) != 0) {
+        bank_log("line", "<- frame %02X breaks the protocol (%zu bytes)", seq, body.size());
+        send_control(link, WIRE_NAK, seq);
         return;
     }
     if (fault_fire(&link->plan, FAULT_NAK, number)) {
         bank_log("line", "<- frame %02X taken as garbled (fault)", seq);
-        send_control(link, LINE_NAK, seq);
+        send_control(link, WIRE_NAK, seq);
         return;
     }
     link->in_frames = number;
-    bank_log("line", "<- frame %02X (%d bytes%s)", seq, count, eot ? ", EOT" : "");
+    bank_log("line", "<- frame %02X (%zu bytes%s)", seq, plain.size(), eot ? ", EOT" : "");
     if (fault_fire(&link->plan, FAULT_SILENCE, number)) {
         bank_log("line", "fault: the bank falls silent");
         link->phase = LINK_DEAD;
@@ -144,11 +136,11 @@ void take_frame(BankLink* link, const uint8_t* data, int length, int64_t now) {
                  static_cast<long long>(late->delay_us / 1000));
         link->hold_until = now + late->delay_us;
     }
-    if (link->turn.size() + static_cast<size_t>(count) > link->options.turn_max_bytes) {
+    if (link->turn.size() + plain.size() > link->options.turn_max_bytes) {
         give_up(link, "the program's turn is longer than the bank takes");
         return;
     }
-    link->turn.append(reinterpret_cast<const char*>(plain), static_cast<size_t>(count));
+    link->turn += plain;
     link->idle_due = now + link->options.idle_timeout_us;
     const bool lose_ack = fault_fire(&link->plan, FAULT_LOSE_ACK, number) != nullptr;
     if (lose_ack) bank_log("line", "fault: the ACK of frame %02X is lost", seq);
@@ -159,22 +151,22 @@ void take_frame(BankLink* link, const uint8_t* data, int length, int64_t now) {
         link->turn.clear();
         return;
     }
-    if (!lose_ack) send_control(link, LINE_ACK, seq);
-    link->expect = line_successor(seq);
+    if (!lose_ack) send_control(link, WIRE_ACK, seq);
+    link->expect = wire_next(seq);
 }
 
-void on_data(BankLink* link, uint8_t seq, const uint8_t* data, int length, int64_t now) {
-    const bool has_eot = std::memchr(data, LINE_EOT, static_cast<size_t>(length)) != nullptr;
+void on_data(BankLink* link, uint8_t seq, const std::string& body, int64_t now) {
+    const bool has_eot = body.find(static_cast<char>(WIRE_EOT)) != std::string::npos;
     switch (link->phase) {
         case LINK_CONNECTING:
-            if (length != 0) {
+            if (!body.empty()) {
                 bank_log("line", "<- frame %02X before the connect frame passed over", seq);
                 return;
             }
             link->expect = seq;
             if (fault_fire(&link->plan, FAULT_NAK, 0)) {
                 bank_log("line", "<- connect frame %02X taken as garbled (fault)", seq);
-                send_control(link, LINE_NAK, seq);
+                send_control(link, WIRE_NAK, seq);
                 return;
             }
             bank_log("line", "<- connect frame %02X", seq);
@@ -186,15 +178,15 @@ void on_data(BankLink* link, uint8_t seq, const uint8_t* data, int length, int64
             if (const Fault* late = fault_fire(&link->plan, FAULT_LATE, 0)) {
                 link->hold_until = now + late->delay_us;
             }
-            if (!fault_fire(&link->plan, FAULT_LOSE_ACK, 0)) send_control(link, LINE_ACK, seq);
-            start_receiving(link, line_successor(seq), now);
+            if (!fault_fire(&link->plan, FAULT_LOSE_ACK, 0)) send_control(link, WIRE_ACK, seq);
+            start_receiving(link, wire_next(seq), now);
             return;
         case LINK_RECEIVING:
             if (seq == link->expect) {
-                take_frame(link, data, length, now);
-            } else if (seq == line_predecessor(link->expect)) {
+                take_frame(link, body, now);
+            } else if (seq == wire_previous(link->expect)) {
                 bank_log("line", "<- frame %02X again: acknowledged again", seq);
-                send_control(link, LINE_ACK, seq);
+                send_control(link, WIRE_ACK, seq);
             } else {
                 bank_log("line", "<- frame %02X passed over (expecting %02X)", seq, link->expect);
             }
@@ -203,22 +195,22 @@ void on_data(BankLink* link, uint8_t seq, const uint8_t* data, int length, int64
             if (link->current == 0 && has_eot && seq == link->expect) {
                 // The program did not get the bank's answer to the end of its turn.
                 bank_log("line", "<- frame %02X again: the end of its turn is answered again", seq);
-                if (!link->options.turnaround) send_control(link, LINE_ACK, seq);
+                if (!link->options.turnaround) send_control(link, WIRE_ACK, seq);
                 transmit(link, now, false);
             } else if (link->current + 1 == link->frames.size() &&
-                       seq == line_successor(link->current_seq)) {
+                       seq == wire_next(link->current_seq)) {
                 bank_log("line", "<- frame %02X: taken as the ACK of the bank's last frame", seq);
                 advance(link, now);
-                on_data(link, seq, data, length, now);
+                on_data(link, seq, body, now);
             } else {
                 bank_log("line", "<- frame %02X passed over (waiting for ACK %02X)", seq,
                          link->current_seq);
             }
             return;
         case LINK_QUIET:
-            if (seq == line_predecessor(link->expect)) {
+            if (seq == wire_previous(link->expect)) {
                 bank_log("line", "<- frame %02X again: acknowledged again", seq);
-                send_control(link, LINE_ACK, seq);
+                send_control(link, WIRE_ACK, seq);
             } else {
                 bank_log("line", "<- frame %02X passed over (the bank has ended)", seq);
             }
@@ -230,20 +222,21 @@ void on_data(BankLink* link, uint8_t seq, const uint8_t* data, int length, int64
     }
 }
 
-void on_frame(BankLink* link, int64_t now) {
-    const FrameReceiver& rx = link->rx;
-    if (!frame_receiver_crc_ok(&rx)) {
+void on_frame(BankLink* link, const WireFrame& frame, int64_t now) {
+    if (!frame.crc_ok) {
         bank_log("line", "<- frame garbled (CRC)");
         if (link->phase == LINK_CONNECTING || link->phase == LINK_RECEIVING) {
-            send_control(link, LINE_NAK, link->expect);
+            send_control(link, WIRE_NAK, link->expect);
         }
         return;
     }
-    if (rx.length == 1 && (rx.data[0] == LINE_ACK || rx.data[0] == LINE_NAK)) {
-        on_control(link, rx.data[0], rx.seq, now);
+    const bool control = frame.body.size() == 1 && (frame.body[0] == static_cast<char>(WIRE_ACK) ||
+                                                    frame.body[0] == static_cast<char>(WIRE_NAK));
+    if (control) {
+        on_control(link, static_cast<uint8_t>(frame.body[0]), frame.seq, now);
         return;
     }
-    on_data(link, rx.seq, rx.data, rx.length, now);
+    on_data(link, frame.seq, frame.body, now);
 }
 
 }  // namespace
@@ -268,10 +261,8 @@ void link_carrier(BankLink* link, bool up, int64_t) {
 void link_input(BankLink* link, const uint8_t* bytes, size_t count, int64_t now) {
     for (size_t i = 0; i < count; ++i) {
         if (link->phase == LINK_DOWN || link->phase == LINK_DEAD) return;
-        if (frame_receiver_feed(&link->rx, bytes[i])) {
-            on_frame(link, now);
-            link->rx = FrameReceiver{};
-        }
+        WireFrame frame;
+        if (wire_collect(&link->rx, bytes[i], &frame)) on_frame(link, frame, now);
     }
 }
 
@@ -279,16 +270,16 @@ void link_answer(BankLink* link, const std::string* answer, int64_t now) {
     if (link->phase != LINK_ANSWERING) return;
     const uint8_t last = link->expect;  // the program's frame that ended its turn
     const bool ack = !link->answer_ack_lost && !(answer && link->options.turnaround);
-    if (ack) send_control(link, LINE_ACK, last);
+    if (ack) send_control(link, WIRE_ACK, last);
     if (!answer) {
         bank_log("line", "the bank has nothing more to say");
         link->phase = LINK_QUIET;
-        link->expect = line_successor(last);
+        link->expect = wire_next(last);
         return;
     }
     link->frames = link_frames_of(*answer);
     link->current = 0;
-    link->current_seq = line_successor(last);
+    link->current_seq = wire_next(last);
     link->phase = LINK_SENDING;
     // In a turnaround the first frame is the acknowledgement that gets lost.
     link->drop_next_send = link->answer_ack_lost && link->options.turnaround;
@@ -323,15 +314,14 @@ std::vector<std::string> link_frames_of(const std::string& plain) {
     std::string frame;
     for (const char c : plain) {
         const auto byte = static_cast<uint8_t>(c);
-        if (line_needs_escape(byte)) {
-            if (frame.size() + 2 > FRAME_DATA_MAX)
-                frames.push_back(std::move(frame)), frame.clear();
-            frame += static_cast<char>(LINE_DLE);
+        if (wire_escaped(byte)) {
+            if (frame.size() + 2 > WIRE_DATA_MAX) frames.push_back(std::move(frame)), frame.clear();
+            frame += static_cast<char>(WIRE_DLE);
             frame += static_cast<char>(byte ^ 0x40);
         } else {
             frame += c;
         }
-        if (frame.size() == FRAME_DATA_MAX) frames.push_back(std::move(frame)), frame.clear();
+        if (frame.size() == WIRE_DATA_MAX) frames.push_back(std::move(frame)), frame.clear();
     }
     if (!frame.empty() || frames.empty()) frames.push_back(std::move(frame));
     return frames;

@@ -1,5 +1,5 @@
 // The bank's end of the line protocol: frames of at most 128 data bytes with CRC-16/ARC,
-// DLE transparency, ACK and NAK, and the turns.
+// DLE transparency, ACK and NAK (banksim_wire.h), and the turns.
 //
 // A call goes like this. The program opens with the empty connect frame, which the bank
 // acknowledges. Then the program has the turn: the bank acknowledges each data frame as
@@ -27,7 +27,7 @@
 #include <vector>
 
 #include "banksim_faults.h"
-#include "link/iccuser.h"
+#include "banksim_wire.h"
 
 struct LinkOptions {
     bool turnaround = false;             // answer the end of a turn with the first frame, no ACK
@@ -63,8 +63,8 @@ struct BankLink {
     LinkOptions options;
     FaultPlan plan;
     LinkPhase phase = LINK_DOWN;
-    FrameReceiver rx;
-    uint8_t expect = LINE_SEQ_FIRST;  // number of the next new frame from the program
+    WireCollector rx;
+    uint8_t expect = WIRE_SEQ_FIRST;  // number of the next new frame from the program
     std::string turn;                 // plain bytes of the program's turn so far
     int in_frames = 0;                // the program's frames taken (connect = 0)
     int out_frames = 0;               // the bank's frames sent first time

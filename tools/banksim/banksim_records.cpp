@@ -4,10 +4,27 @@
 #include <cstdio>
 
 #include "banksim_config.h"
-#include "data/conversion.h"
 #include "platform/cp437.h"
 
 namespace {
+
+// The national letters of code page 437 and the 7-bit characters that stand for them.
+struct SevenBitLetter {
+    unsigned char cp437;
+    char seven_bit;
+};
+constexpr SevenBitLetter SEVEN_BIT_LETTERS[] = {
+    {0x81, '~'}, {0x82, '`'}, {0x84, '{'}, {0x86, '}'},  {0x8E, '['},
+    {0x8F, ']'}, {0x90, '@'}, {0x94, '|'}, {0x99, '\\'}, {0x9A, '^'},
+};
+
+char seven_bit(unsigned char byte) {
+    if (byte < 0x80) return static_cast<char>(byte);
+    for (const SevenBitLetter& letter : SEVEN_BIT_LETTERS) {
+        if (letter.cp437 == byte) return letter.seven_bit;
+    }
+    return '$';
+}
 
 std::string trim_right(std::string text) {
     while (!text.empty() && (text.back() == ' ' || text.back() == '\0')) text.pop_back();
@@ -119,7 +136,7 @@ std::string text_to_cp437(const std::string& text) {
 
 std::string text_to_7bit(const std::string& text) {
     std::string out = text_to_cp437(text);
-    to_7bit_bytes(out.data(), static_cast<int>(out.size()));
+    for (char& c : out) c = seven_bit(static_cast<unsigned char>(c));
     return out;
 }
 

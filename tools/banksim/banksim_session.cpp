@@ -97,15 +97,15 @@ std::string seal_finding(BankSession* s, const ServiceConfig& service, const Sen
                  s->customer->id.c_str());
         return "";
     }
-    SealParameters params{};
-    if (seal_parameters_load(s->root, service.code, &params) != 0) {
+    SealRules rules;
+    if (seal_rules_load(s->root, service.code, &rules) != 0) {
         bank_log("bank", "seal not checked: no seal parameters of %s in sandrova.sig",
                  service.code.c_str());
         return "Sigillet kunde inte kontrolleras.";
     }
     std::string detail;
     const SealVerdict verdict =
-        seal_check(params, s->customer->seal_key, send.data, service.record_length, &detail);
+        seal_check(rules, s->customer->seal_key, send.data, service.record_length, &detail);
     struct Finding {
         const char* log;
         const char* letter;
