@@ -5,6 +5,7 @@
 #include <string>
 
 #include "../../tools/banksim/banksim_records.h"
+#include "data/conversion.h"
 #include "test_banksim_support.h"
 
 namespace {
@@ -142,6 +143,14 @@ TEST(BanksimRecords, TextsInThe7BitSet) {
     EXPECT_EQ(text_to_7bit("ñ€"), "$?");  // not in the 7-bit set; not in 437
     EXPECT_EQ(text_to_7bit("R\x84ksm\x94rg\x86s"), "R{ksm|rg}s");  // code page 437 already
     EXPECT_EQ(text_to_cp437("Lösen"), "L\x94sen");
+    // Every code page 437 byte as the program converts it (a lone byte of 0x80 or more is
+    // never UTF-8).
+    for (int byte = 0; byte < 256; ++byte) {
+        char program = static_cast<char>(byte);
+        to_7bit_bytes(&program, 1);
+        EXPECT_EQ(text_to_7bit(std::string(1, static_cast<char>(byte))), std::string(1, program))
+            << byte;
+    }
 }
 
 }  // namespace

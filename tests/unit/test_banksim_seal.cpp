@@ -6,6 +6,7 @@
 #include <string>
 
 #include "../../tools/banksim/banksim_seal.h"
+#include "../../tools/banksim/banksim_seal_text.h"
 #include "config/procinfo.h"
 #include "config/sealparams.h"
 #include "data/scanner.h"
@@ -133,6 +134,48 @@ TEST_F(BanksimSeal, RulesComeFromTheDataFolder) {
     EXPECT_EQ(none.seal_length, 0);  // no section: nothing sealed
     EXPECT_TRUE(none.types.empty());
     EXPECT_EQ(seal_rules_load(dir_ + "missing/", "BET", &none), -1);
+}
+
+// The program's seal module over the fields, closed with the keep-mask.
+std::string program_seal(const std::string& key, const std::vector<std::string>& fields) {
+    char text[SEAL_TEXT_LENGTH + 1] = "-------";
+    seal_module(SEAL_CLOSE, 0, text);  // whatever an earlier test left open
+    char key_text[SEAL_KEY_LENGTH + 1] = {};
+    key.copy(key_text, SEAL_KEY_LENGTH);
+    EXPECT_EQ(seal_module(SEAL_OPEN, SEAL_KEY_LENGTH, key_text), SEAL_OK);
+    for (std::string field : fields) {
+        EXPECT_EQ(seal_module(SEAL_DATA, static_cast<int>(field.size()), field.data()), SEAL_OK);
+    }
+    std::strcpy(text, "xxxxxxx");
+    seal_module(SEAL_CLOSE, SEAL_MASK_LENGTH, text);
+    return std::string(text, SEAL_TEXT_LENGTH);
+}
+
+TEST(BanksimSealText, SameTextAsTheProgramsSealModule) {
+    std::string long_field(3000, ' ');
+    for (size_t i = 0; i < long_field.size(); ++i) long_field[i] = static_cast<char>(i * 7 + 1);
+    struct Case {
+        std::string key;
+        std::vector<std::string> fields;
+    };
+    const Case cases[] = {
+        {KEY, {"payee", "0000001000"}},
+        {KEY, {"PAYEE", "\x8F\x84\x94 #$@[]"}},          // capitals and blanks in the seal
+        {"fedcba9876543210zyxwvutsrqponmlkjih", {"x"}},  // a key in small letters
+        {KEY, {long_field, "", "end"}},                  // several blocks
+        {KEY, {""}},                                     // sealed, but nothing in the field
+    };
+    for (const Case& c : cases) {
+        std::string joined;
+        for (const std::string& f : c.fields) joined += f;
+        const std::string bank = seal_text(c.key, joined, false);
+        EXPECT_EQ(bank, program_seal(c.key, c.fields)) << c.key << " " << joined.size();
+        EXPECT_EQ(bank.size(), SEAL_TEXT_CHARS);
+    }
+    // Nothing sealed at all: the fixed digits of the test seal.
+    const std::string none = seal_text(KEY, "", true);
+    EXPECT_EQ(none, program_seal(KEY, {}));
+    EXPECT_EQ(none.substr(2, 4) + none.substr(8, 4), "12345678");
 }
 
 }  // namespace

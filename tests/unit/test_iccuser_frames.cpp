@@ -7,29 +7,21 @@
 #include <string>
 #include <vector>
 
+#include "line_golden.h"
 #include "link/iccuser.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-Bytes bytes_of(const char* text) {
-    return Bytes(text, text + std::strlen(text));
+Bytes bytes_of(const std::string& text) {
+    return Bytes(text.begin(), text.end());
 }
 
 TEST(LineCrc, KnownAnswers) {
-    struct Case {
-        Bytes input;
-        uint16_t crc;
-    };
-    const Case cases[] = {
-        {{}, 0x0000},
-        {bytes_of("123456789"), 0xBB3D},  // the check value of CRC-16/ARC
-        {bytes_of("A"), 0x30C0},
-        {{0x20, 0x06, 0x03}, 0x6B42},  // SEQ, ACK, ETX
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(crc16_arc(c.input.data(), c.input.size()), c.crc) << c.input.size();
+    for (const line_golden::CrcAnswer& c : line_golden::CRC_ANSWERS) {
+        const Bytes input = bytes_of(c.input);
+        EXPECT_EQ(crc16_arc(input.data(), input.size()), c.crc) << c.input;
     }
     EXPECT_EQ(CRC16_ARC_TABLE[0], 0x0000);
     EXPECT_EQ(CRC16_ARC_TABLE[1], 0xC0C1);
@@ -57,15 +49,17 @@ TEST(LineSeq, WrapsBothWays) {
 TEST(LineFrames, GoldenFrames) {
     uint8_t control[CONTROL_FRAME_BYTES];
     build_control_frame(LINE_ACK, 0x20, control);
-    EXPECT_EQ(Bytes(control, control + 6), (Bytes{0x01, 0x20, 0x06, 0x03, 0x42, 0x6B}));
+    EXPECT_EQ(Bytes(control, control + 6), bytes_of(line_golden::FRAME_ANSWERS[2].frame));
     build_control_frame(LINE_NAK, 0x20, control);
-    EXPECT_EQ(Bytes(control, control + 6), (Bytes{0x01, 0x20, 0x15, 0x03, 0x4F, 0x5B}));
+    EXPECT_EQ(Bytes(control, control + 6), bytes_of(line_golden::FRAME_ANSWERS[3].frame));
 
-    uint8_t frame[FRAME_BYTES_MAX];
-    int length = build_frame(0x20, nullptr, 0, false, frame);
-    EXPECT_EQ(Bytes(frame, frame + length), (Bytes{0x01, 0x20, 0x03, 0x59, 0xC1}));
-    length = build_frame(0x20, nullptr, 0, true, frame);
-    EXPECT_EQ(Bytes(frame, frame + length), (Bytes{0x01, 0x20, 0x04, 0x03, 0x43, 0x0B}));
+    for (const line_golden::FrameAnswer& g : line_golden::FRAME_ANSWERS) {
+        const Bytes data = bytes_of(g.escaped);
+        uint8_t frame[FRAME_BYTES_MAX];
+        const int length =
+            build_frame(g.seq, data.data(), static_cast<int>(data.size()), g.eot, frame);
+        EXPECT_EQ(Bytes(frame, frame + length), bytes_of(g.frame)) << std::hex << int{g.seq};
+    }
 }
 
 TEST(LineFrames, FullFrameCarriesCrcOverEverythingFromSeq) {
