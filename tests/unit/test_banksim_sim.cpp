@@ -126,8 +126,9 @@ TEST(BanksimSim, BankHangsUpOnceItExpectsNothingMore) {
         const std::vector<SeenFrame> frames = frames_in(call_with_turn(&rig, c.turn));
         uint8_t last = 0x21;
         for (size_t i = 1; i < frames.size(); ++i) last = frames[i].seq;
-        // The bank's whole answer acknowledged, frame by frame.
-        while (c.answered) {
+        // The bank's whole answer acknowledged, frame by frame (a bank that keeps sending
+        // is wrong, and must not keep the test going).
+        for (int acks = 0; c.answered && acks < 100; ++acks) {
             const std::vector<SeenFrame> more = frames_in(rig.say(control_frame(LINE_ACK, last)));
             if (more.empty()) break;
             last = more.back().seq;
