@@ -31,7 +31,7 @@ struct SealWalk {
     const SealRules& rules;
     std::string previous_code;
     std::string current_code;
-    int block = 0;
+    size_t block = 0;
     std::string fields;  // the sealed bytes so far
     bool sealed_nothing = true;
 };
@@ -50,7 +50,7 @@ void walk_record(SealWalk* w, const std::string& record) {
              starts_with_code(t.keys[1], w->current_code)) ||
             (starts_with_code(t.keys[2], w->previous_code) &&
              starts_with_code(t.keys[3], w->current_code))) {
-            w->block = t.block - 1;
+            w->block = static_cast<size_t>(t.block - 1);
             break;
         }
     }
