@@ -57,9 +57,9 @@ const MessageFile& message_file() {
     return file;
 }
 
-void start_message() {
-    maa_prelude(0x80018001, 0x80018000);
-    maa_reset();
+void start_message(MaaState& maa_state) {
+    maa_prelude(maa_state, 0x80018001, 0x80018000);
+    maa_reset(maa_state);
     maa_state.block_number = 1;
     maa_state.count = 0;
 }
@@ -67,10 +67,11 @@ void start_message() {
 // The message byte by byte through the buffered interface, as the seal module adds it.
 void BM_maa(benchmark::State& state) {
     const std::vector<unsigned char>& bytes = message();
+    MaaState maa_state{};
     for (auto _ : state) {
-        start_message();
-        for (unsigned char b : bytes) maa_add_byte(b);
-        benchmark::DoNotOptimize(maa_finish());
+        start_message(maa_state);
+        for (unsigned char b : bytes) maa_add_byte(maa_state, b);
+        benchmark::DoNotOptimize(maa_finish(maa_state));
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
 }
@@ -79,12 +80,13 @@ void BM_maa(benchmark::State& state) {
 // cost of the algorithm itself, without the per-byte buffering.
 void BM_maa_blocks(benchmark::State& state) {
     const std::vector<unsigned char>& bytes = message();
+    MaaState maa_state{};
     for (auto _ : state) {
-        start_message();
+        start_message(maa_state);
         for (std::size_t at = 0; at < bytes.size(); at += MAA_BLOCK_BYTES) {
             std::memcpy(maa_state.buffer, bytes.data() + at, MAA_BLOCK_BYTES);
             maa_state.chain_word = maa_state.z;
-            maa_block(MAA_BLOCK_WORDS, maa_state.block_number++, maa_state.chain_word);
+            maa_block(maa_state, MAA_BLOCK_WORDS, maa_state.block_number++, maa_state.chain_word);
         }
         benchmark::DoNotOptimize(maa_state.z);
     }

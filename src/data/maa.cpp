@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <bit>
 
-MaaState maa_state{};
-
 namespace {
 
 // ADD: the sum modulo 2^32 and the carry word (0 or 1).
@@ -37,15 +35,14 @@ struct Loop {
     std::uint32_t w, a, b, c, d;
 };
 
-Loop load_loop() {
-    const MaaState& s = maa_state;
+Loop load_loop(const MaaState& s) {
     return {s.x, s.y, s.v, s.w, s.a, s.b, s.c, s.d};
 }
 
-void store_loop(const Loop& r) {
-    maa_state.x = r.x;
-    maa_state.y = r.y;
-    maa_state.v = r.v;
+void store_loop(MaaState& s, const Loop& r) {
+    s.x = r.x;
+    s.y = r.y;
+    s.v = r.v;
 }
 
 inline void step(Loop& r, std::uint32_t m) {
@@ -144,7 +141,7 @@ MaaByt maa_byt(std::uint32_t x, std::uint32_t y) {
     return {words[0], words[1], pattern};
 }
 
-void maa_prelude(std::uint32_t j, std::uint32_t k) {
+void maa_prelude(MaaState& s, std::uint32_t j, std::uint32_t k) {
     const MaaByt key = maa_byt(j, k);
     const std::uint32_t q = multiply(1 + key.pattern, 1 + key.pattern).low;
     const KeyPowers p1 = key_powers(key.first, key.second, maa_mul1);
@@ -153,7 +150,6 @@ void maa_prelude(std::uint32_t j, std::uint32_t k) {
     const MaaByt xy = maa_byt(p1.j4 ^ p2.j4, maa_mul2(h0, q));
     const MaaByt vw = maa_byt(p1.j6 ^ p2.j6, p1.k7 ^ p2.k7);
     const MaaByt st = maa_byt(p1.j8 ^ p2.j8, p1.k9 ^ p2.k9);
-    MaaState& s = maa_state;
     s.x0 = xy.first;
     s.y0 = xy.second;
     s.v0 = vw.first;
@@ -162,8 +158,7 @@ void maa_prelude(std::uint32_t j, std::uint32_t k) {
     s.t = st.second;
 }
 
-void maa_reset() {
-    MaaState& s = maa_state;
+void maa_reset(MaaState& s) {
     s.a = hex_to_word("02040801");
     s.b = hex_to_word("00804021");
     s.c = hex_to_word("BFEF7FDF");
@@ -174,35 +169,33 @@ void maa_reset() {
     s.v = s.v0;
 }
 
-void maa_step(std::uint32_t m) {
-    Loop r = load_loop();
-    step(r, m);
-    store_loop(r);
+void maa_step(MaaState& s, std::uint32_t word) {
+    Loop r = load_loop(s);
+    step(r, word);
+    store_loop(s, r);
 }
 
-std::uint32_t maa_block(int n, std::uint16_t block_number, std::uint32_t chain_word) {
-    MaaState& s = maa_state;
+std::uint32_t maa_block(MaaState& s, int n, std::uint16_t block_number, std::uint32_t chain_word) {
     if (n <= 0) return s.z;
     n = std::min(n, MAA_BLOCK_WORDS);
-    Loop r = load_loop();
+    Loop r = load_loop(s);
     if (block_number > 1) step(r, chain_word);
     const unsigned char* p = s.buffer;
     for (int i = 0; i < n; ++i, p += 4) step(r, load_word(p));
     step(r, s.s);
     step(r, s.t);
-    store_loop(r);
+    store_loop(s, r);
     s.z = r.x ^ r.y;
     return s.z;
 }
 
-std::uint32_t maa_finish() {
-    MaaState& s = maa_state;
+std::uint32_t maa_finish(MaaState& s) {
     // The count is the caller's to set; out of range it must not move the pad off the buffer.
     const int count = std::clamp(s.count, 0, MAA_BLOCK_BYTES);
     const auto pad = static_cast<unsigned char>(s.pad >> 24);
     std::fill(s.buffer + count, s.buffer + std::min(count + 4, MAA_BLOCK_BYTES), pad);
     s.chain_word = s.z;
-    maa_block((count + 3) / 4, s.block_number, s.chain_word);
+    maa_block(s, (count + 3) / 4, s.block_number, s.chain_word);
     ++s.block_number;
     return s.z;
 }

@@ -11,9 +11,11 @@
 constexpr int MAA_BLOCK_BYTES = 1024;
 constexpr int MAA_BLOCK_WORDS = MAA_BLOCK_BYTES / 4;
 
-// The authenticator's one global state. A message runs maa_prelude, maa_reset, sets
-// block_number to 1 and count to 0, adds its bytes and ends with maa_finish; no other message
-// may use the state in between.
+// The authenticator's state for the messages of one user (a seal session, a check of the
+// key): the caller owns it and hands it to every function below. A message runs
+// maa_prelude, maa_reset, sets block_number to 1 and count to 0, adds its bytes and ends
+// with maa_finish; no other message may use the same state in between. A value-initialised
+// state is all zeros. The prelude results come from the key: wipe the state once done.
 struct MaaState {
     // Prelude results: initial X, Y and V, and W, S, T.
     std::uint32_t x0, y0, v0, w, s, t;
@@ -31,8 +33,6 @@ struct MaaState {
     // Copy of Z taken just before a block is processed; it leads every block after the first.
     std::uint32_t chain_word;
 };
-
-extern MaaState maa_state;
 
 // What BYT yields: the two conditioned words and the 8-bit pattern P of PAT (held
 // in a word with zero high bytes).
@@ -68,29 +68,28 @@ std::uint32_t maa_mul2a(std::uint32_t x, std::uint32_t y);
 MaaByt maa_byt(std::uint32_t x, std::uint32_t y);
 
 // Computes X0, Y0, V0, W, S and T from the key words j and k. Changes nothing else.
-void maa_prelude(std::uint32_t j, std::uint32_t k);
+void maa_prelude(MaaState& m, std::uint32_t j, std::uint32_t k);
 
 // Loads A, B, C, D and the pad word and sets X = X0, Y = Y0, V = V0. Leaves the buffer, its
 // count, the block number and Z unchanged.
-void maa_reset();
+void maa_reset(MaaState& m);
 
-// One main-loop step with message word m: changes V, X and Y.
-void maa_step(std::uint32_t m);
+// One main-loop step with message word `word`: changes V, X and Y.
+void maa_step(MaaState& m, std::uint32_t word);
 
 // Processes words 0..n-1 of the buffer as one block: the chain word first when block_number
 // is above 1 (0 and 1 leave it out), then the words, then the coda (S, T). Changes X, Y and V,
 // sets Z = X xor Y and returns it; leaves the buffer, its count and the state's block number
 // unchanged. With n <= 0 nothing changes and Z is returned; n above 256 counts as 256.
-std::uint32_t maa_block(int n, std::uint16_t block_number, std::uint32_t chain_word);
+std::uint32_t maa_block(MaaState& m, int n, std::uint16_t block_number, std::uint32_t chain_word);
 
 // Adds one message byte to the buffer and counts it. A full buffer is processed only when the
 // next byte arrives: Z is copied to the chain word, the block sets Z (and X, Y, V), the block
 // number goes up by 1 and the byte starts the next block. Inline because it runs once a byte.
-inline void maa_add_byte(unsigned char byte) {
-    MaaState& m = maa_state;
+inline void maa_add_byte(MaaState& m, unsigned char byte) {
     if (m.count < 0 || m.count >= MAA_BLOCK_BYTES) {
         m.chain_word = m.z;
-        maa_block(MAA_BLOCK_WORDS, m.block_number, m.chain_word);
+        maa_block(m, MAA_BLOCK_WORDS, m.block_number, m.chain_word);
         ++m.block_number;
         m.count = 0;
     }
@@ -101,6 +100,6 @@ inline void maa_add_byte(unsigned char byte) {
 // chain word, processes the buffered words (the last one completed by the pad) as the last
 // block, adds 1 to the block number and returns Z, the message's authentication value. An
 // empty message processes nothing and returns the unchanged Z.
-std::uint32_t maa_finish();
+std::uint32_t maa_finish(MaaState& m);
 
 #endif

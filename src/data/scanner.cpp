@@ -94,7 +94,7 @@ int open_seal(ScanState* scan) {
     std::memcpy(key, settings.sigillnyckel, 30);
     std::memcpy(key + 30, settings.seal_key_completion, 5);
     key[SEAL_KEY_LENGTH] = '\0';
-    const int result = seal_module(SEAL_OPEN, SEAL_KEY_LENGTH, key);
+    const int result = seal_module(scan->seal, SEAL_OPEN, SEAL_KEY_LENGTH, key);
     seal_wipe(key, SEAL_KEY_LENGTH);
     scan->seal_open = result == SEAL_OK;
     return result;
@@ -237,7 +237,7 @@ int scan_records(ScanState* scan, ScanFiles* files, const SealParameters& params
 int close_seal(ScanState* scan, const char* mask) {
     std::memcpy(scan->seal_buffer, mask, SEAL_MASK_LENGTH);
     scan->seal_open = false;
-    const int result = seal_module(SEAL_CLOSE, SEAL_MASK_LENGTH, scan->seal_buffer);
+    const int result = seal_module(scan->seal, SEAL_CLOSE, SEAL_MASK_LENGTH, scan->seal_buffer);
     if (result == SEAL_OK || result == SEAL_NO_DATA) {
         std::memcpy(scan->seal_text, scan->seal_buffer, SEAL_TEXT_LENGTH);
         scan->seal_text[SEAL_TEXT_LENGTH] = '\0';
@@ -245,9 +245,10 @@ int close_seal(ScanState* scan, const char* mask) {
     return result;
 }
 
-int scan_outgoing_file(Transfer& transfer, const char* source, const char* destination,
-                       int record_length) {
-    ScanState scan{};
+namespace {
+
+int scan_file(ScanState& scan, Transfer& transfer, const char* source, const char* destination,
+              int record_length) {
     scan.mode =
         static_cast<char>(config_upper(static_cast<unsigned char>(processing_info.kindLetter[0])));
     scan.record_length = record_length;
@@ -294,4 +295,15 @@ int scan_outgoing_file(Transfer& transfer, const char* source, const char* desti
     report_line_lengths(files);
     transfer.scan.seal = scan.seal_text;
     return 0;
+}
+
+}  // namespace
+
+int scan_outgoing_file(Transfer& transfer, const char* source, const char* destination,
+                       int record_length) {
+    ScanState scan{};
+    const int result = scan_file(scan, transfer, source, destination, record_length);
+    // The authenticator's state was made from the seal key.
+    seal_wipe(&scan.seal, sizeof scan.seal);
+    return result;
 }

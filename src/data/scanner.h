@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "scan_stream.h"
+#include "seal.h"
 #include "state/transfer_counters.h"
 #include "state/transfer_record.h"
 
@@ -39,8 +40,8 @@ int scan_outgoing_file(Transfer& transfer, const char* source, const char* desti
 double parse_amount(const unsigned char* window, int index, int length);
 
 // Hands the field at window[index], `length` bytes up to its first zero byte, to the seal
-// module as data. Bytes outside the window count as zero. Returns the seal module's result.
-int seal_field(const unsigned char* window, int index, int length);
+// session as data. Bytes outside the window count as zero. Returns the seal module's result.
+int seal_field(SealSession& seal, const unsigned char* window, int index, int length);
 
 // Writes `length` bytes to the scan's output as lines of 80 characters, the last one
 // blank-padded, each followed by CR LF when synkron_postseparator begins with "J". Returns

@@ -88,12 +88,12 @@ double parse_amount(const unsigned char* window, int index, int length) {
     return sign * value;
 }
 
-int seal_field(const unsigned char* window, int index, int length) {
+int seal_field(SealSession& seal, const unsigned char* window, int index, int length) {
     const int count = std::clamp(length, 0, SCAN_WINDOW_SIZE);
     char room[SCAN_WINDOW_SIZE];
     const char* const field = field_bytes(window, index, count, room);
     // The seal module only reads the data it is handed.
-    return seal_module(SEAL_DATA, text_length(field, count), const_cast<char*>(field));
+    return seal_module(seal, SEAL_DATA, text_length(field, count), const_cast<char*>(field));
 }
 
 int write_sync_record(ScanOutput* out, const unsigned char* bytes, int length) {

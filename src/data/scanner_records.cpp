@@ -84,7 +84,7 @@ int process_field(ScanState* scan, const FieldDescription& field) {
     const char kind = field.kind >= 'a' && field.kind <= 'z' ? field.kind - 'a' + 'A' : field.kind;
     const bool sealing = sealing_mode(scan->mode);
     if ((kind == 'S' || kind == 'X') && sealing &&
-        seal_field(scan->window, index, field.length) != SEAL_OK) {
+        seal_field(scan->seal, scan->window, index, field.length) != SEAL_OK) {
         return fail_seal(scan, ERROR_SEAL_COMPUTE);
     }
     if ((kind == 'B' && scan->mode != 'S') || kind == 'X') {

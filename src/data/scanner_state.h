@@ -33,7 +33,8 @@ struct ScanState {
     int adjustment;
     char id_value[SCAN_ID_VALUE_MAX];
     bool id_captured;
-    bool seal_open;    // the seal module was opened and not yet closed
+    SealSession seal;  // the sealing of this file
+    bool seal_open;    // the seal session was opened and not yet closed
     bool seal_placed;  // the seal went into a data record
     // The key text for the open, later the mask and the seal text of the close.
     char seal_buffer[SEAL_KEY_LENGTH + 1];

@@ -27,14 +27,7 @@ constexpr ByteTable make_normalisation() {
 
 constexpr ByteTable NORMALISED = make_normalisation();
 
-constexpr int IDENTIFICATION_LENGTH = 7;
-
-struct SealModule {
-    SealState state = SEAL_CLOSED;
-    char identification[IDENTIFICATION_LENGTH + 1] = "";
-};
-
-SealModule seal;
+constexpr int IDENTIFICATION_LENGTH = SEAL_IDENTIFICATION_LENGTH;
 
 unsigned char normalised(char c) {
     return NORMALISED[static_cast<unsigned char>(c)];
@@ -46,19 +39,19 @@ char base32_digit(std::uint32_t value) {
 }
 
 // The authenticator under the all-zero key over n bytes, as one block without chaining.
-std::uint32_t zero_key_check(const unsigned char* bytes, int n) {
-    maa_prelude(0, 0);
-    maa_reset();
-    std::memcpy(maa_state.buffer, bytes, static_cast<std::size_t>(n));
-    return maa_block(n / 4, 0, 0);
+std::uint32_t zero_key_check(MaaState& maa, const unsigned char* bytes, int n) {
+    maa_prelude(maa, 0, 0);
+    maa_reset(maa);
+    std::memcpy(maa.buffer, bytes, static_cast<std::size_t>(n));
+    return maa_block(maa, n / 4, 0, 0);
 }
 
 // Check value of the key text: its 35 normalised characters and the first once more.
-std::uint32_t key_check(const char* key) {
+std::uint32_t key_check(MaaState& maa, const char* key) {
     unsigned char bytes[SEAL_KEY_LENGTH + 1];
     for (int i = 0; i < SEAL_KEY_LENGTH; ++i) bytes[i] = normalised(key[i]);
     bytes[SEAL_KEY_LENGTH] = bytes[0];
-    const std::uint32_t check = zero_key_check(bytes, sizeof bytes);
+    const std::uint32_t check = zero_key_check(maa, bytes, sizeof bytes);
     seal_wipe(bytes, sizeof bytes, 0);
     return check;
 }
@@ -73,15 +66,16 @@ std::uint32_t key_word(const char* hex) {
     return word;
 }
 
-int open(char* key) {
+int open(SealSession& seal, char* key) {
     if (seal.state != SEAL_CLOSED) {
         std::memset(key, ' ', 8);
         seal.state = SEAL_CLOSED;
         return SEAL_WRONG_STATE;
     }
-    const std::uint32_t key_value = key_check(key);
+    MaaState& maa = seal.maa;
+    const std::uint32_t key_value = key_check(maa, key);
     // The table check also overwrites the key text's bytes in the authenticator's buffer.
-    const std::uint32_t table_value = zero_key_check(NORMALISED.data(), NORMALISED.size());
+    const std::uint32_t table_value = zero_key_check(maa, NORMALISED.data(), NORMALISED.size());
     char* id = seal.identification;
     std::memcpy(id, "   171 ", IDENTIFICATION_LENGTH + 1);
     id[0] = base32_digit(key_value >> 5);
@@ -91,23 +85,23 @@ int open(char* key) {
     std::uint32_t j = key_word(key);
     std::uint32_t k = key_word(key + 8);
     seal_wipe(key, 16, ' ');
-    maa_prelude(j, k);
+    maa_prelude(maa, j, k);
     seal_wipe(&j, sizeof j, 0);
     seal_wipe(&k, sizeof k, 0);
-    maa_reset();
-    maa_state.count = 0;
-    maa_state.block_number = 1;
+    maa_reset(maa);
+    maa.count = 0;
+    maa.block_number = 1;
 
     // The message begins with the key's check value in hexadecimal.
     const MaaHex check = word_to_hex(key_value);
-    for (int i = 0; i < 8; ++i) maa_add_byte(normalised(check.text[i]));
+    for (int i = 0; i < 8; ++i) maa_add_byte(maa, normalised(check.text[i]));
     seal.state = SEAL_OPENED;
     return SEAL_OK;
 }
 
-int add_data(int length, const char* data) {
+int add_data(SealSession& seal, int length, const char* data) {
     if (seal.state == SEAL_CLOSED) return SEAL_NO_DATA;
-    for (int i = 0; i < length; ++i) maa_add_byte(normalised(data[i]));
+    for (int i = 0; i < length; ++i) maa_add_byte(seal.maa, normalised(data[i]));
     seal.state = SEAL_RECEIVING;
     return SEAL_OK;
 }
@@ -125,7 +119,7 @@ void seal_digits(std::uint32_t value, char digits[8]) {
     }
 }
 
-int close(char* buffer) {
+int close(SealSession& seal, char* buffer) {
     if (seal.state == SEAL_CLOSED) return SEAL_WRONG_STATE;
     char id[IDENTIFICATION_LENGTH + 1];
     for (int i = 0; i < IDENTIFICATION_LENGTH; ++i) {
@@ -133,7 +127,7 @@ int close(char* buffer) {
     }
     id[IDENTIFICATION_LENGTH] = '\0';
     char d[8];
-    seal_digits(maa_finish(), d);
+    seal_digits(maa_finish(seal.maa), d);
     const bool no_data = seal.state == SEAL_OPENED;
     if (no_data) std::memcpy(d, "12345678", 8);
     std::snprintf(buffer, SEAL_TEXT_LENGTH + 1, "00%.4s00%.4s000000%s", d, d + 4, id);
@@ -150,14 +144,14 @@ void seal_wipe(void* bytes, std::size_t n, unsigned char fill) {
     for (std::size_t i = 0; i < n; ++i) p[i] = fill;
 }
 
-int seal_module(char operation, int length, char* buffer) {
+int seal_module(SealSession& seal, char operation, int length, char* buffer) {
     switch (operation) {
         case SEAL_OPEN:
-            return open(buffer);
+            return open(seal, buffer);
         case SEAL_DATA:
-            return add_data(length, buffer);
+            return add_data(seal, length, buffer);
         case SEAL_CLOSE:
-            return close(buffer);
+            return close(seal, buffer);
         default:
             seal.state = SEAL_CLOSED;
             return SEAL_UNKNOWN_OPERATION;

@@ -9,6 +9,8 @@
 
 #include <cstddef>
 
+#include "maa.h"
+
 // Operations of seal_module.
 constexpr char SEAL_OPEN = 'E';
 constexpr char SEAL_DATA = ' ';
@@ -26,10 +28,21 @@ constexpr int SEAL_KEY_LENGTH = 35;
 constexpr int SEAL_MASK_LENGTH = 7;
 constexpr int SEAL_TEXT_LENGTH = 25;  // written with a terminator: 26 bytes
 
-// The module's states; closed when the program starts.
+// The module's states; a new session is closed.
 enum SealState { SEAL_CLOSED = 0, SEAL_OPENED = 1, SEAL_RECEIVING = 2 };
 
-// The one entry of the seal module.
+constexpr int SEAL_IDENTIFICATION_LENGTH = 7;
+
+// One seal session: the sealing of one outgoing file (the scan owns it), or one check of a
+// key. It holds the authenticator's state under the key between the open and the close,
+// so its owner wipes it (seal_wipe) once done. A value-initialised session is closed.
+struct SealSession {
+    SealState state = SEAL_CLOSED;
+    char identification[SEAL_IDENTIFICATION_LENGTH + 1] = "";
+    MaaState maa{};
+};
+
+// The one entry of the seal module, on `seal`; no other session is touched.
 //
 // SEAL_OPEN, buffer = the SEAL_KEY_LENGTH characters of the key text (length not used):
 //   when closed, computes the identification text (check characters of the key and of the
@@ -46,7 +59,7 @@ enum SealState { SEAL_CLOSED = 0, SEAL_OPENED = 1, SEAL_RECEIVING = 2 };
 //   (characters 3-6 "1234", 9-12 "5678"), closes and returns 6. When closed: returns 5,
 //   buffer untouched.
 // Any other operation: closes the module and returns 4.
-int seal_module(char operation, int length, char* buffer);
+int seal_module(SealSession& seal, char operation, int length, char* buffer);
 
 // Overwrites n bytes with `fill` in a way the compiler cannot leave out, for key texts that
 // are no longer needed.

@@ -33,27 +33,29 @@ static const char* const WAIT_MAILBOX = "Hämtar brev från Betalverk, vg. vänt
 static const char* const WAIT_FETCHING = "Hämtar data från Betalverk, vg. vänta ....."_cp;
 static const char* const WAIT_CONVERTING = "Konverterar hämtat data, vg. vänta ....."_cp;
 
-// What the steps of the running job work on.
-static struct {
+// What the steps of one job work on: made by the job when its transfer starts, gone when
+// it returns.
+struct AsyncJob {
+    LinkSession session;
     const char* transfer_file_name = nullptr;
-    std::string prepared;  // sandr1.tmp of the home directory
-    std::string received;  // where a fetched file arrives, in the home directory
-    FetchOutcome fetch;
+    std::string prepared{};  // sandr1.tmp of the home directory
+    std::string received{};  // where a fetched file arrives, in the home directory
+    FetchOutcome fetch{};
     int record_length = 0;
     uint8_t status[JOB_RECORD_MAX] = {};  // the record that ended a fetched file
-} job;
+};
 
 struct JobStep {
-    const char* wait_text;    // shown before the step, or nullptr
-    int (*run)(Transfer& t);  // 0, or -1 with error_code set
+    const char* wait_text;      // shown before the step, or nullptr
+    int (*run)(AsyncJob& job);  // 0, or -1 with error_code set
 };
 
 // Runs the steps in order and cleans up. Returns 0, or -1 at the first step that failed.
 template <std::size_t N>
-static int run_steps(Transfer& t, const JobStep (&steps)[N]) {
+static int run_steps(AsyncJob& job, const JobStep (&steps)[N]) {
     for (const JobStep& step : steps) {
         if (step.wait_text) show_message_line(step.wait_text);
-        if (step.run(t) != 0) {
+        if (step.run(job) != 0) {
             async_cleanup();
             return -1;
         }
@@ -85,23 +87,29 @@ void async_cleanup() {
     progress_end();
 }
 
-static int connect_step(Transfer&) {
+static int connect_step(AsyncJob&) {
     return async_connect();
+}
+
+static int receive_mailbox_step(AsyncJob& job) {
+    return receive_mailbox(job.session);
 }
 
 static const JobStep SEND_STEPS[] = {
     {WAIT_CONNECTING, connect_step},
-    {nullptr, [](Transfer&) { return send_logon(processing_info.serviceCode); }},
-    {nullptr, [](Transfer&) { return send_file_header(job.record_length); }},
-    {WAIT_SENDING, [](Transfer&) { return send_data_file(job.prepared.c_str()); }},
-    {nullptr, [](Transfer& t) { return send_count_record(t, job.record_length); }},
-    {nullptr, [](Transfer&) { return send_end_record(job.record_length); }},
-    {WAIT_MAILBOX, [](Transfer&) { return send_logon("DIS"); }},  // ends our turn
-    {nullptr, receive_mailbox},
-    {nullptr, [](Transfer&) { return send_logoff(); }},
+    {nullptr, [](AsyncJob&) { return send_logon(processing_info.serviceCode); }},
+    {nullptr, [](AsyncJob& job) { return send_file_header(job.record_length); }},
+    {WAIT_SENDING, [](AsyncJob& job) { return send_data_file(job.prepared.c_str()); }},
+    {nullptr,
+     [](AsyncJob& job) { return send_count_record(job.session.transfer, job.record_length); }},
+    {nullptr, [](AsyncJob& job) { return send_end_record(job.record_length); }},
+    {WAIT_MAILBOX, [](AsyncJob&) { return send_logon("DIS"); }},  // ends our turn
+    {nullptr, receive_mailbox_step},
+    {nullptr, [](AsyncJob&) { return send_logoff(); }},
 };
 
 int async_send(Transfer& t, const char* transfer_file_name) {
+    AsyncJob job{{t}};
     job.prepared = std::string(home_directory) + "sandr1.tmp";
     job.record_length = processing_info.recordLength;
     show_message_line(WAIT_SCANNING);
@@ -111,7 +119,7 @@ int async_send(Transfer& t, const char* transfer_file_name) {
         return -1;
     }
     progress_send_total(sent_record_count, job.record_length);
-    const int result = run_steps(t, SEND_STEPS);
+    const int result = run_steps(job, SEND_STEPS);
     // Unless the bank logged off in its answer, the count line stands, even when the
     // answer had no file end or the line failed after the records were sent.
     report_sent_count(t);
@@ -119,30 +127,31 @@ int async_send(Transfer& t, const char* transfer_file_name) {
 }
 
 // A whole file that cannot be kept has still been delivered: the user must fetch it again.
-static int not_saved(ErrorCode code) {
+static int not_saved(AsyncJob& job, ErrorCode code) {
     fetch_not_saved(&job.fetch);
     return job_fail(code);
 }
 
 // A destination that can never be written is refused before the bank delivers the file.
-static int receive_fetched_file(Transfer&) {
+static int receive_fetched_file(AsyncJob& job) {
     if (!fetched_file_may_replace(job.transfer_file_name)) return job_fail(ERROR_OPEN_FILE);
     if (receive_data_file(job.received.c_str(), job.record_length, job.status) == 0) return 0;
     // With its closing record in, the bank's file had come whole before the write failed.
-    return job.status[0] == '%' ? not_saved(error_code) : -1;
+    return job.status[0] == '%' ? not_saved(job, error_code) : -1;
 }
 
 // The file has come whole only when a file end record ended it; a doubtful count in that
 // record is only a warning.
-static int check_reconciliation(Transfer& t) {
-    if (check_closing(t, job.status) == 0) return 0;
-    transfer_warn(t, "Varning! Saknas eller felaktig avstämningsinformation."_cp);
+static int check_reconciliation(AsyncJob& job) {
+    if (check_closing(job.session.transfer, job.status) == 0) return 0;
+    transfer_warn(job.session.transfer,
+                  "Varning! Saknas eller felaktig avstämningsinformation."_cp);
     return record_kind(job.status, JOB_RECORD_MAX) == 22 ? 0 : -1;
 }
 
 // Converts the whole received file and puts it in the place of the transfer file. A file
 // without records replaces nothing.
-static int keep_fetched_file() {
+static int keep_fetched_file(AsyncJob& job) {
     show_message_line(WAIT_CONVERTING);
     if (received_record_count == 0) {
         report_nothing_fetched();
@@ -150,7 +159,7 @@ static int keep_fetched_file() {
     }
     const char* received = job.received.c_str();
     const int converted = convert_from_7bit(received, received);
-    if (converted != 0) return not_saved(disk_error_code(converted));
+    if (converted != 0) return not_saved(job, disk_error_code(converted));
     if (place_fetched_file(received, job.transfer_file_name, &job.fetch) != 0) {
         return job_fail(ERROR_WRITE_DATA);
     }
@@ -159,36 +168,35 @@ static int keep_fetched_file() {
 
 // What follows the whole file cannot unmake it: it is kept even when the rest of the
 // bank's turn is out of order, and that failure is reported after.
-static int finish_fetch(Transfer&) {
+static int finish_fetch(AsyncJob& job) {
     const int rest = check_more_files(job.record_length);
     const ErrorCode rest_error = error_code;
-    if (keep_fetched_file() != 0) return -1;
+    if (keep_fetched_file(job) != 0) return -1;
     if (rest != 0) return job_fail(rest_error);
     return 0;
 }
 
 static const JobStep FETCH_STEPS[] = {
     {nullptr,
-     [](Transfer&) {
+     [](AsyncJob& job) {
          job.fetch.agreed = confirm_replace(job.transfer_file_name) == 0;
          return job.fetch.agreed ? 0 : -1;
      }},
     {WAIT_CONNECTING, connect_step},
-    {nullptr, [](Transfer&) { return send_logon(""); }},  // any name but "DIS" names our service
-    {nullptr, [](Transfer&) { return expect_status(1, 80); }},
-    {nullptr, [](Transfer&) { return expect_status(20, job.record_length); }},
+    {nullptr, [](AsyncJob&) { return send_logon(""); }},  // any name but "DIS" names our service
+    {nullptr, [](AsyncJob& job) { return expect_status(job.session, 1, 80); }},
+    {nullptr, [](AsyncJob& job) { return expect_status(job.session, 20, job.record_length); }},
     {WAIT_FETCHING, receive_fetched_file},
     {nullptr, check_reconciliation},
     {nullptr, finish_fetch},
 };
 
 int async_fetch(Transfer& t, const char* transfer_file_name) {
+    AsyncJob job{{t}};
     job.transfer_file_name = transfer_file_name;
     job.received = std::string(home_directory) + FETCHED_FILE_NAME;
     job.record_length = processing_info.recordLength;
-    job.fetch = {};
-    std::fill(std::begin(job.status), std::end(job.status), 0);
-    const int result = run_steps(t, FETCH_STEPS);
+    const int result = run_steps(job, FETCH_STEPS);
     if (result != 0) {
         received_record_count = 0;  // a failed fetch has written no records
         // The clean-up has removed what had arrived; the earlier file is as it was.
@@ -200,11 +208,12 @@ int async_fetch(Transfer& t, const char* transfer_file_name) {
 
 static const JobStep MAILBOX_STEPS[] = {
     {WAIT_CONNECTING, connect_step},
-    {nullptr, [](Transfer&) { return send_logon("DIS"); }},  // ends our turn
-    {WAIT_MAILBOX, receive_mailbox},
-    {nullptr, [](Transfer&) { return send_logoff(); }},
+    {nullptr, [](AsyncJob&) { return send_logon("DIS"); }},  // ends our turn
+    {WAIT_MAILBOX, receive_mailbox_step},
+    {nullptr, [](AsyncJob&) { return send_logoff(); }},
 };
 
 int async_mailbox(Transfer& t) {
-    return run_steps(t, MAILBOX_STEPS);
+    AsyncJob job{{t}};
+    return run_steps(job, MAILBOX_STEPS);
 }

@@ -77,7 +77,8 @@ static int report_file_end(Transfer& t, const uint8_t* record) {
     return amount_reported() ? report_amount_total(t, add_line) : 0;
 }
 
-int store_mailbox_record(Transfer& t, uint8_t* record, int kind) {
+int store_mailbox_record(LinkSession& session, uint8_t* record, int kind) {
+    Transfer& t = session.transfer;
     char* text = reinterpret_cast<char*>(record);
     switch (kind) {
         case 1:
@@ -87,11 +88,11 @@ int store_mailbox_record(Transfer& t, uint8_t* record, int kind) {
         case 3:
             // The bank ends the session; its letters tell why, where the failure shows.
             drop_sent_count(t);
-            answer_letters_show();
+            answer_letters_show(session.letters);
             return job_fail(ERROR_LOGOFF);
         case 4:
             from_7bit_bytes(text + LETTER_OFFSET, LETTER_LENGTH);
-            answer_letters_add(text + LETTER_OFFSET, LETTER_LENGTH);
+            answer_letters_add(session.letters, text + LETTER_OFFSET, LETTER_LENGTH);
             return add_line(t, "brev", text + LETTER_OFFSET, LETTER_LENGTH, LETTER_LINE_LIMIT);
         case 5: {
             from_7bit_bytes(text, MAILBOX_RECORD_LENGTH);
@@ -107,10 +108,10 @@ int store_mailbox_record(Transfer& t, uint8_t* record, int kind) {
     }
 }
 
-int receive_mailbox(Transfer& t) {
+int receive_mailbox(LinkSession& session) {
     uint8_t record[MAILBOX_RECORD_LENGTH];
     int last_kind = 0;
-    answer_letters_start();
+    answer_letters_start(session.letters);
     for (;;) {
         const int got = line_receive_record(record, MAILBOX_RECORD_LENGTH);
         // A read that failed keeps the line's own code: a line lost after the end record
@@ -121,7 +122,7 @@ int receive_mailbox(Transfer& t) {
         }
         if (record[0] != '%') return job_fail(ERROR_OUT_OF_PHASE);
         last_kind = record_kind(record, MAILBOX_RECORD_LENGTH);
-        if (store_mailbox_record(t, record, last_kind) != 0) return -1;
+        if (store_mailbox_record(session, record, last_kind) != 0) return -1;
         progress_received(got);
     }
 }

@@ -20,19 +20,19 @@ static constexpr int LETTER_OFFSET = 4;
 
 // Shows the letter lines with which the bank refuses a session, `record` the first of
 // them, read on up to the record that is no letter line (its logoff).
-static void show_refusal(uint8_t* record, int length) {
-    answer_letters_start();
+static void show_refusal(LinkSession& session, uint8_t* record, int length) {
+    answer_letters_start(session.letters);
     for (int got = length;
          got >= LETTER_RECORD_LENGTH && record[0] == '%' && record_kind(record, got) == 4;
          got = line_receive_record(record, LETTER_RECORD_LENGTH)) {
         char* text = reinterpret_cast<char*>(record) + LETTER_OFFSET;
         from_7bit_bytes(text, LETTER_RECORD_LENGTH - LETTER_OFFSET);
-        answer_letters_add(text, LETTER_RECORD_LENGTH - LETTER_OFFSET);
+        answer_letters_add(session.letters, text, LETTER_RECORD_LENGTH - LETTER_OFFSET);
     }
-    answer_letters_show();
+    answer_letters_show(session.letters);
 }
 
-int expect_status(int wanted, int length) {
+int expect_status(LinkSession& session, int wanted, int length) {
     if (length < 1 || length > JOB_RECORD_MAX) return job_fail(ERROR_RECORD_LENGTH);
     uint8_t record[JOB_RECORD_MAX];
     const int got = line_receive_record(record, length);
@@ -40,7 +40,8 @@ int expect_status(int wanted, int length) {
     if (got < length || record[0] != '%') return job_fail(ERROR_OUT_OF_PHASE);
     const int kind = record_kind(record, got);
     if (kind == 0) return job_fail(ERROR_UNKNOWN_RECORD);
-    if (kind == 4 && wanted != 4 && length == LETTER_RECORD_LENGTH) show_refusal(record, got);
+    if (kind == 4 && wanted != 4 && length == LETTER_RECORD_LENGTH)
+        show_refusal(session, record, got);
     if (kind != wanted) return job_fail(ERROR_PROTOCOL);
     return 0;
 }

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 
+#include "link_session.h"
 #include "state/error_codes.h"
 #include "state/transfer_record.h"
 
@@ -68,8 +69,9 @@ int send_data_file(const char* path);
 // `wanted`. error_code: 105 when fewer bytes came or the first is not '%', 109 for a kind
 // the jobs do not know, 107 for another known kind, 112 for a length outside 1..256. When
 // the bank answers with letter lines (kind 4: it refuses the session), these letter lines
-// are read up to its logoff and written to the output window before the failure (107).
-int expect_status(int wanted, int length);
+// are read up to its logoff (kept in the session's letters) and written to the output
+// window before the failure (107).
+int expect_status(LinkSession& session, int wanted, int length);
 
 // Creates (or empties) the file at `path` and receives the data records of record_length
 // bytes into it, each followed by CR LF unless the ProcessingInfo's kind letter is 'T',
@@ -101,15 +103,15 @@ int check_more_files(int record_length);
 // window and, after a send of an amount-carrying file, the total amount line too, which is
 // also stored, after the held count line of a send (report_sent_count). Kinds 1, 2 and 20
 // are passed over. record is converted in place for kinds 4 and 5. A logoff (kind 3) ends
-// the session: the letter lines of this answer (answer_letters.h) are written to the
+// the session: the letter lines of this answer (the session's letters) are written to the
 // output window, and the count line of a send is dropped. The outcome counts the lines
 // stored, and keeps the file end's count and the amount shown. error_code: 111 for a
 // logoff, 109 for an unknown kind, 300 + |result| when the mailbox cannot store a line.
-int store_mailbox_record(Transfer& transfer, uint8_t* record, int kind);
+int store_mailbox_record(LinkSession& session, uint8_t* record, int kind);
 
 // Receives the bank's mailbox answer, 80-byte records up to the end of its turn, and
 // stores each. The answer must end with an end record (kind 2). error_code: 108 when the
 // turn ended without one (also when nothing came, and even when letters were stored), 105
 // when a record does not begin with '%', the line's own code when a read failed, and
 // those of store_mailbox_record.
-int receive_mailbox(Transfer& transfer);
+int receive_mailbox(LinkSession& session);

@@ -37,9 +37,6 @@ constexpr int MAILBOX_COUNT_OFFSET = 4;
 constexpr int LETTER_LINE_LIMIT = 12;
 constexpr int RECONCILIATION_LINE_LIMIT = 11;
 
-// The fetch that runs.
-FetchOutcome fetch;
-
 const char* const RECONCILIATION_WARNING =
     "Varning! Saknas eller felaktig avstämningsinformation."_cp;
 
@@ -118,7 +115,8 @@ int commands_written(int status) {
     return status == 0 ? 0 : fail(ERROR_DISK_OPEN);
 }
 
-int send_steps(Transfer& t, const char* transfer_file_name) {
+int send_steps(SyncJob& job, const char* transfer_file_name) {
+    Transfer& t = job.transfer;
     show_message_line("Räknar poster, vg. vänta ....."_cp);
     if (scan_outgoing_file(t, transfer_file_name, home_file("sandr1.tmp").c_str(),
                            processing_info.recordLength) != 0) {
@@ -129,24 +127,24 @@ int send_steps(Transfer& t, const char* transfer_file_name) {
     show_message_line("Skapar filer. Vg. vänta ...."_cp);
     if (write_records(SEND_RECORDS) != 0 || join_sendfile() != 0) return -1;
     if (commands_written(write_send_commands(settings)) != 0) return -1;
-    return run_sync_program(t, nullptr);
+    return run_sync_program(job, nullptr);
 }
 
-int fetch_steps(Transfer& t, const char* destination) {
+int fetch_steps(SyncJob& job, const char* destination) {
     // The received file is copied in records of this length; refused before the bank's
     // file is fetched, not after.
     const int length = processing_info.recordLength;
     if (length < 1 || length > RECEIVED_RECORD_MAX) return fail(ERROR_PROCESSING_INFO);
     if (confirm_replace(destination) != 0) return -1;
-    fetch.agreed = true;
+    job.fetch.agreed = true;
     if (check_settings() != 0) return -1;
     show_message_line("Skapar filer. Vg. vänta ...."_cp);
     if (write_records(FETCH_RECORDS) != 0) return -1;
     if (commands_written(write_fetch_commands(settings)) != 0) return -1;
-    return run_sync_program(t, destination);
+    return run_sync_program(job, destination);
 }
 
-int mailbox_steps(Transfer& t) {
+int mailbox_steps(SyncJob& job) {
     // A mailbox fetch receives no data records; its summary must not count an earlier
     // fetch's.
     received_record_count = 0;
@@ -154,7 +152,7 @@ int mailbox_steps(Transfer& t) {
     if (check_settings() != 0) return -1;
     if (write_records(MAILBOX_RECORDS) != 0) return -1;
     if (commands_written(write_mailbox_commands(settings)) != 0) return -1;
-    return run_sync_program(t, nullptr);
+    return run_sync_program(job, nullptr);
 }
 
 // What kept a program line of sync.bat from running, as a line of the output window and
@@ -212,33 +210,34 @@ int run_batch() {
 // in the place of the destination, so that the destination is replaced whole or not at
 // all. A file without records replaces nothing. Once the program has left rcvfile.tmp, the
 // bank has delivered the file: a failure then says so, so that the user fetches it again.
-int keep_received_file(Transfer& t, const char* destination) {
+int keep_received_file(SyncJob& job, const char* destination) {
     show_message_line("Hämtad fil konverteras. Vg. vänta ...."_cp);
     const std::string received = home_file("rcvfile.tmp");
     const std::string kept = home_file(FETCHED_FILE_NAME);
     if (!fetched_file_may_replace(destination)) return fail(ERROR_DISK_OPEN);
-    const int status = copy_received_file(t, received.c_str(), kept.c_str());
+    const int status = copy_received_file(job.transfer, received.c_str(), kept.c_str());
     if (status != 0) {
-        if (dos_exists(received.c_str())) fetch_not_saved(&fetch);
+        if (dos_exists(received.c_str())) fetch_not_saved(&job.fetch);
         return fail_disk(status);
     }
     if (received_record_count == 0) {
         report_nothing_fetched();
         return 0;
     }
-    if (place_fetched_file(kept.c_str(), destination, &fetch) != 0) return fail(ERROR_DISK_WRITE);
+    if (place_fetched_file(kept.c_str(), destination, &job.fetch) != 0)
+        return fail(ERROR_DISK_WRITE);
     return 0;
 }
 
-int evaluate_answer_file(Transfer& t) {
+int evaluate_answer_file(SyncJob& job) {
     DosFile* file = dos_fopen(home_file("message.tmp").c_str(), "rb");
     if (!file) return fail(ERROR_NO_ANSWER_FILE);
-    answer_letters_start();
+    answer_letters_start(job.letters);
     int result = 0;
     char line[ANSWER_LINE_SIZE];
     // A line that begins with a zero byte is no end of the file: it is out of phase.
     while (result == 0 && (read_record_line(file, line, sizeof line) != 0 || !dos_feof(file))) {
-        result = evaluate_result_line(t, line);
+        result = evaluate_result_line(job, line);
     }
     dos_fclose(file);
     return result;
@@ -269,14 +268,14 @@ const char* from_position(const char* line, std::size_t position) {
     return line + std::min(std::strlen(line), position);
 }
 
-int store_letter_line(Transfer& t, const char* line) {
+int store_letter_line(SyncJob& job, const char* line) {
     char text[LETTER_LENGTH + 1];
     const char* letter = from_position(line, LETTER_OFFSET);
     const int length = text_length(letter, LETTER_LENGTH);
     std::memcpy(text, letter, static_cast<std::size_t>(length));
     from_7bit_bytes(text, length);
-    answer_letters_add(text, length);
-    return add_to_mailbox(t, "brev", text, length, LETTER_LINE_LIMIT);
+    answer_letters_add(job.letters, text, length);
+    return add_to_mailbox(job.transfer, "brev", text, length, LETTER_LINE_LIMIT);
 }
 
 // One piece of the reconciliation line: a label and the line's characters at an offset.
@@ -369,29 +368,31 @@ enum AnswerCode {
 }  // namespace
 
 int sync_send(Transfer& t, const char* transfer_file_name) {
-    const int result = send_steps(t, transfer_file_name);
+    SyncJob job{t};
+    const int result = send_steps(job, transfer_file_name);
     remove_temp_files();
     progress_end();  // the scan's count
     return result;
 }
 
 int sync_fetch(Transfer& t, const char* transfer_file_name) {
-    fetch = {};
-    const int result = fetch_steps(t, transfer_file_name);
+    SyncJob job{t};
+    const int result = fetch_steps(job, transfer_file_name);
     remove_temp_files();
     // What had arrived is gone with the temporary files; the destination is as it was.
-    if (result != 0) report_failed_fetch(fetch);
+    if (result != 0) report_failed_fetch(job.fetch);
     t.outcome.records_received = result == 0 ? received_record_count : 0;
     return result;
 }
 
 int sync_mailbox(Transfer& t) {
-    const int result = mailbox_steps(t);
+    SyncJob job{t};
+    const int result = mailbox_steps(job);
     remove_temp_files();
     return result;
 }
 
-int run_sync_program(Transfer& t, const char* destination) {
+int run_sync_program(SyncJob& job, const char* destination) {
     char batch[SYNC_BATCH_SIZE];
     if (build_sync_batch(batch) != 0) return fail(ERROR_NO_SYNC_PROGRAM);
     if (write_record_file(batch, home_directory, "sync.bat", "wb") != 0) {
@@ -400,11 +401,12 @@ int run_sync_program(Transfer& t, const char* destination) {
     if (manual_dial_prompt() != 0) return -1;
     const ErrorCode code = status_error(run_batch());
     if (code != ERROR_NONE) return fail(code);
-    if (destination && keep_received_file(t, destination) != 0) return -1;
-    return evaluate_answer_file(t);
+    if (destination && keep_received_file(job, destination) != 0) return -1;
+    return evaluate_answer_file(job);
 }
 
-int evaluate_result_line(Transfer& t, const char* line) {
+int evaluate_result_line(SyncJob& job, const char* line) {
+    Transfer& t = job.transfer;
     if (line[0] != '%') return fail(ERROR_OUT_OF_PHASE);
     unsigned code = 0;
     if (std::sscanf(line + 1, "%3u", &code) != 1) return fail(ERROR_UNKNOWN_RECORD);
@@ -415,10 +417,10 @@ int evaluate_result_line(Transfer& t, const char* line) {
             return 0;
         case ANSWER_LOGOFF:
             // The bank ends the session; its letters tell why, where the failure shows.
-            answer_letters_show();
+            answer_letters_show(job.letters);
             return fail(ERROR_LOGOFF);
         case ANSWER_LETTER:
-            return store_letter_line(t, line);
+            return store_letter_line(job, line);
         case ANSWER_RECONCILIATION:
             return store_reconciliation_line(t, line);
         case ANSWER_FILE_END:

@@ -6,7 +6,18 @@
 // path; sync.bat, the command file and synctran.log stay.
 #pragma once
 
+#include "data/answer_letters.h"
+#include "data/fetched_file.h"
 #include "state/transfer_record.h"
+
+// What a synchronous job keeps about its transfer besides the Transfer itself: made by the
+// job when the transfer starts (sync_send, sync_fetch, sync_mailbox), passed to its steps,
+// gone when the job returns. A new record has agreed to nothing and keeps no letters.
+struct SyncJob {
+    Transfer& transfer;
+    FetchOutcome fetch{};     // how far a fetch got: the replacement agreed, the file delivered
+    AnswerLetters letters{};  // the letter lines of message.tmp read so far
+};
 
 // Scans the transfer file into sandr1.tmp, joins it with the address, file end, end and
 // mailbox logon records into sendfile.tmp, and transmits it between the logon and logoff
@@ -39,12 +50,12 @@ int sync_mailbox(Transfer& transfer);
 // the dial prompt, the program run and its status, for a fetch (destination not nullptr)
 // the copy of rcvfile.tmp to the destination, and the evaluation of message.tmp.
 // Returns 0, or -1 with error_code set. Leaves the temporary files for the job to remove.
-int run_sync_program(Transfer& transfer, const char* destination);
+int run_sync_program(SyncJob& job, const char* destination);
 
 // Evaluates one line of message.tmp, as read by read_record_line:
 //   "%001", "%002", "%020": nothing;
 //   "%003": a logoff: error_code 111, after writing the letter lines read before it in
-//           the same answer file to the output window (they tell why);
+//           the same answer file (the job's letters) to the output window (they tell why);
 //   "%004": a letter line, the text from position 4 (at most 76 characters, without its
 //           line end), stored in the mailbox as "brev" (12 lines a file);
 //   "%005": a reconciliation line stored as "avst" (11 lines a file); a warning of the
@@ -55,4 +66,4 @@ int run_sync_program(Transfer& transfer, const char* destination);
 //   other codes error_code 109; a line not beginning with "%" error_code 105.
 // Returns 0 to go on, or -1 with error_code set (300 + |status| when the mailbox cannot
 // be written). The line is not changed. The outcome counts the mailbox lines stored.
-int evaluate_result_line(Transfer& transfer, const char* line);
+int evaluate_result_line(SyncJob& job, const char* line);

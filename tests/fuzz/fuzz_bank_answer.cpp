@@ -76,8 +76,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     error_code = ERROR_NONE;
 
     Transfer transfer;
+    LinkSession session{transfer};
     if (choice & 1) {
-        require_result(receive_mailbox(transfer));
+        require_result(receive_mailbox(session));
     } else {
         const int length = RECORD_LENGTHS[(choice >> 1) % std::size(RECORD_LENGTHS)];
         uint8_t status[JOB_RECORD_MAX + 1];

@@ -43,14 +43,6 @@ void terminate_texts(SealParameters* p) {
     p->firstText[SEAL_FIRST_TEXT_MAX] = '\0';
 }
 
-bool seal_module_closed() {
-    char key[SEAL_KEY_LENGTH + 1] = "0123456789ABCDEF0123456789ABCDEF012";
-    const bool opened = seal_module(SEAL_OPEN, SEAL_KEY_LENGTH, key) == SEAL_OK;
-    char mask[SEAL_TEXT_LENGTH + 1] = "-------";
-    seal_module(SEAL_CLOSE, SEAL_MASK_LENGTH, mask);
-    return opened;
-}
-
 constexpr int CODES[] = {101, 102, 103, 104, 105, 115, 116, 117};
 
 }  // namespace
@@ -88,7 +80,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         for (const int code : CODES) known = known || error_code == code;
         fuzz_require(known);
     }
-    fuzz_require(seal_module_closed());
     std::remove((home + "sandr1.tmp").c_str());
     return 0;
 }

@@ -22,9 +22,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz_require(file != nullptr);
     char line[81];
     Transfer transfer;
+    SyncJob job{transfer};
     while (read_record_line(file, line, sizeof line) != 0 || !dos_feof(file)) {
         fuzz_require(std::strlen(line) <= 80);
-        if (evaluate_result_line(transfer, line) != 0) break;
+        if (evaluate_result_line(job, line) != 0) break;
     }
     dos_fclose(file);
 

@@ -59,7 +59,7 @@ class JobRecordsHome : public jobs_test::JobHome {
 protected:
     int store(const std::string& record) {
         std::string copy = record80(record);
-        return store_mailbox_record(transfer, reinterpret_cast<uint8_t*>(copy.data()),
+        return store_mailbox_record(session, reinterpret_cast<uint8_t*>(copy.data()),
                                     record_kind(bytes_of(copy), 80));
     }
 };

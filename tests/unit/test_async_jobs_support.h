@@ -16,8 +16,8 @@
 #include "../support/typed_keys.h"
 #include "config/procinfo.h"
 #include "config/sealparams.h"
-#include "data/answer_letters.h"
 #include "link/iccuser.h"
+#include "link/link_session.h"
 #include "link/port.h"
 #include "platform/screen.h"
 #include "pnl/usr_data.h"
@@ -87,7 +87,8 @@ class JobHome : public ::testing::Test {
 protected:
     ScratchDir home;
     std::string saved_home;
-    Transfer transfer;  // the transfer the job under test runs, as a command makes it
+    Transfer transfer;              // the transfer the job under test runs, as a command makes it
+    LinkSession session{transfer};  // the link's part of it, as a job makes it
 
     void SetUp() override {
         saved_home = home_directory;
@@ -100,7 +101,6 @@ protected:
         processing_info_clear(&processing_info);
         std::strcpy(processing_info.directionLetter, "R");  // as the mailbox command leaves it
         iccuser = LineModule{};  // as at the start: the line tests leave theirs open
-        answer_letters_start();  // as a job does: no letter of an earlier answer is kept
         headless_reset();
         ASSERT_EQ(screen_start(&headless_backend), 0);
         clear_output_window();

@@ -67,13 +67,13 @@ TEST(BanksimMaa, MessagesGivePublishedStepsAndResults) {
 
 // The program's buffered authenticator over the same bytes.
 uint32_t program_mac(uint32_t j, uint32_t k, const std::string& message) {
-    maa_state = MaaState{};
-    maa_prelude(j, k);
-    maa_reset();
+    MaaState maa_state{};
+    maa_prelude(maa_state, j, k);
+    maa_reset(maa_state);
     maa_state.block_number = 1;
     maa_state.count = 0;
-    for (const char c : message) maa_add_byte(static_cast<unsigned char>(c));
-    return maa_finish();
+    for (const char c : message) maa_add_byte(maa_state, static_cast<unsigned char>(c));
+    return maa_finish(maa_state);
 }
 
 TEST(BanksimMaa, LongMessagesAreChainedAsTheProgramChainsThem) {

@@ -138,16 +138,17 @@ TEST_F(BanksimSeal, RulesComeFromTheDataFolder) {
 
 // The program's seal module over the fields, closed with the keep-mask.
 std::string program_seal(const std::string& key, const std::vector<std::string>& fields) {
-    char text[SEAL_TEXT_LENGTH + 1] = "-------";
-    seal_module(SEAL_CLOSE, 0, text);  // whatever an earlier test left open
+    SealSession seal;
+    char text[SEAL_TEXT_LENGTH + 1] = "";
     char key_text[SEAL_KEY_LENGTH + 1] = {};
     key.copy(key_text, SEAL_KEY_LENGTH);
-    EXPECT_EQ(seal_module(SEAL_OPEN, SEAL_KEY_LENGTH, key_text), SEAL_OK);
+    EXPECT_EQ(seal_module(seal, SEAL_OPEN, SEAL_KEY_LENGTH, key_text), SEAL_OK);
     for (std::string field : fields) {
-        EXPECT_EQ(seal_module(SEAL_DATA, static_cast<int>(field.size()), field.data()), SEAL_OK);
+        EXPECT_EQ(seal_module(seal, SEAL_DATA, static_cast<int>(field.size()), field.data()),
+                  SEAL_OK);
     }
     std::strcpy(text, "xxxxxxx");
-    seal_module(SEAL_CLOSE, SEAL_MASK_LENGTH, text);
+    seal_module(seal, SEAL_CLOSE, SEAL_MASK_LENGTH, text);
     return std::string(text, SEAL_TEXT_LENGTH);
 }
 

@@ -33,16 +33,13 @@ struct LogCatcher {
     }
 };
 
-// The Settings a sealed scan of the program reads, with the 35-character seal key, and the
-// seal module closed whatever an earlier test left.
+// The Settings a sealed scan of the program reads, with the 35-character seal key.
 inline void set_scan_settings(const std::string& key) {
     settings_init_blank(&settings);
     std::memcpy(settings.modemtyp, "Hayes_standard_AT", 17);
     std::memcpy(settings.sigilldatum, "99-12-31", 8);
     key.copy(settings.sigillnyckel, 30);
     key.copy(settings.seal_key_completion, 5, 30);
-    char mask[SEAL_TEXT_LENGTH + 1] = "-------";
-    seal_module(SEAL_CLOSE, 0, mask);
 }
 
 inline std::string bytes_text(std::initializer_list<int> bytes) {

@@ -20,20 +20,21 @@ using Bytes = std::vector<unsigned char>;
 
 class Maa : public ::testing::Test {
 protected:
-    void SetUp() override { maa_state = MaaState{}; }
+    // The state of the test's messages, all zeros when it starts.
+    MaaState maa_state{};
 
     // Starts a message under key (j, k) the way the seal module does.
-    static void start_message(std::uint32_t j, std::uint32_t k) {
-        maa_prelude(j, k);
-        maa_reset();
+    void start_message(std::uint32_t j, std::uint32_t k) {
+        maa_prelude(maa_state, j, k);
+        maa_reset(maa_state);
         maa_state.block_number = 1;
         maa_state.count = 0;
     }
 
-    static std::uint32_t mac_of(std::uint32_t j, std::uint32_t k, const Bytes& message) {
+    std::uint32_t mac_of(std::uint32_t j, std::uint32_t k, const Bytes& message) {
         start_message(j, k);
-        for (unsigned char b : message) maa_add_byte(b);
-        return maa_finish();
+        for (unsigned char b : message) maa_add_byte(maa_state, b);
+        return maa_finish(maa_state);
     }
 };
 
@@ -69,7 +70,7 @@ TEST_F(Maa, BytGivesPublishedWordsAndPattern) {
 
 TEST_F(Maa, PreludeGivesPublishedValues) {
     for (const PreludeCase& c : PRELUDE_CASES) {
-        maa_prelude(c.j, c.k);
+        maa_prelude(maa_state, c.j, c.k);
         const MaaState& s = maa_state;
         EXPECT_EQ(s.x0, c.x0) << std::hex << c.j << " " << c.k;
         EXPECT_EQ(s.y0, c.y0) << std::hex << c.j << " " << c.k;
@@ -107,7 +108,7 @@ TEST_F(Maa, StepGivesPublishedValuesForSmallConstants) {
         s.w = c.w;
         s.x = c.x;
         s.y = c.y;
-        maa_step(c.m);
+        maa_step(maa_state, c.m);
         EXPECT_EQ(s.v, c.v_after) << std::hex << "x " << c.x << " m " << c.m;
         EXPECT_EQ(s.x, c.x_after) << std::hex << "x " << c.x << " m " << c.m;
         EXPECT_EQ(s.y, c.y_after) << std::hex << "x " << c.x << " m " << c.m;
@@ -118,8 +119,8 @@ TEST_F(Maa, ResetLoadsConstantsAndStepUsesThem) {
     maa_state.z = 0x12345678;
     maa_state.count = 17;
     maa_state.block_number = 9;
-    maa_prelude(0xE6A12F07, 0x9D15C437);
-    maa_reset();
+    maa_prelude(maa_state, 0xE6A12F07, 0x9D15C437);
+    maa_reset(maa_state);
     const MaaState& s = maa_state;
     EXPECT_EQ(s.a, 0x02040801u);
     EXPECT_EQ(s.b, 0x00804021u);
@@ -133,7 +134,7 @@ TEST_F(Maa, ResetLoadsConstantsAndStepUsesThem) {
     EXPECT_EQ(s.count, 17);
     EXPECT_EQ(s.block_number, 9);
 
-    maa_step(0x0A202020);
+    maa_step(maa_state, 0x0A202020);
     EXPECT_EQ(s.v, 0x89D635D7u);
     EXPECT_EQ(s.x, 0x0AD67E20u);
     EXPECT_EQ(s.y, 0x30261492u);
@@ -146,22 +147,22 @@ TEST_F(Maa, MessagesGivePublishedStepsAndResult) {
     for (const MessageCase& c : MESSAGE_CASES) {
         SCOPED_TRACE(::testing::Message() << std::hex << "key " << c.j << " " << c.k);
         ASSERT_EQ(c.steps.size(), c.message.size() + 2);
-        maa_prelude(c.j, c.k);
-        maa_reset();
+        maa_prelude(maa_state, c.j, c.k);
+        maa_reset(maa_state);
         Words inputs = c.message;
         inputs.push_back(maa_state.s);
         inputs.push_back(maa_state.t);
         for (std::size_t i = 0; i < inputs.size(); ++i) {
-            maa_step(inputs[i]);
+            maa_step(maa_state, inputs[i]);
             EXPECT_EQ(maa_state.x, c.steps[i].x) << "step " << i;
             EXPECT_EQ(maa_state.y, c.steps[i].y) << "step " << i;
         }
 
         // The same message as one unchained block placed in the buffer.
         const Bytes bytes = bytes_of(c.message);
-        maa_reset();
+        maa_reset(maa_state);
         std::memcpy(maa_state.buffer, bytes.data(), bytes.size());
-        EXPECT_EQ(maa_block(static_cast<int>(c.message.size()), 0, 0xDEADBEEF), c.z);
+        EXPECT_EQ(maa_block(maa_state, static_cast<int>(c.message.size()), 0, 0xDEADBEEF), c.z);
         EXPECT_EQ(maa_state.z, c.z);
 
         // And through the buffered interface.
@@ -178,13 +179,13 @@ TEST_F(Maa, LongMessagesGivePublishedResults) {
     // The standard's own mode for 4100 words restarts every 256-word block from the prelude
     // values and leads it with the previous result.
     const Bytes bytes = bytes_of(rising_words(4100));
-    maa_prelude(KEY_J, KEY_K);
+    maa_prelude(maa_state, KEY_J, KEY_K);
     std::uint16_t block_number = 1;
     for (std::size_t at = 0; at < bytes.size(); at += MAA_BLOCK_BYTES, ++block_number) {
         const std::size_t n = std::min<std::size_t>(MAA_BLOCK_BYTES, bytes.size() - at);
         std::memcpy(maa_state.buffer, bytes.data() + at, n);
-        maa_reset();
-        maa_block(static_cast<int>(n / 4), block_number, maa_state.z);
+        maa_reset(maa_state);
+        maa_block(maa_state, static_cast<int>(n / 4), block_number, maa_state.z);
     }
     EXPECT_EQ(maa_state.z, 0x7783C51Du);
 
@@ -198,19 +199,20 @@ TEST_F(Maa, LongMessagesGivePublishedResults) {
 // The chained blocks built from maa_step alone: bytes padded with 0x55 to whole words, 256
 // words a block, every block after the first led by the Z before it, X, Y and V carried on.
 std::uint32_t chained_by_steps(std::uint32_t j, std::uint32_t k, Bytes message) {
+    MaaState maa_state{};
     while (message.size() % 4 != 0) message.push_back(0x55);
-    maa_prelude(j, k);
-    maa_reset();
+    maa_prelude(maa_state, j, k);
+    maa_reset(maa_state);
     std::uint32_t z = 0;
     for (std::size_t at = 0; at < message.size(); at += MAA_BLOCK_BYTES) {
-        if (at > 0) maa_step(z);
+        if (at > 0) maa_step(maa_state, z);
         const std::size_t end = std::min(message.size(), at + MAA_BLOCK_BYTES);
         for (std::size_t i = at; i < end; i += 4) {
-            maa_step(std::uint32_t{message[i]} << 24 | message[i + 1] << 16 | message[i + 2] << 8 |
-                     message[i + 3]);
+            maa_step(maa_state, std::uint32_t{message[i]} << 24 | message[i + 1] << 16 |
+                                    message[i + 2] << 8 | message[i + 3]);
         }
-        maa_step(maa_state.s);
-        maa_step(maa_state.t);
+        maa_step(maa_state, maa_state.s);
+        maa_step(maa_state, maa_state.t);
         z = maa_state.x ^ maa_state.y;
     }
     return z;
@@ -243,19 +245,19 @@ TEST_F(Maa, FullBufferWaitsForTheNextByte) {
 
     start_message(KEY_J, KEY_K);
     maa_state.z = 0x12345678;
-    for (int i = 0; i < MAA_BLOCK_BYTES; ++i) maa_add_byte(message[i]);
+    for (int i = 0; i < MAA_BLOCK_BYTES; ++i) maa_add_byte(maa_state, message[i]);
     EXPECT_EQ(maa_state.count, MAA_BLOCK_BYTES);
     EXPECT_EQ(maa_state.block_number, 1);
     EXPECT_EQ(maa_state.z, 0x12345678u);
 
-    maa_add_byte(message[MAA_BLOCK_BYTES]);
+    maa_add_byte(maa_state, message[MAA_BLOCK_BYTES]);
     EXPECT_EQ(maa_state.count, 1);
     EXPECT_EQ(maa_state.block_number, 2);
     EXPECT_EQ(maa_state.z, first);
 
     // The last block: the first block's Z leads it; the last byte is followed by four pad
     // bytes (three of them complete its word) and the bytes after them stay.
-    EXPECT_EQ(maa_finish(), last);
+    EXPECT_EQ(maa_finish(maa_state), last);
     EXPECT_EQ(maa_state.chain_word, first);
     EXPECT_EQ(maa_state.block_number, 3);
     EXPECT_EQ(maa_state.buffer[0], message[MAA_BLOCK_BYTES]);
@@ -267,9 +269,9 @@ TEST_F(Maa, FullBufferWaitsForTheNextByte) {
 TEST_F(Maa, EmptyBlockKeepsZ) {
     start_message(KEY_J, KEY_K);
     maa_state.z = 0x12345678;
-    EXPECT_EQ(maa_block(0, 1, 0), 0x12345678u);
+    EXPECT_EQ(maa_block(maa_state, 0, 1, 0), 0x12345678u);
     EXPECT_EQ(maa_state.x, maa_state.x0);
-    EXPECT_EQ(maa_finish(), 0x12345678u);
+    EXPECT_EQ(maa_finish(maa_state), 0x12345678u);
 }
 
 // ---------------------------------------------------------------------------------------

@@ -53,8 +53,6 @@ protected:
         processing_info = ProcessingInfo{};
         mode("A");
         error_code = ERROR_NONE;
-        char mask[SEAL_TEXT_LENGTH + 1] = "-------";
-        seal_module(SEAL_CLOSE, 0, mask);  // whatever an earlier test left
     }
 
     void TearDown() override {
@@ -79,25 +77,17 @@ protected:
         set_seal_template(&params(), "SIGILLPOST", 10, record_length >= 40 ? 18 : 8, 2);
     }
 
-    // The seal text of the given fields under the test key, from the seal module itself.
+    // The seal text of the given fields under the test key, from a seal session of its own.
     static std::string expected_seal(const std::vector<std::string>& fields) {
+        SealSession seal;
         std::string key = SEAL_KEY;
-        EXPECT_EQ(seal_module(SEAL_OPEN, SEAL_KEY_LENGTH, key.data()), SEAL_OK);
+        EXPECT_EQ(seal_module(seal, SEAL_OPEN, SEAL_KEY_LENGTH, key.data()), SEAL_OK);
         for (std::string field : fields) {
-            seal_module(SEAL_DATA, static_cast<int>(field.size()), field.data());
+            seal_module(seal, SEAL_DATA, static_cast<int>(field.size()), field.data());
         }
         char buffer[SEAL_TEXT_LENGTH + 1] = "xxxxxxx";
-        seal_module(SEAL_CLOSE, SEAL_MASK_LENGTH, buffer);
+        seal_module(seal, SEAL_CLOSE, SEAL_MASK_LENGTH, buffer);
         return buffer;
-    }
-
-    // True when the seal module is closed: an open succeeds (and is undone).
-    static bool seal_closed() {
-        std::string key = SEAL_KEY;
-        const bool opened = seal_module(SEAL_OPEN, SEAL_KEY_LENGTH, key.data()) == SEAL_OK;
-        char buffer[SEAL_TEXT_LENGTH + 1] = "-------";
-        seal_module(SEAL_CLOSE, SEAL_MASK_LENGTH, buffer);
-        return opened;
     }
 
     const Face* saved_face_ = nullptr;
@@ -158,7 +148,6 @@ TEST_F(Scanner, OutOfPhaseRecordsAreRefused) {
             error_code = ERROR_NONE;
             EXPECT_EQ(scan(c.data), -1) << c.what << " in " << kind;
             EXPECT_EQ(error_code, ERROR_OUT_OF_PHASE) << c.what << " in " << kind;
-            EXPECT_TRUE(seal_closed()) << c.what << " in " << kind;
         }
     }
     // A record whose "%" is not followed by a digit is data.
@@ -175,7 +164,6 @@ TEST_F(Scanner, EmptyFileFailsExceptInModeT) {
         EXPECT_EQ(error_code, ERROR_READ_DATA) << kind;
         EXPECT_FALSE(exists("sandr1.tmp")) << kind;
         EXPECT_FALSE(exists("stray.tmp")) << kind;  // temporary files removed
-        EXPECT_TRUE(seal_closed()) << kind;
     }
     mode("T");
     EXPECT_EQ(scan(""), 0);
@@ -251,7 +239,6 @@ TEST_F(Scanner, WriteAndConversionFailures) {
     EXPECT_EQ(result, -1);
     EXPECT_EQ(error_code, ERROR_WRITE_DATA);
     EXPECT_FALSE(exists("sandr1.tmp"));
-    EXPECT_TRUE(seal_closed());
 
     // The records are written in the 7-bit set as they go: no work file of a conversion is
     // made, so one in the way changes nothing.
@@ -437,7 +424,6 @@ TEST_F(Scanner, SealFailuresCloseTheModule) {
     const std::string two = rec("20payee10000001000") + "\r\n" + rec("20payee20000001000");
     EXPECT_EQ(scan(two), -1);
     EXPECT_EQ(error_code, ERROR_SEAL_COMPUTE);
-    EXPECT_TRUE(seal_closed());
     EXPECT_FALSE(exists("sandr1.tmp"));
 
     // A second record of the ID type finds the module closed.
@@ -447,21 +433,19 @@ TEST_F(Scanner, SealFailuresCloseTheModule) {
     error_code = ERROR_NONE;
     EXPECT_EQ(scan(two_totals), -1);
     EXPECT_EQ(error_code, ERROR_SEAL_CLOSE);
-    EXPECT_TRUE(seal_closed());
 
     // An ID record before any sealed field: the close yields only the test seal.
     error_code = ERROR_NONE;
     EXPECT_EQ(scan(rec("90") + "\r\n"), -1);
     EXPECT_EQ(error_code, ERROR_SEAL_CLOSE);
-    EXPECT_TRUE(seal_closed());
 
-    // A module left open makes the open fail, and closes it.
+    // The scan seals in a session of its own: one left open elsewhere does not disturb it.
+    SealSession elsewhere;
     std::string key = SEAL_KEY;
-    ASSERT_EQ(seal_module(SEAL_OPEN, SEAL_KEY_LENGTH, key.data()), SEAL_OK);
+    ASSERT_EQ(seal_module(elsewhere, SEAL_OPEN, SEAL_KEY_LENGTH, key.data()), SEAL_OK);
     error_code = ERROR_NONE;
-    EXPECT_EQ(scan(rec("20")), -1);
-    EXPECT_EQ(error_code, ERROR_SEAL_OPEN);
-    EXPECT_TRUE(seal_closed());
+    EXPECT_EQ(scan(rec("20payee10000001000") + "\r\n" + rec("90") + "\r\n"), 0);
+    EXPECT_EQ(error_code, ERROR_NONE);
 }
 
 // A record written by a Linux editor: text in UTF-8, padded with "." to `length`

@@ -47,13 +47,14 @@ TEST_F(ScannerFixture, SealedPaymentFile) {
     // The sealed fields: the opening record's account, then each payment's account and
     // amount.
     std::string key = KEY;
-    ASSERT_EQ(seal_module(SEAL_OPEN, SEAL_KEY_LENGTH, key.data()), SEAL_OK);
+    SealSession session;
+    ASSERT_EQ(seal_module(session, SEAL_OPEN, SEAL_KEY_LENGTH, key.data()), SEAL_OK);
     for (std::string field :
          {"5012345678", "1234567890", "000000012500", "2222222222", "000000001050"}) {
-        seal_module(SEAL_DATA, static_cast<int>(field.size()), field.data());
+        seal_module(session, SEAL_DATA, static_cast<int>(field.size()), field.data());
     }
     char seal[SEAL_TEXT_LENGTH + 1] = "xxxxxxx";
-    ASSERT_EQ(seal_module(SEAL_CLOSE, SEAL_MASK_LENGTH, seal), SEAL_OK);
+    ASSERT_EQ(seal_module(session, SEAL_CLOSE, SEAL_MASK_LENGTH, seal), SEAL_OK);
 
     const std::string out = read_file("sandr1.tmp");
     ASSERT_EQ(out.size(), 5u * 80);

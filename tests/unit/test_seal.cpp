@@ -19,28 +19,26 @@ const std::string KEY = std::string("E6A12F079D15C437kundnyckel ") + "\x94" + "v
 
 class Seal : public ::testing::Test {
 protected:
-    void SetUp() override {
-        // Whatever an earlier test left, the module starts closed.
-        char mask[SEAL_TEXT_LENGTH + 1] = "-------";
-        seal_module(SEAL_CLOSE, 0, mask);
-        ASSERT_EQ(KEY.size(), static_cast<std::size_t>(SEAL_KEY_LENGTH));
+    void SetUp() override { ASSERT_EQ(KEY.size(), static_cast<std::size_t>(SEAL_KEY_LENGTH)); }
+
+    int open(std::string key = KEY) { return seal_module(seal, SEAL_OPEN, 0, key.data()); }
+
+    int add(std::string field) {
+        return seal_module(seal, SEAL_DATA, static_cast<int>(field.size()), field.data());
     }
 
-    static int open(std::string key = KEY) { return seal_module(SEAL_OPEN, 0, key.data()); }
-
-    static int add(std::string field) {
-        return seal_module(SEAL_DATA, static_cast<int>(field.size()), field.data());
-    }
-
-    static std::string close(int* result, const char* mask = "xxxxxxx") {
+    std::string close(int* result, const char* mask = "xxxxxxx") {
         char buffer[SEAL_TEXT_LENGTH + 1] = {};
         std::memcpy(buffer, mask, SEAL_MASK_LENGTH);
-        *result = seal_module(SEAL_CLOSE, 0, buffer);
+        *result = seal_module(seal, SEAL_CLOSE, 0, buffer);
         return buffer;
     }
 
-    static std::string seal_of(const std::string& key, const std::vector<std::string>& fields,
-                               const char* mask = "xxxxxxx") {
+    // The session of the test, closed when it starts.
+    SealSession seal;
+
+    std::string seal_of(const std::string& key, const std::vector<std::string>& fields,
+                        const char* mask = "xxxxxxx") {
         EXPECT_EQ(open(key), SEAL_OK);
         for (const std::string& field : fields) EXPECT_EQ(add(field), SEAL_OK);
         int result = -1;
@@ -93,7 +91,7 @@ TEST_F(Seal, CloseWithoutDataGivesTheTestSeal) {
     EXPECT_EQ(result, SEAL_NO_DATA);
     // Now closed: a second close is refused and leaves the buffer alone.
     char buffer[SEAL_TEXT_LENGTH + 1] = "xxxxxxx untouched";
-    EXPECT_EQ(seal_module(SEAL_CLOSE, 0, buffer), SEAL_WRONG_STATE);
+    EXPECT_EQ(seal_module(seal, SEAL_CLOSE, 0, buffer), SEAL_WRONG_STATE);
     EXPECT_STREQ(buffer, "xxxxxxx untouched");
 }
 
@@ -105,24 +103,24 @@ TEST_F(Seal, OperationsRefusedInTheWrongState) {
 
     ASSERT_EQ(open(), SEAL_OK);
     std::string again = KEY;
-    EXPECT_EQ(seal_module(SEAL_OPEN, 0, again.data()), SEAL_WRONG_STATE);
+    EXPECT_EQ(seal_module(seal, SEAL_OPEN, 0, again.data()), SEAL_WRONG_STATE);
     EXPECT_EQ(again, std::string(8, ' ') + KEY.substr(8));
     EXPECT_EQ(add("DATA"), SEAL_NO_DATA);  // the refused open closed the module
     EXPECT_EQ(seal_of(KEY, {"HELLO WORLD"}), "000450000183000000Q6D171 ");
 
     ASSERT_EQ(open(), SEAL_OK);
     char buffer[SEAL_TEXT_LENGTH + 1] = "";
-    EXPECT_EQ(seal_module('c', 0, buffer), SEAL_UNKNOWN_OPERATION);
+    EXPECT_EQ(seal_module(seal, 'c', 0, buffer), SEAL_UNKNOWN_OPERATION);
     EXPECT_EQ(add("DATA"), SEAL_NO_DATA);
 }
 
 TEST_F(Seal, OpenBlanksTheKeyWordsAndKeepsNoCopy) {
     std::string key = KEY;
-    ASSERT_EQ(seal_module(SEAL_OPEN, 0, key.data()), SEAL_OK);
+    ASSERT_EQ(seal_module(seal, SEAL_OPEN, 0, key.data()), SEAL_OK);
     EXPECT_EQ(key, std::string(16, ' ') + KEY.substr(16));
     // Neither the key words nor the normalised key text stand in the authenticator's state.
-    const auto* state = reinterpret_cast<const unsigned char*>(&maa_state);
-    const unsigned char* end = state + sizeof maa_state;
+    const auto* state = reinterpret_cast<const unsigned char*>(&seal.maa);
+    const unsigned char* end = state + sizeof seal.maa;
     for (const std::string& secret :
          {std::string("E6A12F07"), std::string("9D15C437"), std::string("KUNDNYCKEL")}) {
         EXPECT_EQ(std::search(state, end, secret.begin(), secret.end()), end) << secret;

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "config/procinfo.h"
-#include "data/answer_letters.h"
 #include "data/record_files.h"
 #include "data/scanner.h"
 #include "job_faults.h"
@@ -376,8 +375,9 @@ protected:
         sent_record_count = 12;
         received_record_count = 7;
         amount_total = 122.45;
-        answer_letters_start();  // no letters of an earlier answer
     }
+    // The job the lines belong to: no letters of an earlier answer.
+    SyncJob job_{transfer_};
     // The output window's lines, with a marker written after them so that an empty last
     // line counts.
     std::vector<std::string> lines_written() {
@@ -403,7 +403,7 @@ TEST_F(ResultLines, CodesThatStopAndCodesThatGoOn) {
     };
     for (const CodeCase& c : cases) {
         error_code = ERROR_NONE;
-        EXPECT_EQ(evaluate_result_line(transfer_, c.line), c.result) << c.line;
+        EXPECT_EQ(evaluate_result_line(job_, c.line), c.result) << c.line;
         EXPECT_EQ(error_code, c.code) << c.line;
     }
     EXPECT_TRUE(lines_written().empty());
@@ -432,16 +432,16 @@ TEST_F(ResultLines, SummaryShowsTheAmountOnlyAfterASendOfKindBOrS) {
         std::filesystem::remove(home_.file("avst.001"));
         std::strcpy(processing_info.directionLetter, c.direction);
         std::strcpy(processing_info.kindLetter, c.kind);
-        EXPECT_EQ(evaluate_result_line(transfer_, "%0220000003\r\n"), 0);
+        EXPECT_EQ(evaluate_result_line(job_, "%0220000003\r\n"), 0);
         EXPECT_EQ(lines_written(), c.lines) << c.direction << c.kind;
         EXPECT_EQ(home_.exists("avst.001"), c.lines.size() == 4) << c.direction << c.kind;
     }
 }
 
 TEST_F(ResultLines, ReconciliationLineWarnsOnlyWhenTheCountsDiffer) {
-    EXPECT_EQ(evaluate_result_line(transfer_, "%005ABC931231 00000100000010\r\n"), 0);
+    EXPECT_EQ(evaluate_result_line(job_, "%005ABC931231 00000100000010\r\n"), 0);
     EXPECT_TRUE(lines_written().empty());
-    EXPECT_EQ(evaluate_result_line(transfer_, "%005ABC931231 00000100000009\r\n"), 0);
+    EXPECT_EQ(evaluate_result_line(job_, "%005ABC931231 00000100000009\r\n"), 0);
     EXPECT_EQ(lines_written(), std::vector<std::string>{WARNING});
     const std::string text = home_.read("avst.001");
     EXPECT_NE(text.find("Datum: 931231   Tjänst: ABC   Sänt ant: 0000010   Mottaget ant: "
@@ -450,15 +450,15 @@ TEST_F(ResultLines, ReconciliationLineWarnsOnlyWhenTheCountsDiffer) {
 }
 
 TEST_F(ResultLines, LetterLineIsConvertedAndStoredWithoutItsLineEnd) {
-    ASSERT_EQ(evaluate_result_line(transfer_, "%004R[KSM\\RG]S r{ksm|rg}s\r\n"), 0);
-    ASSERT_EQ(evaluate_result_line(transfer_, "%004"), 0);
+    ASSERT_EQ(evaluate_result_line(job_, "%004R[KSM\\RG]S r{ksm|rg}s\r\n"), 0);
+    ASSERT_EQ(evaluate_result_line(job_, "%004"), 0);
     const std::string text = home_.read("brev.001");
     EXPECT_EQ(text.substr(text.find("\r\n") + 2), "RÄKSMÖRGÅS räksmörgås\r\n\r\n"_cp);
 }
 
 TEST_F(ResultLines, MailboxThatCannotBeWrittenGives300PlusItsStatus) {
     std::filesystem::create_directory(home_.file("sandrova.ndx"));
-    EXPECT_EQ(evaluate_result_line(transfer_, "%004Brev"), -1);
+    EXPECT_EQ(evaluate_result_line(job_, "%004Brev"), -1);
     EXPECT_EQ(error_code, ERROR_DISK_OPEN);
 }
 
