@@ -1,10 +1,12 @@
 """The command line against banksim over a pty with manual dialling (the dial prompt is
 answered on the program's terminal): a sealed send, a fetch with a date, a refetch and a
 mailbox fetch with exit status 0 and the bytes the screen's transfers give; a wrong
-password refused by the bank; secret files others may read refused; a journal that cannot
-be written does not stop a send; the journal holds one whole line per transfer and no
-secret; letters and journal print what the home directory holds; init makes a home."""
+password refused by the bank; secret files others may read refused; the bytes that go as
+DLE pairs arrive whole; a journal that cannot be written does not stop a send; the journal
+holds one whole line per transfer and no secret; letters and journal print what the home
+directory holds; init makes a home."""
 
+import glob
 import os
 import shutil
 import stat
@@ -161,6 +163,27 @@ def unwritable_journal(s):
         os.rename(saved, path)
 
 
+def escaped_bytes(s):
+    """The six bytes that travel as DLE pairs arrive as they were in the file."""
+    path = os.path.join(s.home, "FAKTURA.DAT")
+    with open(path, "rb") as f:
+        original = f.read()
+    records = data_records(path)
+    at = records[0].index(b"R\x84ksm")  # the payee's text
+    records[0] = records[0][:at] + b"\x01\x03\x04\x06\x10\x15" + records[0][at + 6:]
+    try:
+        with open(path, "wb") as f:
+            f.write(b"".join(record + b"\r\n" for record in records))
+        r = s.run("send", "FAKTURA.DAT")
+        assert r.status == 0, (r.status, r.err)
+        assert s.bank.received("BGI") == b"".join(to_7bit(x) for x in records)
+    finally:
+        with open(path, "wb") as f:
+            f.write(original)
+        for name in glob.glob(os.path.join(s.bank.data, "received", CUSTOMER, "BGI-*.dat")):
+            os.remove(name)
+
+
 def letters_and_journal(program, home):
     r = run_cli(program, ["letters", "--home", home], home)
     assert r.status == 0, r.err
@@ -248,6 +271,7 @@ def main():
             s = Session(program, home, bank, secrets)
             transfers(s)
             refusals(s, secrets)
+            escaped_bytes(s)
             unwritable_journal(s)
         letters_and_journal(program, home)
         init(program)
