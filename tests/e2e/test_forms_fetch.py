@@ -17,6 +17,9 @@ def dated_fetch(s):
     s.keys("Enter", "Enter")
     confirm_in_button_bar(s, "Välj med piltangent o")
     s.wait_for("poster har överförts från Betalverk !")
+    # The count is shown before the file is converted and put in place: the file is there
+    # once the main screen edits the file name again.
+    s.ready("Ange namn på fil")
     assert len(s.read("RETUR.DAT")) > 0
 
 
