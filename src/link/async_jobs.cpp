@@ -56,39 +56,39 @@ static int run_steps(AsyncJob& job, const JobStep (&steps)[N]) {
     for (const JobStep& step : steps) {
         if (step.wait_text) show_message_line(step.wait_text);
         if (step.run(job) != 0) {
-            async_cleanup();
+            async_cleanup(job.session);
             return -1;
         }
     }
-    async_cleanup();
+    async_cleanup(job.session);
     return 0;
 }
 
-int async_connect() {
-    const int result = dial_connect(settings.kommunikationsport, settings.modemtyp,
+int async_connect(LinkSession& session) {
+    const int result = dial_connect(session.dial, settings.kommunikationsport, settings.modemtyp,
                                     settings.hastighet, settings.telefonnummer);
     if (result == DIAL_MANUAL) {
         if (manual_dial_prompt() != 0) return -1;
     } else if (result != DIAL_CONNECTED) {
         return job_fail(dial_error_code(result));
     }
-    if (line_open(settings.kommunikationsport) != 0) {
-        return job_fail(line_error_code());
+    if (line_open(session.line, settings.kommunikationsport) != 0) {
+        return job_fail(line_error_code(session.line));
     }
     progress_connected();
     return 0;
 }
 
-void async_cleanup() {
+void async_cleanup(LinkSession& session) {
     progress_closing();
-    line_close();
-    release_line(settings.kommunikationsport);
+    line_close(session.line);
+    release_line(session.dial, settings.kommunikationsport);
     remove_temp_files();
     progress_end();
 }
 
-static int connect_step(AsyncJob&) {
-    return async_connect();
+static int connect_step(AsyncJob& job) {
+    return async_connect(job.session);
 }
 
 static int receive_mailbox_step(AsyncJob& job) {
@@ -97,15 +97,14 @@ static int receive_mailbox_step(AsyncJob& job) {
 
 static const JobStep SEND_STEPS[] = {
     {WAIT_CONNECTING, connect_step},
-    {nullptr, [](AsyncJob&) { return send_logon(processing_info.serviceCode); }},
-    {nullptr, [](AsyncJob& job) { return send_file_header(job.record_length); }},
-    {WAIT_SENDING, [](AsyncJob& job) { return send_data_file(job.prepared.c_str()); }},
-    {nullptr,
-     [](AsyncJob& job) { return send_count_record(job.session.transfer, job.record_length); }},
-    {nullptr, [](AsyncJob& job) { return send_end_record(job.record_length); }},
-    {WAIT_MAILBOX, [](AsyncJob&) { return send_logon("DIS"); }},  // ends our turn
+    {nullptr, [](AsyncJob& job) { return send_logon(job.session, processing_info.serviceCode); }},
+    {nullptr, [](AsyncJob& job) { return send_file_header(job.session, job.record_length); }},
+    {WAIT_SENDING, [](AsyncJob& job) { return send_data_file(job.session, job.prepared.c_str()); }},
+    {nullptr, [](AsyncJob& job) { return send_count_record(job.session, job.record_length); }},
+    {nullptr, [](AsyncJob& job) { return send_end_record(job.session, job.record_length); }},
+    {WAIT_MAILBOX, [](AsyncJob& job) { return send_logon(job.session, "DIS"); }},  // ends our turn
     {nullptr, receive_mailbox_step},
-    {nullptr, [](AsyncJob&) { return send_logoff(); }},
+    {nullptr, [](AsyncJob& job) { return send_logoff(job.session); }},
 };
 
 int async_send(Transfer& t, const char* transfer_file_name) {
@@ -135,7 +134,9 @@ static int not_saved(AsyncJob& job, ErrorCode code) {
 // A destination that can never be written is refused before the bank delivers the file.
 static int receive_fetched_file(AsyncJob& job) {
     if (!fetched_file_may_replace(job.transfer_file_name)) return job_fail(ERROR_OPEN_FILE);
-    if (receive_data_file(job.received.c_str(), job.record_length, job.status) == 0) return 0;
+    if (receive_data_file(job.session, job.received.c_str(), job.record_length, job.status) == 0) {
+        return 0;
+    }
     // With its closing record in, the bank's file had come whole before the write failed.
     return job.status[0] == '%' ? not_saved(job, error_code) : -1;
 }
@@ -169,7 +170,7 @@ static int keep_fetched_file(AsyncJob& job) {
 // What follows the whole file cannot unmake it: it is kept even when the rest of the
 // bank's turn is out of order, and that failure is reported after.
 static int finish_fetch(AsyncJob& job) {
-    const int rest = check_more_files(job.record_length);
+    const int rest = check_more_files(job.session, job.record_length);
     const ErrorCode rest_error = error_code;
     if (keep_fetched_file(job) != 0) return -1;
     if (rest != 0) return job_fail(rest_error);
@@ -183,7 +184,8 @@ static const JobStep FETCH_STEPS[] = {
          return job.fetch.agreed ? 0 : -1;
      }},
     {WAIT_CONNECTING, connect_step},
-    {nullptr, [](AsyncJob&) { return send_logon(""); }},  // any name but "DIS" names our service
+    // Any name but "DIS" names our service.
+    {nullptr, [](AsyncJob& job) { return send_logon(job.session, ""); }},
     {nullptr, [](AsyncJob& job) { return expect_status(job.session, 1, 80); }},
     {nullptr, [](AsyncJob& job) { return expect_status(job.session, 20, job.record_length); }},
     {WAIT_FETCHING, receive_fetched_file},
@@ -208,9 +210,9 @@ int async_fetch(Transfer& t, const char* transfer_file_name) {
 
 static const JobStep MAILBOX_STEPS[] = {
     {WAIT_CONNECTING, connect_step},
-    {nullptr, [](AsyncJob&) { return send_logon("DIS"); }},  // ends our turn
+    {nullptr, [](AsyncJob& job) { return send_logon(job.session, "DIS"); }},  // ends our turn
     {WAIT_MAILBOX, receive_mailbox_step},
-    {nullptr, [](AsyncJob&) { return send_logoff(); }},
+    {nullptr, [](AsyncJob& job) { return send_logoff(job.session); }},
 };
 
 int async_mailbox(Transfer& t) {

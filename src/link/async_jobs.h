@@ -2,7 +2,8 @@
 // fetch the mailbox. Each job runs from its first wait text to the hang-up: it prepares
 // what it needs, dials and opens the line, exchanges the logon, data and closing records
 // with the bank's data service in a fixed order, reports the results in the output
-// window, and always ends with async_cleanup.
+// window, and always ends with async_cleanup. The job makes the LinkSession of its
+// transfer (link_session.h) when it starts and hands it to every step.
 //
 // The turns of the line:
 //   send:    ours (logon, address, data, file end, end, mailbox logon), the bank's
@@ -11,6 +12,7 @@
 //   mailbox: ours (mailbox logon), the bank's (records ending with kind 2), ours (logoff).
 #pragma once
 
+#include "link_session.h"
 #include "state/transfer_record.h"
 
 // Scans the transfer file into sandr1.tmp of the home directory, connects, sends the file
@@ -47,9 +49,9 @@ int async_mailbox(Transfer& transfer);
 // for a failed dial, 106 when the user cancelled the manual dialling, 500 + |line_error|
 // when the line did not open. The port may be left open on failure: async_cleanup closes
 // it.
-int async_connect();
+int async_connect(LinkSession& session);
 
 // Closes the line, lets it fall quiet, hangs the modem up unless dialling is manual,
 // closes the port and removes the temporary files of the home directory (unless in test
 // mode). Safe on every path, also when nothing was opened; leaves error_code alone.
-void async_cleanup();
+void async_cleanup(LinkSession& session);

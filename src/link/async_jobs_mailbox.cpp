@@ -113,7 +113,7 @@ int receive_mailbox(LinkSession& session) {
     int last_kind = 0;
     answer_letters_start(session.letters);
     for (;;) {
-        const int got = line_receive_record(record, MAILBOX_RECORD_LENGTH);
+        const int got = line_receive_record(session.line, record, MAILBOX_RECORD_LENGTH);
         // A read that failed keeps the line's own code: a line lost after the end record
         // is no success, and a lost line is no missing end record.
         if (got < 0) return -1;

@@ -24,7 +24,7 @@ static void show_refusal(LinkSession& session, uint8_t* record, int length) {
     answer_letters_start(session.letters);
     for (int got = length;
          got >= LETTER_RECORD_LENGTH && record[0] == '%' && record_kind(record, got) == 4;
-         got = line_receive_record(record, LETTER_RECORD_LENGTH)) {
+         got = line_receive_record(session.line, record, LETTER_RECORD_LENGTH)) {
         char* text = reinterpret_cast<char*>(record) + LETTER_OFFSET;
         from_7bit_bytes(text, LETTER_RECORD_LENGTH - LETTER_OFFSET);
         answer_letters_add(session.letters, text, LETTER_RECORD_LENGTH - LETTER_OFFSET);
@@ -35,7 +35,7 @@ static void show_refusal(LinkSession& session, uint8_t* record, int length) {
 int expect_status(LinkSession& session, int wanted, int length) {
     if (length < 1 || length > JOB_RECORD_MAX) return job_fail(ERROR_RECORD_LENGTH);
     uint8_t record[JOB_RECORD_MAX];
-    const int got = line_receive_record(record, length);
+    const int got = line_receive_record(session.line, record, length);
     if (got < 0) return -1;
     if (got < length || record[0] != '%') return job_fail(ERROR_OUT_OF_PHASE);
     const int kind = record_kind(record, got);
@@ -46,7 +46,7 @@ int expect_status(LinkSession& session, int wanted, int length) {
     return 0;
 }
 
-int receive_data_file(const char* path, int record_length, uint8_t* status) {
+int receive_data_file(LinkSession& session, const char* path, int record_length, uint8_t* status) {
     received_record_count = 0;
     DosFile* file = dos_fopen(path, "w+b");
     if (file == nullptr) {
@@ -54,7 +54,7 @@ int receive_data_file(const char* path, int record_length, uint8_t* status) {
         return job_fail(ERROR_OPEN_FILE);
     }
     const bool add_line_ends = !config_equal_n(processing_info.kindLetter, "T", 1);
-    const int records = line_receive_file(file, record_length, status, add_line_ends);
+    const int records = line_receive_file(session.line, file, record_length, status, add_line_ends);
     // The file is whole only once it has been closed without a write error.
     if (dos_fclose(file) != 0 && records >= 0) return job_fail(ERROR_WRITE_DATA);
     if (records < 0) return -1;
@@ -81,13 +81,13 @@ int check_closing(Transfer& t, const uint8_t* status) {
     }
 }
 
-int check_more_files(int record_length) {
+int check_more_files(LinkSession& session, int record_length) {
     if (record_length < 1 || record_length > JOB_RECORD_MAX) return job_fail(ERROR_RECORD_LENGTH);
     uint8_t record[JOB_RECORD_MAX];
     for (;;) {
         // The file has come whole; neither the end of the bank's turn nor a line that
         // fails now can change that.
-        if (line_receive_record(record, record_length) < record_length) return 0;
+        if (line_receive_record(session.line, record, record_length) < record_length) return 0;
         if (record[0] != '%') return job_fail(ERROR_OUT_OF_PHASE);
         switch (record_kind(record, record_length)) {
             case 2:

@@ -14,20 +14,21 @@
 static constexpr int LOGON_ANSWER_FLAG = 20;
 
 // Ends our turn; a failure is the line's.
-static int end_turn() {
-    if (line_end_send() != 0) return job_fail(line_error_code());
+static int end_turn(LinkSession& session) {
+    if (line_end_send(session.line) != 0) return job_fail(line_error_code(session.line));
     return 0;
 }
 
-int send_logon(const char* name) {
+int send_logon(LinkSession& session, const char* name) {
     char record[CONTROL_RECORD_LENGTH];
     if (build_control_record(record, RECORD_LOGON, name) != 0) {
         return job_fail(ERROR_PROCESSING_INFO);
     }
-    if (line_send_record(reinterpret_cast<const uint8_t*>(record), CONTROL_RECORD_LENGTH) != 0) {
+    if (line_send_record(session.line, reinterpret_cast<const uint8_t*>(record),
+                         CONTROL_RECORD_LENGTH) != 0) {
         return -1;
     }
-    return record[LOGON_ANSWER_FLAG] == '1' ? end_turn() : 0;
+    return record[LOGON_ANSWER_FLAG] == '1' ? end_turn(session) : 0;
 }
 
 // Builds the closing record `kind` into record, blank-padded to JOB_RECORD_MAX bytes.
@@ -39,20 +40,23 @@ static int build_padded(char record[JOB_RECORD_MAX], int kind, int record_length
 }
 
 // Sends the closing record `kind` as record_length bytes.
-static int send_padded(int kind, int record_length) {
+static int send_padded(LinkSession& session, int kind, int record_length) {
     char record[JOB_RECORD_MAX];
     if (build_padded(record, kind, record_length) != 0) return -1;
-    return line_send_record(reinterpret_cast<const uint8_t*>(record), record_length);
+    return line_send_record(session.line, reinterpret_cast<const uint8_t*>(record), record_length);
 }
 
-int send_file_header(int record_length) {
-    return send_padded(RECORD_ADDRESS, record_length);
+int send_file_header(LinkSession& session, int record_length) {
+    return send_padded(session, RECORD_ADDRESS, record_length);
 }
 
-int send_count_record(Transfer& t, int record_length) {
+int send_count_record(LinkSession& session, int record_length) {
+    Transfer& t = session.transfer;
     char record[JOB_RECORD_MAX];
     if (build_padded(record, RECORD_FILE_END, record_length) != 0) return -1;
-    if (line_send_record(reinterpret_cast<const uint8_t*>(record), record_length) != 0) return -1;
+    if (line_send_record(session.line, reinterpret_cast<const uint8_t*>(record), record_length) !=
+        0)
+        return -1;
     const long count = record_count(reinterpret_cast<uint8_t*>(record));
     t.sent_count.count = static_cast<std::uint32_t>(count);
     t.sent_count.text = std::to_string(count) + " poster har överförts till Betalverk !"_cp;
@@ -72,23 +76,24 @@ void drop_sent_count(Transfer& t) {
     t.sent_count.pending = false;
 }
 
-int send_end_record(int record_length) {
-    return send_padded(RECORD_END, record_length);
+int send_end_record(LinkSession& session, int record_length) {
+    return send_padded(session, RECORD_END, record_length);
 }
 
-int send_logoff() {
+int send_logoff(LinkSession& session) {
     char record[CONTROL_RECORD_LENGTH];
     build_control_record(record, RECORD_LOGOFF, "");
-    if (line_send_record(reinterpret_cast<const uint8_t*>(record), CONTROL_RECORD_LENGTH) != 0) {
+    if (line_send_record(session.line, reinterpret_cast<const uint8_t*>(record),
+                         CONTROL_RECORD_LENGTH) != 0) {
         return -1;
     }
-    return end_turn();
+    return end_turn(session);
 }
 
-int send_data_file(const char* path) {
+int send_data_file(LinkSession& session, const char* path) {
     DosFile* file = dos_fopen(path, "rb");
     if (file == nullptr) return job_fail(ERROR_OPEN_FILE);
-    const int result = line_send_file(file);
+    const int result = line_send_file(session.line, file);
     dos_fclose(file);
     return result;
 }

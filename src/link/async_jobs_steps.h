@@ -36,7 +36,7 @@ long record_count(const uint8_t* record);
 // the service of the ProcessingInfo. Ends our turn when the record asks the bank to answer
 // (position 21 is '1': the mailbox logon and every fetch logon). -1 with error_code 101
 // when the ProcessingInfo's direction cannot make a logon.
-int send_logon(const char* name);
+int send_logon(LinkSession& session, const char* name);
 
 // Send the address (kind 20), file end (kind 22, with sent_record_count) and end (kind 2)
 // records, record_length (1..256) bytes each: blank-padded beyond the 80 bytes of the
@@ -44,9 +44,9 @@ int send_logon(const char* name);
 // count it sent followed by " poster har överförts till Betalverk !" into the transfer,
 // where it waits for the bank's answer (report_sent_count). A length outside 1..256 gives
 // error_code 112 and sends nothing.
-int send_file_header(int record_length);
-int send_count_record(Transfer& transfer, int record_length);
-int send_end_record(int record_length);
+int send_file_header(LinkSession& session, int record_length);
+int send_count_record(LinkSession& session, int record_length);
+int send_end_record(LinkSession& session, int record_length);
 
 // The count line of send_count_record: report_sent_count writes it to the output window,
 // once (before the first line of the bank's answer, or when the job ends without one), and
@@ -57,11 +57,11 @@ void report_sent_count(Transfer& transfer);
 void drop_sent_count(Transfer& transfer);
 
 // Sends the logoff record (80 bytes) and ends our turn.
-int send_logoff();
+int send_logoff(LinkSession& session);
 
 // Sends the file at `path` as untranslated bytes. -1 with error_code 104 when it cannot
 // be opened.
-int send_data_file(const char* path);
+int send_data_file(LinkSession& session, const char* path);
 
 // --- The bank's answers to a fetch ---------------------------------------------------------
 
@@ -78,7 +78,7 @@ int expect_status(LinkSession& session, int wanted, int length);
 // until the status record that ends them, which goes to status (record_length bytes).
 // Sets received_record_count to the records written, 0 on failure. error_code: 104 when
 // the file cannot be created, 103 when it cannot be written whole, else the line's.
-int receive_data_file(const char* path, int record_length, uint8_t* status);
+int receive_data_file(LinkSession& session, const char* path, int record_length, uint8_t* status);
 
 // Checks the status record that ended a fetched file: a kind 22 whose count (written
 // followed by " poster har överförts från Betalverk !" to the output window, and kept as
@@ -93,7 +93,7 @@ int check_closing(Transfer& transfer, const uint8_t* status);
 // short) ends it too; so does a failing read, since the file has already come whole.
 // error_code: 105 when a record does not begin with '%', 107 for kinds 1, 4 and 5, 109 for
 // an unknown kind.
-int check_more_files(int record_length);
+int check_more_files(LinkSession& session, int record_length);
 
 // --- The mailbox -----------------------------------------------------------------------------
 

@@ -57,15 +57,6 @@ const NoAnswer no_answers[] = {
     {"NO D", DIAL_NO_DIALTONE},
 };
 
-struct {
-    int comport = 0;
-    long comspeed = 0;
-    int modem = 0;
-    bool datex = false;  // the modemtyp text begins with "DATEX" in capitals
-    ModemCommandContext* context = nullptr;
-    const char* modem_restore_cmd = "";
-} dial;
-
 bool is_blank(char c) {
     return std::isspace(static_cast<unsigned char>(c)) != 0;
 }
@@ -130,7 +121,7 @@ int await_answer(int ticks) {
 }
 
 // A fresh command context for the port, answers awaited 18 ticks at a time.
-int start_conversation(int port) {
+int start_conversation(DialState& dial, int port) {
     if (modem_cmd_init(&dial.context) != 0) return DIAL_BUSY;
     dial.context->port = static_cast<int16_t>(port);
     dial.context->reply_wait = 18;
@@ -139,7 +130,7 @@ int start_conversation(int port) {
 
 // Resets the modem, switches echo off and verbal answers on, and initialises it for its
 // type. Returns 0 or a DialResult.
-int initialise_modem(int port, int modem) {
+int initialise_modem(DialState& dial, int port, int modem) {
     send_command("");
     if (await_answer(80) != 0) return DIAL_CANCELLED;
     port_discard_input(port);
@@ -216,7 +207,7 @@ int dial_number(int port, const char* phone_text) {
 
 // Sends the restore command, gives the modem up to 10 ticks to answer it, and ends the
 // conversation.
-void end_conversation() {
+void end_conversation(DialState& dial) {
     send_command(dial.modem_restore_cmd);
     modem_wait_final(10);
     modem_cmd_free(&dial.context);
@@ -273,8 +264,8 @@ int modem_type_code(const char* text) {
     return -1;
 }
 
-int dial_connect(const char* port_text, const char* modem_text, const char* speed_text,
-                 const char* phone_text) {
+int dial_connect(DialState& dial, const char* port_text, const char* modem_text,
+                 const char* speed_text, const char* phone_text) {
     dial.comport = port_number(port_text);
     dial.modem = modem_type_code(modem_text);
     dial.comspeed = parse_speed(speed_text);
@@ -302,20 +293,20 @@ int dial_connect(const char* port_text, const char* modem_text, const char* spee
         write_explanation_line(serial_port_failure(dial.comport));
     }
     if (opened && port_set_line(dial.comport, &line) == 0) {
-        result =
-            dial.modem == MANUAL ? DIAL_MANUAL : modem_dial(dial.comport, dial.modem, phone_text);
+        result = dial.modem == MANUAL ? DIAL_MANUAL
+                                      : modem_dial(dial, dial.comport, dial.modem, phone_text);
     }
     if (result != DIAL_CONNECTED && result != DIAL_MANUAL) port_close(dial.comport);
     return result;
 }
 
-int modem_dial(int port, int modem, const char* phone_text) {
-    int result = start_conversation(port);
-    modem_attend(result == 0);
-    if (result == 0 && !dial.datex) result = initialise_modem(port, modem);
+int modem_dial(DialState& dial, int port, int modem, const char* phone_text) {
+    int result = start_conversation(dial, port);
+    modem_attend(result == 0 ? &dial.watch : nullptr);
+    if (result == 0 && !dial.datex) result = initialise_modem(dial, port, modem);
     if (result == 0) result = dial_number(port, phone_text);
-    if (result != DIAL_CONNECTED) end_conversation();
-    modem_attend(false);
+    if (result != DIAL_CONNECTED) end_conversation(dial);
+    modem_attend(nullptr);
     return result;
 }
 
@@ -332,11 +323,11 @@ int wait_modem_reply(int polls, int port) {
     return 0;
 }
 
-int release_line(const char* port_text) {
+int release_line(DialState& dial, const char* port_text) {
     const int port = port_number(port_text);
     if (port == 0) return 0;
     const bool modem = dial.modem != MANUAL;
-    modem_attend(modem);
+    modem_attend(modem ? &dial.watch : nullptr);
     for (int check = 0; check < 10; ++check) {
         int input = 0;
         int output = 0;
@@ -351,13 +342,13 @@ int release_line(const char* port_text) {
         ring_counts(port, &input_after, &output_after);
         if (input == input_after && output == output_after) break;
     }
-    if (modem) modem_hangup(port);
-    modem_attend(false);
+    if (modem) modem_hangup(dial, port);
+    modem_attend(nullptr);
     port_close(port);
     return 0;
 }
 
-void modem_hangup(int port) {
+void modem_hangup(DialState& dial, int port) {
     port_discard_input(port);
     port_discard_output(port);
     if (carrier_on(port)) drop_dtr(port);
@@ -366,7 +357,7 @@ void modem_hangup(int port) {
         send_command("H0");
         modem_wait_final(10);
     }
-    end_conversation();
+    end_conversation(dial);
 }
 
 int modem_escape(int port, int attempts) {

@@ -9,6 +9,7 @@
 // modem_wait_reply in port.h; SANDROVA_FIXED_MODEM_WAITS=1 keeps their written length).
 #pragma once
 
+#include "port.h"
 #include "state/error_codes.h"
 
 // Modem types, from the first word of modemtyp (letter case ignored).
@@ -31,6 +32,20 @@ enum DialResult : int {
     DIAL_CANCELLED = -7,    // the cancel key during a wait for the modem       407
 };
 
+// The dialler's record of one transfer: what dial_connect took from the settings, the
+// conversation with the modem it opened (kept from a connection until release_line hangs
+// up) and the listener that follows the modem's answers. The transfer's session owns it;
+// a new record has dialled nothing.
+struct DialState {
+    int comport = 0;
+    long comspeed = 0;
+    int modem = 0;
+    bool datex = false;  // the modemtyp text begins with "DATEX" in capitals
+    ModemCommandContext* context = nullptr;
+    const char* modem_restore_cmd = "";  // sent when the conversation ends
+    ModemWatch watch{};
+};
+
 // The ErrorCode of a DialResult other than DIAL_CONNECTED and DIAL_MANUAL.
 ErrorCode dial_error_code(int result);
 
@@ -44,13 +59,13 @@ int modem_type_code(const char* text);
 // spoken to has been sent its restore command. Settings outside the offered values (a
 // port other than COM1..COM4, a speed other than 1200, 2400, 4800 or 9600) give
 // DIAL_PORT_FAILED, an unknown modem type DIAL_MODEM_FAILED, with nothing opened.
-int dial_connect(const char* port_text, const char* modem_text, const char* speed_text,
-                 const char* phone_text);
+int dial_connect(DialState& dial, const char* port_text, const char* modem_text,
+                 const char* speed_text, const char* phone_text);
 
 // Resets and initialises the Hayes modem on the open port and dials the first word of
 // phone_text. Returns a DialResult; unless DIAL_CONNECTED, the modem has been sent its
 // restore command and the command context is freed. The port stays open.
-int modem_dial(int port, int modem, const char* phone_text);
+int modem_dial(DialState& dial, int port, int modem, const char* phone_text);
 
 // Polls the receive ring every 10 ticks (sooner once the modem's final result is there),
 // up to `polls` times, until more than 3 bytes have arrived and no more came during the
@@ -63,13 +78,13 @@ int wait_modem_reply(int polls, int port);
 // are empty), hangs the modem up unless the type is manual, and closes the port. Failures are
 // ignored: it is run at the end of every transfer, also when nothing was opened.
 // Returns 0.
-int release_line(const char* port_text);
+int release_line(DialState& dial, const char* port_text);
 
 // Empties both rings, drops DTR while carrier is on, and when carrier stays, escapes to
 // command mode ("+++") and sends "H0"; then sends the restore command and frees the
 // command context. The waits for the answers to "H0" and the restore command (10 ticks
 // each) end with the answer (modem_wait_final). Failures are ignored.
-void modem_hangup(int port);
+void modem_hangup(DialState& dial, int port);
 
 // Up to `attempts` times: 20 ticks of silence, "+++" without "AT" and carriage return,
 // 40 ticks of silence, and a look at the reply. Returns 0 when the modem answered OK,

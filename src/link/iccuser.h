@@ -9,7 +9,7 @@
 //
 // The two ends take turns: ours is a run of line_write calls closed by line_end_send, the
 // peer's is read with line_read until a read returns fewer bytes than asked. Failures are
-// kept in iccuser.line_error; line_error_code turns one into its ErrorCode.
+// kept in the line's line_error; line_error_code turns one into its ErrorCode.
 //
 // All waiting blocks in the port layer until a byte arrives or the frame's deadline
 // passes; on the fake clock every time-out passes at once.
@@ -52,7 +52,7 @@ enum LineError : int16_t {
     LINE_PROTOCOL = -1,     // 501: a frame or argument broke the protocol
     LINE_NO_FRAME = -2,     // 502: no acceptable data frame after 3 attempts
     LINE_NO_ACK = -3,       // 503: no acknowledgement after 3 attempts (5 at connect)
-    LINE_NO_MEMORY = -4,    // 504: no memory for the buffers (they live in the module record,
+    LINE_NO_MEMORY = -4,    // 504: no memory for the buffers (they live in the line's record,
                             // so nothing raises it here)
     LINE_WRONG_STATE = -6,  // 506: operation called in the wrong state
     LINE_PORT_DOWN = -7,    // 507: the port of the line cannot be used
@@ -61,7 +61,7 @@ enum LineError : int16_t {
     LINE_BAD_CRC = -21,     // internal: a frame's CRC did not check (retried)
 };
 
-// --- Module state ------------------------------------------------------------------------------
+// --- The line's state ---------------------------------------------------------------------------
 
 // A timer over the BIOS tick counter, for one frame.
 struct FrameTimer {
@@ -70,6 +70,9 @@ struct FrameTimer {
     long limit = 0;  // ticks it runs
 };
 
+// The line protocol's state for one transfer's line: the transfer's session owns it (a new
+// one is idle) and hands it to every line operation below, which change nothing else of
+// the program but the port's bytes and, for the records and files, error_code.
 struct LineModule {
     // 'I' idle, 'T' our turn, 'x' sending our turn's last frame, 'R' the peer's turn,
     // 'y' the peer's turn has ended (its EOT has come).
@@ -98,13 +101,10 @@ struct LineModule {
     FrameTimer timer;
 };
 
-// The one line.
-extern LineModule iccuser;
-
-// The ErrorCode of the last failure in iccuser.line_error. The values kept inside the line
+// The ErrorCode of the last failure in line.line_error. The values kept inside the line
 // (a frame that timed out or failed its CRC is retried) never end an operation; should one
 // be left, it is the line's internal fault.
-ErrorCode line_error_code();
+ErrorCode line_error_code(const LineModule& line);
 
 // --- CRC-16/ARC --------------------------------------------------------------------------------
 
@@ -196,76 +196,76 @@ void frame_timer_stop(FrameTimer* timer);
 // line_state 'T', or -1 with line_error set: -6 when not idle (nothing changes), -7 when
 // the port text names no port 1..4 or the port check fails, the handshake's error
 // otherwise (line_state stays 'I').
-int line_open(const char* port_text);
+int line_open(LineModule& line, const char* port_text);
 
 // The connect handshake: the empty frame numbered line_seq, up to 5 attempts. Returns 0
 // with line_seq advanced, or -1 with line_error -8, -1 or -3 (line_seq unchanged).
-int line_connect();
+int line_connect(LineModule& line);
 
 // Appends bytes to the frame being assembled, escaping the six transparency bytes, and
 // sends every frame that fills up (128 bytes, or 127 when an escape pair comes). Returns 0,
 // or -1: -6 in a state other than 'T' (nothing changes), else the failing send's error.
-int line_write(const uint8_t* data, int count);
+int line_write(LineModule& line, const uint8_t* data, int count);
 
 // Ends our turn: sends what is assembled (perhaps nothing) as the last frame, with EOT.
 // Returns 0 with line_state 'R' (or 'y' when the peer answered at once with a one-frame
 // turn), or -1: -6 in a state other than 'T', else the send's error (state stays 'x').
-int line_end_send();
+int line_end_send(LineModule& line);
 
 // Delivers up to count (1..128) bytes of the peer's turn, receiving frames as needed.
 // Returns the number delivered; fewer than count means the peer's turn is over (the state
 // is then 'T'). Returns -1 with line_error -6 in a state other than 'R' or 'y', -1 for a
 // count outside 1..128, or the receiving error.
-int line_read(uint8_t* buffer, int count);
+int line_read(LineModule& line, uint8_t* buffer, int count);
 
 // Sends one data frame numbered line_seq (with EOT in state 'x') and waits for its
 // acknowledgement, up to 3 attempts. Advances line_seq unless in state 'x'. In state 'x'
 // the peer may answer with its first data frame instead (the turnaround): its data is
 // stored and line_seq moves past it. Returns 0, or -1 with line_error -8, -1 or -3.
-int send_data_frame(const uint8_t* data, int length);
+int send_data_frame(LineModule& line, const uint8_t* data, int length);
 
 // Acknowledges the frame delivered last if that is still due, then receives the next data
 // frame, up to 3 attempts, and stores its data in the receive buffer. Returns 0, or -1
 // with line_error -8, -1 or -2.
-int receive_data_frame();
+int receive_data_frame(LineModule& line);
 
 // Stores the plain bytes of a received frame's data in the receive buffer; a raw EOT sets
 // line_state 'y'. Returns 0, or -1 with line_error -1 when the data break the protocol
 // (the buffer and state are then unchanged).
-int store_received(const uint8_t* data, int length);
+int store_received(LineModule& line, const uint8_t* data, int length);
 
 // Checks the cancel key, then collects one frame within line_timeout seconds into frame
 // (its seq, length and data: the body between SEQ and ETX, EOT included), asking the
 // cancel key again at least every half second while it waits. Returns 0, or -1 with
 // line_error -8 (cancel), -20 (time-out) or -21 (bad CRC).
-int receive_frame(FrameReceiver* frame);
+int receive_frame(LineModule& line, FrameReceiver* frame);
 
 // The next byte from the line (0..255), waiting while the frame timer runs; -1 once the
 // timer has run out, -2 when the cancel key was pressed while it waited. When the ring
 // is empty it waits until `at_least` bytes have come (or the time has run out), which
 // lets it sleep while they cross the line, as long as `expected` need when more are
 // likely on their way.
-int get_line_char(int at_least = 1, int expected = 0);
+int get_line_char(LineModule& line, int at_least = 1, int expected = 0);
 
 // Writes the control frame `code` (LINE_ACK or LINE_NAK) numbered seq to the line.
-void send_control_frame(uint8_t code, uint8_t seq);
+void send_control_frame(LineModule& line, uint8_t code, uint8_t seq);
 
 // Closes the line (the port stays open): line_state 'I'. Does nothing unless it was open.
-void line_close();
+void line_close(LineModule& line);
 
 // --- Records and files -------------------------------------------------------------------------
 // These set error_code as well: 500 + |line_error| for a line failure.
 
 // Writes a record. Returns 0 or -1.
-int line_send_record(const uint8_t* data, int length);
+int line_send_record(LineModule& line, const uint8_t* data, int length);
 
 // Reads up to length bytes of a record; returns the number read (fewer when the peer's
 // turn ended), or -1.
-int line_receive_record(uint8_t* buffer, int length);
+int line_receive_record(LineModule& line, uint8_t* buffer, int length);
 
 // Sends a whole file, read as untranslated bytes. Returns 0, or -1 (302 when the file
 // cannot be read).
-int line_send_file(DosFile* file);
+int line_send_file(LineModule& line, DosFile* file);
 
 // Receives data records of record_length bytes into the file, each followed by CR LF when
 // add_line_ends (every kind of file but 'T'), until the status record ('%' and a digit)
@@ -273,4 +273,5 @@ int line_send_file(DosFile* file);
 // end of the peer's turn is padded with blanks). Returns the number of data records
 // written, or -1 with error_code 112 (record length outside 1..256), 102 (a short data
 // record), 103 (a failed write) or 500 + |line_error|.
-int line_receive_file(DosFile* file, int record_length, uint8_t* status, bool add_line_ends);
+int line_receive_file(LineModule& line, DosFile* file, int record_length, uint8_t* status,
+                      bool add_line_ends);

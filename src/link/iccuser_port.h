@@ -8,14 +8,14 @@
 
 // Writes `count` bytes to the line's port in one piece. The status is not looked at: a
 // frame that did not go out shows as a missing answer.
-void line_port_write(const uint8_t* bytes, int count);
+void line_port_write(LineModule& line, const uint8_t* bytes, int count);
 
 // 0 when the port of the line answers a status query, else the port's status.
-int line_port_check();
+int line_port_check(const LineModule& line);
 
 // The next byte waiting on the line's port (0..255), or -1 when none is waiting (also
 // when the byte taken before emptied the ring: line_port_wait looks for more).
-int line_port_take_byte();
+int line_port_take_byte(LineModule& line);
 
 // What line_port_wait returns when the cancel key ended the wait, and when the port
 // cannot be used.
@@ -29,7 +29,7 @@ constexpr int LINE_PORT_UNUSABLE = -3;
 // when the port cannot be used, LINE_PORT_CANCELLED when the cancel key was pressed.
 // `expected` bytes are likely on their way (the rest of a frame as long as the last one):
 // on a paced line the wait sleeps for their time rather than waking for every few bytes.
-int line_port_wait(const FrameTimer& timer, int at_least, int expected);
+int line_port_wait(LineModule& line, const FrameTimer& timer, int at_least, int expected);
 
 // The short pause that lets the line settle before the connect handshake.
 void line_port_settle();

@@ -22,17 +22,18 @@ void trace_sent_frame(const uint8_t* bytes, int count) {
     line_trace_frame('>', "data", bytes[1], bytes + 2, body > 0 ? body : 0, nullptr);
 }
 
-void trace_received_frame(int status, const FrameReceiver& frame, Verdict verdict) {
+void trace_received_frame(const LineModule& line, int status, const FrameReceiver& frame,
+                          Verdict verdict) {
     if (!line_trace_on()) return;
     const char* name = VERDICT_NAMES[verdict];
     if (status != 0) {
-        const char* what = iccuser.line_error == LINE_CANCELLED ? "cancel"
-                           : iccuser.line_error == LINE_BAD_CRC ? "bad-crc"
-                                                                : "time-out";
+        const char* what = line.line_error == LINE_CANCELLED ? "cancel"
+                           : line.line_error == LINE_BAD_CRC ? "bad-crc"
+                                                             : "time-out";
         line_trace_frame('<', what, -1, nullptr, 0, name);
         return;
     }
-    const FrameKind kind = frame_kind(status, frame);
+    const FrameKind kind = frame_kind(line, status, frame);
     const char* what = kind == KIND_ACK ? "ack" : kind == KIND_NAK ? "nak" : "data";
     line_trace_frame('<', what, frame.seq, frame.data, kind == KIND_DATA ? frame.length : 0, name);
 }

@@ -11,4 +11,5 @@
 void trace_sent_frame(const uint8_t* bytes, int count);
 
 // The outcome of one receive_frame (its status and frame) and the verdict it got.
-void trace_received_frame(int status, const FrameReceiver& frame, Verdict verdict);
+void trace_received_frame(const LineModule& line, int status, const FrameReceiver& frame,
+                          Verdict verdict);

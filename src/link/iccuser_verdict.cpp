@@ -64,19 +64,19 @@ SeqRelation seq_relation(uint8_t seq, uint8_t reference) {
     return SEQ_OTHER;
 }
 
-FrameKind frame_kind(int status, const FrameReceiver& frame) {
-    if (status != 0) return iccuser.line_error == LINE_CANCELLED ? KIND_CANCELLED : KIND_FAILED;
+FrameKind frame_kind(const LineModule& line, int status, const FrameReceiver& frame) {
+    if (status != 0) return line.line_error == LINE_CANCELLED ? KIND_CANCELLED : KIND_FAILED;
     if (frame.length == 1 && frame.data[0] == LINE_ACK) return KIND_ACK;
     if (frame.length == 1 && frame.data[0] == LINE_NAK) return KIND_NAK;
     return KIND_DATA;
 }
 
-uint8_t frame_facts(const FrameReceiver& frame) {
+uint8_t frame_facts(const LineModule& line, const FrameReceiver& frame) {
     uint8_t facts = 0;
-    if (iccuser.line_state == 'x') facts |= FACT_LAST_FRAME;
+    if (line.line_state == 'x') facts |= FACT_LAST_FRAME;
     if (frame.length > 0 && frame.data[frame.length - 1] == LINE_EOT) facts |= FACT_ENDS_EOT;
     if (frame.length > FRAME_ACCEPT_MAX) facts |= FACT_TOO_LONG;
-    if (frame.seq == iccuser.last_sent_seq) facts |= FACT_OUR_LAST;
+    if (frame.seq == line.last_sent_seq) facts |= FACT_OUR_LAST;
     return facts;
 }
 
@@ -91,18 +91,18 @@ Verdict judge_frame(const VerdictTable& table, FrameKind kind, SeqRelation seq, 
     return VERDICT_PROTOCOL;
 }
 
-Verdict line_exchange(const uint8_t* out, int out_length, int attempts, const VerdictTable& table,
-                      uint8_t reference, FrameReceiver* frame) {
+Verdict line_exchange(LineModule& line, const uint8_t* out, int out_length, int attempts,
+                      const VerdictTable& table, uint8_t reference, FrameReceiver* frame) {
     bool send = out_length > 0;
     for (int attempt = 0; attempt < attempts; ++attempt) {
-        if (send) line_port_write(out, out_length);
+        if (send) line_port_write(line, out, out_length);
         const bool waited = out_length > 0 && !send;
         send = out_length > 0;
-        const int status = receive_frame(frame);
-        const uint8_t facts = frame_facts(*frame) | (waited ? FACT_WAITED : 0);
-        const Verdict verdict = judge_frame(table, frame_kind(status, *frame),
+        const int status = receive_frame(line, frame);
+        const uint8_t facts = frame_facts(line, *frame) | (waited ? FACT_WAITED : 0);
+        const Verdict verdict = judge_frame(table, frame_kind(line, status, *frame),
                                             seq_relation(frame->seq, reference), facts);
-        trace_received_frame(status, *frame, verdict);
+        trace_received_frame(line, status, *frame, verdict);
         switch (verdict) {
             case VERDICT_RESEND:
                 progress_retry();
@@ -112,10 +112,10 @@ Verdict line_exchange(const uint8_t* out, int out_length, int attempts, const Ve
                 break;
             case VERDICT_SEND_NAK:
                 progress_retry();
-                send_control_frame(LINE_NAK, line_successor(reference));
+                send_control_frame(line, LINE_NAK, line_successor(reference));
                 break;
             case VERDICT_ACK_AGAIN:
-                send_control_frame(LINE_ACK, reference);
+                send_control_frame(line, LINE_ACK, reference);
                 break;
             default:
                 return verdict;
@@ -124,13 +124,13 @@ Verdict line_exchange(const uint8_t* out, int out_length, int attempts, const Ve
     return VERDICT_EXHAUSTED;
 }
 
-int exchange_failed(Verdict verdict, int16_t exhausted) {
+int exchange_failed(LineModule& line, Verdict verdict, int16_t exhausted) {
     switch (verdict) {
         case VERDICT_CANCEL:
             return -1;
         case VERDICT_EXHAUSTED:
-            return line_fail(exhausted);
+            return line_fail(line, exhausted);
         default:
-            return line_fail(LINE_PROTOCOL);
+            return line_fail(line, LINE_PROTOCOL);
     }
 }

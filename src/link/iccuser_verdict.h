@@ -60,26 +60,26 @@ extern const VerdictTable SEND_VERDICTS;
 extern const VerdictTable RECEIVE_VERDICTS;
 
 // Sets line_error to `error`; returns -1.
-int line_fail(int16_t error);
+int line_fail(LineModule& line, int16_t error);
 
 // Ends an exchange that did not succeed: line_error stays -8 after a cancel, becomes
 // `exhausted` when every attempt was used up, -1 otherwise. Returns -1.
-int exchange_failed(Verdict verdict, int16_t exhausted);
+int exchange_failed(LineModule& line, Verdict verdict, int16_t exhausted);
 
 // Takes the data frame the peer sent next after line_seq: stores its data and moves
 // line_seq to its number; when it ended the peer's turn, acknowledges it at once and moves
 // line_seq past it, else leaves the acknowledgement pending. Returns 0, or -1 with
 // line_error -1 (nothing changed) when its data break the protocol.
-int accept_data_frame(const FrameReceiver& frame);
+int accept_data_frame(LineModule& line, const FrameReceiver& frame);
 
 // The relation of `seq` to `reference`.
 SeqRelation seq_relation(uint8_t seq, uint8_t reference);
 
 // The kind of a receive_frame result (status and frame).
-FrameKind frame_kind(int status, const FrameReceiver& frame);
+FrameKind frame_kind(const LineModule& line, int status, const FrameReceiver& frame);
 
 // The facts of a received frame on the line as it stands.
-uint8_t frame_facts(const FrameReceiver& frame);
+uint8_t frame_facts(const LineModule& line, const FrameReceiver& frame);
 
 // The verdict of the first matching row; VERDICT_PROTOCOL when none matches.
 Verdict judge_frame(const VerdictTable& table, FrameKind kind, SeqRelation seq, uint8_t facts);
@@ -89,5 +89,5 @@ Verdict judge_frame(const VerdictTable& table, FrameKind kind, SeqRelation seq, 
 // taken relative to `reference`, and act on the verdict (a NAK asks for reference + 1, an
 // ACK answers reference). Returns the verdict that ended the rounds: VERDICT_SUCCESS,
 // VERDICT_TURNAROUND, VERDICT_CANCEL, VERDICT_PROTOCOL or VERDICT_EXHAUSTED.
-Verdict line_exchange(const uint8_t* out, int out_length, int attempts, const VerdictTable& table,
-                      uint8_t reference, FrameReceiver* frame);
+Verdict line_exchange(LineModule& line, const uint8_t* out, int out_length, int attempts,
+                      const VerdictTable& table, uint8_t reference, FrameReceiver* frame);

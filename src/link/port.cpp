@@ -8,6 +8,7 @@
 #include <string>
 
 #include "platform/bios.h"
+#include "platform/dos.h"
 #include "port_reply.h"
 #include "state/face.h"
 #include "state/line_trace.h"
@@ -29,9 +30,16 @@ constexpr int REPLY_ATTEMPTS = 3;
 
 constexpr int64_t DAY_US = 86400LL * 1000000;
 
+// What the process has handed to the serial driver and lent to the port layer, the
+// layer's one record: the ring block of each open port (the driver runs its rings in them
+// until the port closes), and, while the dialler talks to a modem, the conversation the
+// modem commands speak in and the listener that follows the answers. Those two belong to
+// the dialling transfer's record; the port layer only holds them from modem_cmd_init /
+// modem_attend until modem_cmd_free / modem_attend(nullptr).
 struct {
     uint8_t* port_buffers[PORT_COUNT] = {};
     ModemCommandContext* current_modem_context = nullptr;
+    ModemWatch* watch = nullptr;
 } port;
 
 bool valid_port(int n) {
@@ -115,6 +123,19 @@ int serial_dispatch(SerialRegisters* regs) {
             break;
     }
     return regs->ax & 0xFF;
+}
+
+ModemWatch* attended_watch() {
+    return port.watch;
+}
+
+void modem_attend(ModemWatch* watch) {
+    if (watch) {
+        const char* fixed = dos_getenv("SANDROVA_FIXED_MODEM_WAITS");
+        *watch = {};
+        watch->listening = !(fixed && std::strcmp(fixed, "1") == 0);
+    }
+    port.watch = watch;
 }
 
 const uint8_t* port_buffers(int n) {

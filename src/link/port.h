@@ -182,8 +182,25 @@ constexpr int MODEM_REPLY_CANCELLED = 272;
 // variable SANDROVA_FIXED_MODEM_WAITS=1 the waits keep their written length (for a modem
 // that needs them) and are not cancelled.
 
-// Turns attention on (reading SANDROVA_FIXED_MODEM_WAITS) or off.
-void modem_attend(bool on);
+// What the listener follows of the modem's answer to the command sent last. The dialler's
+// record of a transfer holds it and lends it to the port layer with modem_attend for as
+// long as it talks to the modem.
+constexpr int MODEM_WATCH_LINE_MAX = 16;  // longer lines are no result code
+struct ModemWatch {
+    // The dialler is talking to the modem, and waits end with its answer (no
+    // SANDROVA_FIXED_MODEM_WAITS=1).
+    bool listening = false;
+    int port = 0;                          // the port of the command sent last
+    bool result_seen = false;              // its final result has come
+    int scanned = 0;                       // bytes at the front of the ring already followed
+    char line[MODEM_WATCH_LINE_MAX] = {};  // the answer's line being followed
+    int line_length = 0;                   // MODEM_WATCH_LINE_MAX + 1: too long for a result code
+    int64_t last_byte_us = 0;              // when the last byte of the answer was seen
+};
+
+// Turns attention on with `watch`, which starts afresh (reading SANDROVA_FIXED_MODEM_WAITS),
+// or off with nullptr; the port layer keeps the pointer until then.
+void modem_attend(ModemWatch* watch);
 
 // True for a line that ends a command: OK, CONNECT and whatever follows it, ERROR,
 // NO CARRIER, BUSY, NO DIALTONE, NO DIAL TONE, NO ANSWER, or a numeric result code of one

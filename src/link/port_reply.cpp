@@ -5,14 +5,13 @@
 #include <cstring>
 
 #include "platform/bios.h"
-#include "platform/dos.h"
 #include "port.h"
 #include "port_reply.h"
 #include "state/face.h"
 
 namespace {
 
-constexpr int LINE_MAX = 16;  // longer lines are no result code
+constexpr int LINE_MAX = MODEM_WATCH_LINE_MAX;
 constexpr int PEEK_MAX = 256;
 
 // The verbal result codes that end a command; CONNECT is followed by its speed.
@@ -25,23 +24,13 @@ constexpr FinalResult FINAL_RESULTS[] = {
     {"BUSY", false}, {"NO DIALTONE", false}, {"NO DIAL TONE", false}, {"NO ANSWER", false},
 };
 
-struct {
-    // The dialler is talking to the modem, and waits end with its answer (no
-    // SANDROVA_FIXED_MODEM_WAITS=1).
-    bool listening = false;
-    int port = 0;              // the port of the command sent last
-    bool result_seen = false;  // its final result has come
-    int scanned = 0;           // bytes at the front of the ring already followed
-    char line[LINE_MAX];       // the answer's line being followed
-    int line_length = 0;       // LINE_MAX + 1: too long for a result code
-    int64_t last_byte_us = 0;  // when the last byte of the answer was seen
-} watch;
-
-bool watching(int port) {
-    return watch.listening && port == watch.port;
+// The listener lent for the span of a conversation with the modem; nullptr while none is.
+ModemWatch* watching(int port) {
+    ModemWatch* watch = attended_watch();
+    return watch && watch->listening && port == watch->port ? watch : nullptr;
 }
 
-void follow(const uint8_t* bytes, int count) {
+void follow(ModemWatch& watch, const uint8_t* bytes, int count) {
     for (int i = 0; i < count; ++i) {
         const char c = static_cast<char>(bytes[i]);
         if (c == '\r' || c == '\n') {
@@ -59,12 +48,12 @@ void follow(const uint8_t* bytes, int count) {
 }
 
 // Follows what has come into the ring since the last look. Returns the bytes in the ring.
-int look_at_ring() {
+int look_at_ring(ModemWatch& watch) {
     uint8_t bytes[PEEK_MAX];
     int copied = 0;
     int waiting = 0;
     port_peek_input(watch.port, watch.scanned, PEEK_MAX, bytes, &copied, &waiting);
-    follow(bytes, copied);
+    follow(watch, bytes, copied);
     watch.scanned += copied;
     return waiting;
 }
@@ -86,14 +75,10 @@ bool modem_final_result(const char* line, int length) {
     return false;
 }
 
-void modem_attend(bool on) {
-    const char* fixed = dos_getenv("SANDROVA_FIXED_MODEM_WAITS");
-    watch = {};
-    watch.listening = on && !(fixed && std::strcmp(fixed, "1") == 0);
-}
-
 void reply_watch_begin(int port) {
-    if (!watch.listening) return;
+    ModemWatch* listener = attended_watch();
+    if (!listener || !listener->listening) return;
+    ModemWatch& watch = *listener;
     watch.port = port;
     watch.result_seen = false;
     watch.line_length = 0;
@@ -107,16 +92,18 @@ void reply_watch_begin(int port) {
 }
 
 void reply_watch_took(int port, const uint8_t* bytes, int count) {
-    if (!watching(port) || count <= 0) return;
+    ModemWatch* watch = watching(port);
+    if (!watch || count <= 0) return;
     // Bytes taken before they were looked at are followed now.
-    if (count > watch.scanned) follow(bytes + watch.scanned, count - watch.scanned);
-    watch.scanned = std::max(0, watch.scanned - count);
+    if (count > watch->scanned) follow(*watch, bytes + watch->scanned, count - watch->scanned);
+    watch->scanned = std::max(0, watch->scanned - count);
 }
 
 void reply_watch_discarded(int port) {
-    if (!watching(port)) return;
-    watch.scanned = 0;
-    watch.line_length = 0;
+    ModemWatch* watch = watching(port);
+    if (!watch) return;
+    watch->scanned = 0;
+    watch->line_length = 0;
 }
 
 namespace {
@@ -125,14 +112,16 @@ namespace {
 // the line has been quiet for `quiet_us`; asks the cancel key between slices when
 // `heed_cancel`.
 int wait_for_answer(int ticks, int64_t quiet_us, bool heed_cancel) {
-    if (!watch.listening || watch.port == 0) {
+    ModemWatch* listener = attended_watch();
+    if (!listener || !listener->listening || listener->port == 0) {
         wait_ticks(ticks);
         return 0;
     }
+    ModemWatch& watch = *listener;
     const long wanted = static_cast<uint16_t>(ticks);
     const long start = port_ticks();
     for (;;) {
-        const int in_ring = look_at_ring();
+        const int in_ring = look_at_ring(watch);
         const long elapsed = ticks_since(start);
         const int64_t quiet = bios_now_us() - watch.last_byte_us;
         if (elapsed >= wanted || (watch.result_seen && quiet >= quiet_us)) return 0;
@@ -153,7 +142,8 @@ int wait_for_answer(int ticks, int64_t quiet_us, bool heed_cancel) {
 }  // namespace
 
 bool modem_attentive() {
-    return watch.listening;
+    const ModemWatch* watch = attended_watch();
+    return watch && watch->listening;
 }
 
 int modem_wait_reply(int ticks) {

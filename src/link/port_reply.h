@@ -3,6 +3,11 @@
 
 #include <cstdint>
 
+#include "port.h"
+
+// The listener lent by modem_attend, or nullptr while attention is off.
+ModemWatch* attended_watch();
+
 // A command goes out to the modem on `port`: its answer is awaited from now on.
 void reply_watch_begin(int port);
 

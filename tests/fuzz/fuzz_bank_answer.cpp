@@ -51,9 +51,9 @@ std::string frames_of(const uint8_t* data, size_t size, uint8_t seq) {
 }
 
 // A step's result: 0, or -1 with a code set.
-void require_result(int result) {
+void require_result(const LineModule& line, int result) {
     fuzz_require(result == 0 || (result == -1 && error_code != 0));
-    fuzz_require(std::strchr("IRTxy", iccuser.line_state) != nullptr);
+    fuzz_require(std::strchr("IRTxy", line.line_state) != nullptr);
 }
 
 }  // namespace
@@ -68,35 +68,36 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     scripted_serial_reset();
     fuzz_require(port_open(COM1, 256, 256, 0, 0) == 0);
-    iccuser = LineModule{};
-    iccuser.open = true;
-    iccuser.g_comport = COM1;
-    iccuser.line_state = 'R';
-    scripted_serial_receive(COM1, frames_of(data + 1, size - 1, iccuser.line_seq), 1);
-    error_code = ERROR_NONE;
-
     Transfer transfer;
     LinkSession session{transfer};
+    LineModule& line = session.line;
+    line.open = true;
+    line.g_comport = COM1;
+    line.line_state = 'R';
+    scripted_serial_receive(COM1, frames_of(data + 1, size - 1, line.line_seq), 1);
+    error_code = ERROR_NONE;
+
     if (choice & 1) {
-        require_result(receive_mailbox(session));
+        require_result(line, receive_mailbox(session));
     } else {
         const int length = RECORD_LENGTHS[(choice >> 1) % std::size(RECORD_LENGTHS)];
         uint8_t status[JOB_RECORD_MAX + 1];
         status[length] = 0xA5;
-        const int received = receive_data_file((fuzz_home() + "data.dat").c_str(), length, status);
-        require_result(received);
+        const int received =
+            receive_data_file(session, (fuzz_home() + "data.dat").c_str(), length, status);
+        require_result(line, received);
         fuzz_require(status[length] == 0xA5);
         if (received == 0) {
             error_code = ERROR_NONE;
             const int closing = check_closing(transfer, status);
-            require_result(closing);
+            require_result(line, closing);
             if (closing == 0) {
                 error_code = ERROR_NONE;
-                require_result(check_more_files(length));
+                require_result(line, check_more_files(session, length));
             }
         }
     }
-    line_close();
+    line_close(line);
     port_close(COM1);
     return 0;
 }

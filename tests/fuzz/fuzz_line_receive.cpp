@@ -37,31 +37,30 @@ void feed_receiver(const uint8_t* data, size_t size) {
 void run_line(const uint8_t* data, size_t size) {
     scripted_serial_reset();
     port_open(COM1, 256, 256, 0, 0);
-    iccuser = LineModule{};
-    iccuser.open = true;
-    iccuser.g_comport = COM1;
-    iccuser.line_seq = 0x20 + (size > 1 ? data[1] % 224 : 0);
-    iccuser.last_sent_seq = iccuser.line_seq;
+    LineModule line;
+    line.open = true;
+    line.g_comport = COM1;
+    line.line_seq = 0x20 + (size > 1 ? data[1] % 224 : 0);
+    line.last_sent_seq = line.line_seq;
     const bool sending = size > 0 && (data[0] & 1);
     scripted_serial_receive(COM1, std::string(reinterpret_cast<const char*>(data), size), 1);
     if (sending) {
-        iccuser.line_state = 'T';
+        line.line_state = 'T';
         const uint8_t request[3] = {'r', 0x10, 0x03};
-        if (line_write(request, 3) != 0 || line_end_send() != 0) {
+        if (line_write(line, request, 3) != 0 || line_end_send(line) != 0) {
             port_close(COM1);
             return;
         }
     } else {
-        iccuser.line_state = 'R';
+        line.line_state = 'R';
     }
     for (int reads = 0; reads < 1000; ++reads) {
         uint8_t buffer[FRAME_DATA_MAX + 1];
         buffer[FRAME_DATA_MAX] = 0xA5;
-        const int n = line_read(buffer, FRAME_DATA_MAX);
+        const int n = line_read(line, buffer, FRAME_DATA_MAX);
         check(n >= -1 && n <= FRAME_DATA_MAX && buffer[FRAME_DATA_MAX] == 0xA5);
-        check(std::strchr("IRTxy", iccuser.line_state) != nullptr);
-        check(iccuser.receive_read <= iccuser.receive_fill &&
-              iccuser.receive_fill <= FRAME_DATA_MAX);
+        check(std::strchr("IRTxy", line.line_state) != nullptr);
+        check(line.receive_read <= line.receive_fill && line.receive_fill <= FRAME_DATA_MAX);
         if (n < FRAME_DATA_MAX) break;
     }
     port_close(COM1);

@@ -53,14 +53,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     scripted_serial_reset();
     scripted_serial_on_write(heard);
     if (choice & 4) scripted_serial_set_modem_status(COM1, MODEM_DCD);
-    const int result = dial_connect("COM1", MODEM_TYPES[choice & 3], "9600", "08-7654321");
+    DialState dial;
+    const int result = dial_connect(dial, "COM1", MODEM_TYPES[choice & 3], "9600", "08-7654321");
     bool known = false;
     for (const int r : RESULTS) known = known || r == result;
     fuzz_require(known);
     const bool open = port_buffers(COM1) != nullptr;
     fuzz_require(open == (result == DIAL_CONNECTED || result == DIAL_MANUAL));
 
-    release_line("COM1");
+    release_line(dial, "COM1");
     fuzz_require(port_buffers(COM1) == nullptr);
     scripted_serial_on_write(nullptr);
     return 0;

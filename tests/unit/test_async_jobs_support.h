@@ -100,7 +100,6 @@ protected:
         customer_settings();
         processing_info_clear(&processing_info);
         std::strcpy(processing_info.directionLetter, "R");  // as the mailbox command leaves it
-        iccuser = LineModule{};  // as at the start: the line tests leave theirs open
         headless_reset();
         ASSERT_EQ(screen_start(&headless_backend), 0);
         clear_output_window();

@@ -35,6 +35,8 @@ protected:
     ScratchDir dir;
     BankConfig config;
     PtyLine line;
+    LineModule link_line;  // the program's line protocol over it
+    DialState dialler;     // and its dialler
     Banksim sim;
     std::thread bank;
 
@@ -74,30 +76,31 @@ protected:
             bank.join();
         }
         for (int port = 1; port <= PORT_COUNT; ++port) port_close(port);
-        line_close();
+        line_close(link_line);
         pty_close(&line);
         unsetenv("SANDROVA_COM1");
     }
 
-    static int send(const std::string& record) {
-        return line_send_record(reinterpret_cast<const uint8_t*>(record.data()),
+    int send(const std::string& record) {
+        return line_send_record(link_line, reinterpret_cast<const uint8_t*>(record.data()),
                                 static_cast<int>(record.size()));
     }
     // The program's last turn, the logoff, and its clean-up; then the bank's end of the call.
     void log_off_and_hang_up() {
         ASSERT_EQ(send(record_logoff()), 0);
-        ASSERT_EQ(line_end_send(), 0) << iccuser.line_error;
-        line_close();
-        release_line("COM1");
+        ASSERT_EQ(line_end_send(link_line), 0) << link_line.line_error;
+        line_close(link_line);
+        release_line(dialler, "COM1");
         finish();
         EXPECT_EQ(sim.calls_ended, 1);
     }
     // The bank's turn, record by record, until it ends.
-    static std::vector<std::string> receive(int length = 80) {
+    std::vector<std::string> receive(int length = 80) {
         std::vector<std::string> records;
         for (;;) {
             std::string record(length, '\0');
-            const int got = line_receive_record(reinterpret_cast<uint8_t*>(record.data()), length);
+            const int got =
+                line_receive_record(link_line, reinterpret_cast<uint8_t*>(record.data()), length);
             if (got <= 0) break;
             records.push_back(record.substr(0, got));
             if (got < length) break;
@@ -112,10 +115,11 @@ TEST_F(BanksimInterop, MailboxCallWithManualDialling) {
     start(modem);
     std::filesystem::create_directories(dir.file("mailbox/C1"));
     dir.write("mailbox/C1/1.brev", "Hej!\n");
-    ASSERT_EQ(dial_connect("COM1", "manuell_uppringning", "9600", "08-7654321"), DIAL_MANUAL);
-    ASSERT_EQ(line_open("COM1"), 0) << iccuser.line_error;
+    ASSERT_EQ(dial_connect(dialler, "COM1", "manuell_uppringning", "9600", "08-7654321"),
+              DIAL_MANUAL);
+    ASSERT_EQ(line_open(link_line, "COM1"), 0) << link_line.line_error;
     ASSERT_EQ(send(logon_record("C1", "PW", '1', "DIS")), 0);
-    ASSERT_EQ(line_end_send(), 0) << iccuser.line_error;
+    ASSERT_EQ(line_end_send(link_line), 0) << link_line.line_error;
     EXPECT_EQ(receive(), (std::vector<std::string>{record_letter("Hej!"), counted_record(22, 1, 80),
                                                    counted_record(2, 1, 80)}));
     log_off_and_hang_up();
@@ -131,8 +135,9 @@ TEST_F(BanksimInterop, SendOverTheHayesModemThroughLineFaults) {
         link.faults.push_back(fault);
     }
     start(ModemOptions{}, link);
-    ASSERT_EQ(dial_connect("COM1", "Hayes_standard_AT", "9600", "08-7654321"), DIAL_CONNECTED);
-    ASSERT_EQ(line_open("COM1"), 0) << iccuser.line_error;
+    ASSERT_EQ(dial_connect(dialler, "COM1", "Hayes_standard_AT", "9600", "08-7654321"),
+              DIAL_CONNECTED);
+    ASSERT_EQ(line_open(link_line, "COM1"), 0) << link_line.line_error;
     // Logon, address, 5 records with bytes that travel escaped, file end, end.
     std::string data;
     for (int i = 0; i < 5; ++i) data += std::string(78, static_cast<char>('a' + i)) + "\x03\x10";
@@ -142,7 +147,7 @@ TEST_F(BanksimInterop, SendOverTheHayesModemThroughLineFaults) {
     ASSERT_EQ(send(counted_record(22, 5, 80)), 0);
     ASSERT_EQ(send(counted_record(2, 5, 80)), 0);
     ASSERT_EQ(send(logon_record("C1", "PW", '1', "DIS")), 0);
-    ASSERT_EQ(line_end_send(), 0) << iccuser.line_error;
+    ASSERT_EQ(line_end_send(link_line), 0) << link_line.line_error;
     const std::vector<std::string> answer = receive();
     ASSERT_EQ(answer.size(), 4u);
     EXPECT_EQ(answer[0], record_letter("Betalverk har tagit emot 5 poster f|r tj{nst BET."));
@@ -172,11 +177,12 @@ TEST_F(BanksimInterop, DialWaitsForASlowModem) {
         modem.reply_delay_us = c.reply_delay_us;
         if (c.fixed_waits) setenv("SANDROVA_FIXED_MODEM_WAITS", "1", 1);
         start(modem);
-        EXPECT_EQ(dial_connect("COM1", "Hayes_standard_AT", "9600", "08-7654321"), DIAL_CONNECTED)
+        EXPECT_EQ(dial_connect(dialler, "COM1", "Hayes_standard_AT", "9600", "08-7654321"),
+                  DIAL_CONNECTED)
             << c.reset_us << " " << c.reply_delay_us;
-        EXPECT_EQ(line_open("COM1"), 0) << iccuser.line_error;
-        line_close();
-        release_line("COM1");
+        EXPECT_EQ(line_open(link_line, "COM1"), 0) << link_line.line_error;
+        line_close(link_line);
+        release_line(dialler, "COM1");
         finish();
         EXPECT_EQ(sim.calls_ended, 1);
         pty_close(&line);

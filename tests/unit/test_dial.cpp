@@ -80,6 +80,7 @@ struct FakeModem {
 class Dial : public ScriptedSerialTest {
 protected:
     FakeModem modem;
+    DialState dialler;  // the dialler's record of the transfer under test
 
     void SetUp() override {
         ScriptedSerialTest::SetUp();
@@ -92,14 +93,14 @@ protected:
         error_code = ERROR_NONE;
     }
     void TearDown() override {
-        release_line("COM1");
+        release_line(dialler, "COM1");
         unsetenv("SANDROVA_FIXED_MODEM_WAITS");
         screen_stop();
         ScriptedSerialTest::TearDown();
     }
 
     int dial(const char* type = "Hayes_standard_AT") {
-        return dial_connect("COM1", type, " 2400", "5551234   ");
+        return dial_connect(dialler, "COM1", type, " 2400", "5551234   ");
     }
 
     // The tick at which `text` was written the nth time (from 0), or -1.
@@ -158,7 +159,7 @@ TEST_F(Dial, AnswersToTheDialCommand) {
         if (!connected) {
             EXPECT_GE(closed_at() - written_at("E1"), 10) << c.answer;
         }
-        release_line("COM1");
+        release_line(dialler, "COM1");
     }
 }
 
@@ -251,7 +252,7 @@ TEST_F(Dial, ManualDiallingOpensAndSetsThePortOnly) {
     EXPECT_EQ(scripted_serial_config(COM1).speed, 2400);
     EXPECT_EQ(scripted_serial_written(COM1), "");
     // The hang-up of a manual line sends nothing either.
-    EXPECT_EQ(release_line("COM1"), 0);
+    EXPECT_EQ(release_line(dialler, "COM1"), 0);
     EXPECT_FALSE(scripted_serial_is_open(COM1));
     EXPECT_EQ(scripted_serial_written(COM1), "");
 }
@@ -277,7 +278,7 @@ TEST_F(Dial, PortFailuresAndSettingsOutsideTheOfferedValues) {
         {"COM1", "Hayes_AT", "2400", DIAL_MODEM_FAILED},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(dial_connect(c.port, c.type, c.speed, "5551234"), c.result) << c.port;
+        EXPECT_EQ(dial_connect(dialler, c.port, c.type, c.speed, "5551234"), c.result) << c.port;
         EXPECT_TRUE(scripted_serial_timeline().empty()) << c.port;
     }
     scripted_serial_set_missing(COM1, true);
@@ -322,7 +323,7 @@ TEST_F(Dial, ReleaseGivesUpWaitingForQuietAfterTenChecks) {
     // The bank keeps sending: a byte every 4 ticks for the next 200 ticks.
     for (long t = 0; t < 200; t += 4) scripted_serial_receive(COM1, "x", t);
     const long start = port_ticks();
-    EXPECT_EQ(release_line("COM1"), 0);
+    EXPECT_EQ(release_line(dialler, "COM1"), 0);
     EXPECT_EQ(written_at("E1") - start, 10 * 9);
     EXPECT_FALSE(scripted_serial_is_open(COM1));
     EXPECT_EQ(current_modem_context(), nullptr);
@@ -331,7 +332,7 @@ TEST_F(Dial, ReleaseGivesUpWaitingForQuietAfterTenChecks) {
 TEST_F(Dial, ReleaseOfAQuietLineHangsUpAfterOneCheck) {
     ASSERT_EQ(dial(), DIAL_CONNECTED);
     const long start = port_ticks();
-    EXPECT_EQ(release_line("COM1"), 0);
+    EXPECT_EQ(release_line(dialler, "COM1"), 0);
     EXPECT_EQ(written_at("E1") - start, 9);
     // Without carrier there is nothing to drop or escape from.
     EXPECT_EQ(scripted_serial_written(COM1), STANDARD_PREAMBLE + "ATE1\r");
@@ -346,7 +347,7 @@ TEST_F(Dial, CarrierStayingAfterTheDtrDropIsEscapedAndHungUp) {
         modem.heard(piece);
     });
     const long start = port_ticks();
-    release_line("COM1");
+    release_line(dialler, "COM1");
 
     // DTR and RTS dropped for 9 ticks, then raised again for 9 more.
     std::vector<const ScriptedEvent*> lines;
@@ -375,7 +376,7 @@ TEST_F(Dial, CarrierFallingWithDtrNeedsNoEscape) {
     scripted_serial_on_lines([](int port, bool dtr, bool) {
         if (!dtr) scripted_serial_set_modem_status(port, MODEM_CTS | MODEM_DSR);
     });
-    release_line("COM1");
+    release_line(dialler, "COM1");
     EXPECT_EQ(scripted_serial_written(COM1), STANDARD_PREAMBLE + "ATE1\r");
 }
 
@@ -488,7 +489,7 @@ TEST_F(DialOnTheAnswers, TheHangUpEndsWithTheModemsAnswers) {
     // restore ends with its OK 2 ticks later.
     scripted_serial_receive(COM1, "\r\nNO CARRIER\r\n", 0);
     long start = port_ticks();
-    release_line("COM1");
+    release_line(dialler, "COM1");
     EXPECT_EQ(written_at("E1") - start, 2);
     EXPECT_EQ(closed_at() - written_at("E1"), 2);
     EXPECT_EQ(scripted_serial_written(COM1), STANDARD_PREAMBLE + "ATE1\r");
@@ -500,7 +501,7 @@ TEST_F(DialOnTheAnswers, TheHangUpEndsWithTheModemsAnswers) {
     ASSERT_EQ(dial(), DIAL_CONNECTED);
     scripted_serial_set_modem_status(COM1, MODEM_DCD | MODEM_CTS | MODEM_DSR);
     start = port_ticks();
-    release_line("COM1");
+    release_line(dialler, "COM1");
     EXPECT_EQ(scripted_serial_written(COM1), STANDARD_PREAMBLE + "+++ATH0\rATE1\r");
     EXPECT_EQ(written_at("+++") - start, 9 + 9 + 20);
     EXPECT_EQ(written_at("E1") - written_at("H0"), 2);

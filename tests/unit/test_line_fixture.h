@@ -50,6 +50,9 @@ class LineTest : public ScriptedSerialTest {
 protected:
     static constexpr int PORT = COM1;
 
+    // The line under test, as a transfer's session holds it; fresh for each case.
+    LineModule line;
+
     struct Reply {
         std::string bytes;     // "" for silence
         long after_ticks = 1;  // since the write it answers
@@ -65,7 +68,7 @@ protected:
         port_close(PORT);
         scripted_serial_reset();
         ASSERT_EQ(port_open(PORT, 256, 256, 0, 0), 0);
-        iccuser = LineModule{};
+        line = LineModule{};
         error_code = ERROR_NONE;
         replies_.clear();
         writes_ = 0;
@@ -79,7 +82,6 @@ protected:
     }
 
     void TearDown() override {
-        iccuser = LineModule{};  // idle again, whatever state a case left the line in
         screen_stop();
         ScriptedSerialTest::TearDown();
     }
@@ -96,16 +98,16 @@ protected:
     static std::string written() { return scripted_serial_written(PORT); }
 
     // The line in our turn with line_seq = seq.
-    static void our_turn(int seq) {
+    void our_turn(int seq) {
         open_line(seq);
-        iccuser.line_state = 'T';
+        line.line_state = 'T';
     }
 
     // The line in the peer's turn after our last frame numbered seq.
-    static void peer_turn(int seq) {
+    void peer_turn(int seq) {
         open_line(seq);
-        iccuser.line_state = 'R';
-        iccuser.last_sent_seq = static_cast<uint8_t>(seq);
+        line.line_state = 'R';
+        line.last_sent_seq = static_cast<uint8_t>(seq);
     }
 
     // The cancel key, waiting in the input queue of a headless screen.
@@ -117,22 +119,22 @@ protected:
 
     // Reads until the peer's turn ends or the line fails; the bytes delivered, or the
     // failure as "error N".
-    static std::string read_turn() {
+    std::string read_turn() {
         std::string got;
         for (;;) {
             uint8_t buffer[FRAME_DATA_MAX];
-            const int n = line_read(buffer, FRAME_DATA_MAX);
-            if (n < 0) return "error " + std::to_string(iccuser.line_error);
+            const int n = line_read(line, buffer, FRAME_DATA_MAX);
+            if (n < 0) return "error " + std::to_string(line.line_error);
             got += as_string(buffer, n);
             if (n < FRAME_DATA_MAX) return got;
         }
     }
 
 private:
-    static void open_line(int seq) {
-        iccuser.open = true;
-        iccuser.g_comport = PORT;
-        iccuser.line_seq = static_cast<uint8_t>(seq);
+    void open_line(int seq) {
+        line.open = true;
+        line.g_comport = PORT;
+        line.line_seq = static_cast<uint8_t>(seq);
     }
 
     std::vector<Reply> replies_;

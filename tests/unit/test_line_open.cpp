@@ -15,8 +15,8 @@ TEST_F(LineOpen, EachLineFailureHasItsOwnCode) {
         {LINE_CANCELLED, ERROR_LINE_CANCELLED},  {LINE_TIMEOUT, ERROR_LINE_INTERNAL},
     };
     for (const auto& [error, code] : codes) {
-        iccuser.line_error = error;
-        EXPECT_EQ(line_error_code(), code) << error;
+        line.line_error = error;
+        EXPECT_EQ(line_error_code(line), code) << error;
     }
 }
 
@@ -46,21 +46,21 @@ TEST_F(LineOpen, HandshakeAnswers) {
         std::vector<Reply> replies;
         for (const std::string& a : c.answers) replies.push_back({a});
         answer(replies);
-        EXPECT_EQ(line_open("COM1"), c.result);
-        EXPECT_EQ(iccuser.line_error, c.error);
+        EXPECT_EQ(line_open(line, "COM1"), c.result);
+        EXPECT_EQ(line.line_error, c.error);
         std::string expected;
         for (int i = 0; i < c.frames; ++i) expected += CONNECT;
         EXPECT_EQ(written(), expected);
-        EXPECT_EQ(iccuser.line_state, c.result == 0 ? 'T' : 'I');
-        EXPECT_EQ(iccuser.line_seq, c.result == 0 ? 0x21 : 0x20);
-        EXPECT_EQ(iccuser.line_timeout, LINE_TIMEOUT_TURN);
+        EXPECT_EQ(line.line_state, c.result == 0 ? 'T' : 'I');
+        EXPECT_EQ(line.line_seq, c.result == 0 ? 0x21 : 0x20);
+        EXPECT_EQ(line.line_timeout, LINE_TIMEOUT_TURN);
     }
 }
 
 TEST_F(LineOpen, SilentPeerTakesFiveTimeoutsOfEightSeconds) {
     const long start = port_ticks();
-    EXPECT_EQ(line_open("COM1"), -1);
-    EXPECT_EQ(line_error_code(), ERROR_LINE_WRITE);
+    EXPECT_EQ(line_open(line, "COM1"), -1);
+    EXPECT_EQ(line_error_code(line), ERROR_LINE_WRITE);
     // Each connect frame goes out when the 8 seconds (144 ticks) of the one before are up.
     std::vector<long> sent;
     for (const ScriptedEvent& e : scripted_serial_timeline()) {
@@ -73,11 +73,11 @@ TEST_F(LineOpen, SilentPeerTakesFiveTimeoutsOfEightSeconds) {
 
 TEST_F(LineOpen, CancelKeyEndsTheHandshakeAtOnce) {
     press_cancel();
-    EXPECT_EQ(line_open("COM1"), -1);
-    EXPECT_EQ(iccuser.line_error, LINE_CANCELLED);
-    EXPECT_EQ(line_error_code(), ERROR_LINE_CANCELLED);
+    EXPECT_EQ(line_open(line, "COM1"), -1);
+    EXPECT_EQ(line.line_error, LINE_CANCELLED);
+    EXPECT_EQ(line_error_code(line), ERROR_LINE_CANCELLED);
     EXPECT_EQ(written(), CONNECT);  // no second attempt
-    EXPECT_EQ(iccuser.line_state, 'I');
+    EXPECT_EQ(line.line_state, 'I');
 }
 
 TEST_F(LineOpen, RefusedWithoutTouchingTheLine) {
@@ -93,30 +93,30 @@ TEST_F(LineOpen, RefusedWithoutTouchingTheLine) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.port_text);
-        iccuser = LineModule{};
-        iccuser.line_state = c.state;
-        EXPECT_EQ(line_open(c.port_text), -1);
-        EXPECT_EQ(iccuser.line_error, c.error);
-        EXPECT_EQ(iccuser.line_state, c.state);
-        EXPECT_FALSE(iccuser.open);
+        line = LineModule{};
+        line.line_state = c.state;
+        EXPECT_EQ(line_open(line, c.port_text), -1);
+        EXPECT_EQ(line.line_error, c.error);
+        EXPECT_EQ(line.line_state, c.state);
+        EXPECT_FALSE(line.open);
     }
     EXPECT_EQ(written(), "");
 }
 
 TEST_F(LineOpen, CloseActsOnlyOnAnOpenLine) {
     answer({{ack(0x20)}});
-    ASSERT_EQ(line_open("COM1"), 0);
-    ASSERT_EQ(line_write(reinterpret_cast<const uint8_t*>("abc"), 3), 0);
-    line_close();
-    EXPECT_EQ(iccuser.line_state, 'I');
-    EXPECT_FALSE(iccuser.open);
-    EXPECT_EQ(iccuser.send_length, 0);
+    ASSERT_EQ(line_open(line, "COM1"), 0);
+    ASSERT_EQ(line_write(line, reinterpret_cast<const uint8_t*>("abc"), 3), 0);
+    line_close(line);
+    EXPECT_EQ(line.line_state, 'I');
+    EXPECT_FALSE(line.open);
+    EXPECT_EQ(line.send_length, 0);
     EXPECT_TRUE(scripted_serial_is_open(PORT));  // the dialler closes the port
 
     // A line that never passed its port check is left as it is.
-    iccuser.line_state = 'T';
-    line_close();
-    EXPECT_EQ(iccuser.line_state, 'T');
+    line.line_state = 'T';
+    line_close(line);
+    EXPECT_EQ(line.line_state, 'T');
 }
 
 }  // namespace

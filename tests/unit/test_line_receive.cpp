@@ -31,9 +31,9 @@ TEST_F(LineReceive, DlePairsAndRawEot) {
         arrive(data_frame(0x51, c.data, true));
         EXPECT_EQ(read_turn(), c.delivered);
         EXPECT_EQ(written(), ack(0x51));  // the last frame is acknowledged at once
-        EXPECT_EQ(iccuser.line_state, 'T');
-        EXPECT_EQ(iccuser.line_seq, 0x52);
-        EXPECT_EQ(iccuser.line_timeout, LINE_TIMEOUT_TURN);
+        EXPECT_EQ(line.line_state, 'T');
+        EXPECT_EQ(line.line_seq, 0x52);
+        EXPECT_EQ(line.line_timeout, LINE_TIMEOUT_TURN);
     }
 }
 
@@ -42,15 +42,15 @@ TEST_F(LineReceive, AckWaitsUntilTheNextFrameIsWanted) {
     arrive(data_frame(0x51, "abcdef"));
     answer({{data_frame(0x52, "g", true)}});
     uint8_t buffer[3];
-    ASSERT_EQ(line_read(buffer, 3), 3);
-    ASSERT_EQ(line_read(buffer, 3), 3);
+    ASSERT_EQ(line_read(line, buffer, 3), 3);
+    ASSERT_EQ(line_read(line, buffer, 3), 3);
     EXPECT_EQ(as_string(buffer, 3), "def");
     EXPECT_EQ(written(), "");
-    EXPECT_EQ(iccuser.line_timeout, LINE_TIMEOUT_FRAME);
-    ASSERT_EQ(line_read(buffer, 3), 1);
+    EXPECT_EQ(line.line_timeout, LINE_TIMEOUT_FRAME);
+    ASSERT_EQ(line_read(line, buffer, 3), 1);
     EXPECT_EQ(buffer[0], 'g');
     EXPECT_EQ(written(), ack(0x51) + ack(0x52));
-    EXPECT_EQ(iccuser.line_state, 'T');
+    EXPECT_EQ(line.line_state, 'T');
 }
 
 TEST_F(LineReceive, CrcErrorIsAnsweredByNakOfTheExpectedNumber) {
@@ -77,21 +77,21 @@ TEST_F(LineReceive, SilenceGivesThreeNaksAndFails) {
     peer_turn(0x50);
     const long start = port_ticks();
     uint8_t buffer[80];
-    EXPECT_EQ(line_receive_record(buffer, 80), -1);
-    EXPECT_EQ(iccuser.line_error, LINE_NO_FRAME);
+    EXPECT_EQ(line_receive_record(line, buffer, 80), -1);
+    EXPECT_EQ(line.line_error, LINE_NO_FRAME);
     EXPECT_EQ(error_code, ERROR_LINE_READ);
     EXPECT_EQ(written(), nak(0x51) + nak(0x51) + nak(0x51));
     EXPECT_EQ(ticks_since(start), 3 * 144);  // 8 seconds for each attempt
-    EXPECT_EQ(iccuser.line_state, 'R');
+    EXPECT_EQ(line.line_state, 'R');
 }
 
 TEST_F(LineReceive, TimeOutsRunAcrossMidnight) {
     bios_fake_clock_set(local_epoch(23, 59, 58));
     peer_turn(0x50);
-    iccuser.line_timeout = LINE_TIMEOUT_FRAME;
+    line.line_timeout = LINE_TIMEOUT_FRAME;
     const int64_t start_us = bios_now_us();
     uint8_t buffer[80];
-    EXPECT_EQ(line_read(buffer, 80), -1);
+    EXPECT_EQ(line_read(line, buffer, 80), -1);
     EXPECT_EQ(written(), nak(0x51) + nak(0x51) + nak(0x51));
     // Three waits of 54 ticks, about 3 seconds each, not a day.
     const int64_t waited_us = bios_now_us() - start_us;
@@ -139,12 +139,12 @@ TEST_F(LineReceive, FramesThatBreakTheProtocol) {
         peer_turn(0x50);
         arrive(c.frame);
         uint8_t buffer[80];
-        EXPECT_EQ(line_receive_record(buffer, 80), -1);
-        EXPECT_EQ(iccuser.line_error, LINE_PROTOCOL);
+        EXPECT_EQ(line_receive_record(line, buffer, 80), -1);
+        EXPECT_EQ(line.line_error, LINE_PROTOCOL);
         EXPECT_EQ(error_code, ERROR_LINE_PROTOCOL);
         EXPECT_EQ(written(), "");
-        EXPECT_EQ(iccuser.line_state, 'R');
-        EXPECT_EQ(iccuser.receive_fill, 0);
+        EXPECT_EQ(line.line_state, 'R');
+        EXPECT_EQ(line.receive_fill, 0);
     }
 }
 
@@ -161,7 +161,7 @@ TEST_F(LineReceive, SequenceWrapsFrom0xFFTo0x20) {
     answer({{data_frame(0x20, "b", true)}});
     EXPECT_EQ(read_turn(), "ab");
     EXPECT_EQ(written(), ack(0xFF) + ack(0x20));
-    EXPECT_EQ(iccuser.line_seq, 0x21);
+    EXPECT_EQ(line.line_seq, 0x21);
 }
 
 TEST_F(LineReceive, ReadArgumentsAndState) {
@@ -169,15 +169,15 @@ TEST_F(LineReceive, ReadArgumentsAndState) {
     peer_turn(0x50);
     for (int count : {0, 129, -1}) {
         SCOPED_TRACE(count);
-        EXPECT_EQ(line_read(buffer, count), -1);
-        EXPECT_EQ(iccuser.line_error, LINE_PROTOCOL);
+        EXPECT_EQ(line_read(line, buffer, count), -1);
+        EXPECT_EQ(line.line_error, LINE_PROTOCOL);
     }
     for (char state : {'T', 'I', 'x'}) {
         SCOPED_TRACE(state);
-        iccuser.line_state = state;
-        EXPECT_EQ(line_read(buffer, 10), -1);
-        EXPECT_EQ(iccuser.line_error, LINE_WRONG_STATE);
-        EXPECT_EQ(iccuser.line_state, state);
+        line.line_state = state;
+        EXPECT_EQ(line_read(line, buffer, 10), -1);
+        EXPECT_EQ(line.line_error, LINE_WRONG_STATE);
+        EXPECT_EQ(line.line_state, state);
     }
     EXPECT_EQ(written(), "");
 }
@@ -187,8 +187,8 @@ TEST_F(LineReceive, CancelKeyEndsAtOnceWithoutRetries) {
     press_cancel();
     const long start = port_ticks();
     uint8_t buffer[80];
-    EXPECT_EQ(line_receive_record(buffer, 80), -1);
-    EXPECT_EQ(iccuser.line_error, LINE_CANCELLED);
+    EXPECT_EQ(line_receive_record(line, buffer, 80), -1);
+    EXPECT_EQ(line.line_error, LINE_CANCELLED);
     EXPECT_EQ(error_code, ERROR_LINE_CANCELLED);
     EXPECT_EQ(written(), "");
     EXPECT_EQ(ticks_since(start), 0);
@@ -201,8 +201,8 @@ TEST_F(LineReceive, RightMouseButtonCancelsToo) {
     headless_push_key('a');
     headless_push_click(INPUT_MOUSE_RIGHT, 3, 4);
     uint8_t buffer[80];
-    EXPECT_EQ(line_read(buffer, 80), -1);
-    EXPECT_EQ(iccuser.line_error, LINE_CANCELLED);
+    EXPECT_EQ(line_read(line, buffer, 80), -1);
+    EXPECT_EQ(line.line_error, LINE_CANCELLED);
     EXPECT_FALSE(screen_input_pending());  // every pending event was taken
 }
 

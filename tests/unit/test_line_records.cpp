@@ -44,7 +44,7 @@ protected:
         EXPECT_NE(file, nullptr);
         uint8_t status_record[256];
         std::memset(status_record, '?', sizeof status_record);
-        const int result = line_receive_file(file, length, status_record, line_ends);
+        const int result = line_receive_file(line, file, length, status_record, line_ends);
         dos_fclose(file);
         *contents = file_contents("got.dat");
         *status = std::string(reinterpret_cast<char*>(status_record),
@@ -65,10 +65,10 @@ TEST_F(LineRecords, RecordsArePackedIntoFullFrames) {
     answer({{ack(0x21)}, {ack(0x22)}});
     const std::string one(80, '1');
     const std::string two(80, '2');
-    ASSERT_EQ(line_send_record(u8(one), 80), 0);
-    ASSERT_EQ(line_send_record(u8(two), 80), 0);
+    ASSERT_EQ(line_send_record(line, u8(one), 80), 0);
+    ASSERT_EQ(line_send_record(line, u8(two), 80), 0);
     EXPECT_EQ(written(), data_frame(0x21, one + two.substr(0, 48)));
-    ASSERT_EQ(line_end_send(), 0);
+    ASSERT_EQ(line_end_send(line), 0);
     EXPECT_EQ(written(),
               data_frame(0x21, one + two.substr(0, 48)) + data_frame(0x22, two.substr(48), true));
 }
@@ -80,12 +80,12 @@ TEST_F(LineRecords, RecordsAreReadAcrossFrameBoundaries) {
     arrive(data_frame(0x51, one + two.substr(0, 48)));
     answer({{data_frame(0x52, two.substr(48), true)}});
     uint8_t record[80];
-    ASSERT_EQ(line_receive_record(record, 80), 80);
+    ASSERT_EQ(line_receive_record(line, record, 80), 80);
     EXPECT_EQ(as_string(record, 80), one);
-    ASSERT_EQ(line_receive_record(record, 80), 80);
+    ASSERT_EQ(line_receive_record(line, record, 80), 80);
     EXPECT_EQ(as_string(record, 80), two);
-    EXPECT_EQ(line_receive_record(record, 80), 0);  // the turn is over
-    EXPECT_EQ(iccuser.line_state, 'T');
+    EXPECT_EQ(line_receive_record(line, record, 80), 0);  // the turn is over
+    EXPECT_EQ(line.line_state, 'T');
 }
 
 TEST_F(LineRecords, ReceivesDataRecordsUntilTheStatusRecord) {
@@ -111,7 +111,7 @@ TEST_F(LineRecords, StatusRecordCutShortByTheEndOfTheTurnIsTaken) {
     EXPECT_EQ(receive_file(20, true, &contents, &status), 1);
     EXPECT_EQ(contents, std::string(20, 'A') + "\r\n");
     EXPECT_EQ(status, "%022000001          ");
-    EXPECT_EQ(iccuser.line_state, 'T');
+    EXPECT_EQ(line.line_state, 'T');
 }
 
 TEST_F(LineRecords, ReceiveFileFailures) {
@@ -147,7 +147,7 @@ TEST_F(LineRecords, ReceiveFileReportsAFailedWrite) {
     DosFile* file = dos_fopen(path("ro.dat").c_str(), "rb");
     ASSERT_NE(file, nullptr);
     uint8_t status[256];
-    EXPECT_EQ(line_receive_file(file, 10, status, true), -1);
+    EXPECT_EQ(line_receive_file(line, file, 10, status, true), -1);
     EXPECT_EQ(error_code, ERROR_WRITE_DATA);
     dos_fclose(file);
 }
@@ -175,13 +175,13 @@ TEST_F(LineRecords, SendsAFileInFrames) {
         answer({{ack(0x21)}, {ack(0x22)}, {ack(0x23)}});
         DosFile* file = dos_fopen(path("send.dat").c_str(), "rb");
         ASSERT_NE(file, nullptr);
-        EXPECT_EQ(line_send_file(file), 0);
+        EXPECT_EQ(line_send_file(line, file), 0);
         dos_fclose(file);
         std::string expected;
         for (int f = 0; f < c.frames; ++f)
             expected += data_frame(0x21 + f, contents.substr(128 * f, 128));
         EXPECT_EQ(written(), expected);
-        EXPECT_EQ(iccuser.send_length, static_cast<int>(c.size) - 128 * c.frames);
+        EXPECT_EQ(line.send_length, static_cast<int>(c.size) - 128 * c.frames);
     }
 }
 
@@ -190,19 +190,19 @@ TEST_F(LineRecords, SendFileReportsAFailedRead) {
     our_turn(0x21);
     DosFile* file = dos_fopen(path("wo.dat").c_str(), "wb");
     ASSERT_NE(file, nullptr);
-    EXPECT_EQ(line_send_file(file), -1);
+    EXPECT_EQ(line_send_file(line, file), -1);
     EXPECT_EQ(error_code, ERROR_DISK_READ);
-    EXPECT_EQ(iccuser.send_length, 0);
+    EXPECT_EQ(line.send_length, 0);
     dos_fclose(file);
 }
 
 TEST_F(LineRecords, SendRecordPassesTheLineErrorOn) {
-    iccuser.line_state = 'R';
-    EXPECT_EQ(line_send_record(u8(std::string("x")), 1), -1);
+    line.line_state = 'R';
+    EXPECT_EQ(line_send_record(line, u8(std::string("x")), 1), -1);
     EXPECT_EQ(error_code, ERROR_LINE_INTERNAL);
     uint8_t buffer[10];
-    iccuser.line_state = 'T';
-    EXPECT_EQ(line_receive_record(buffer, 10), -1);
+    line.line_state = 'T';
+    EXPECT_EQ(line_receive_record(line, buffer, 10), -1);
     EXPECT_EQ(error_code, ERROR_LINE_INTERNAL);
 }
 

@@ -14,24 +14,24 @@ TEST_F(LineSend, FullFrameGoesOutWithTheLastByte) {
     our_turn(0x30);
     answer({{ack(0x30)}});
     const std::string data(128, 'a');
-    ASSERT_EQ(line_write(u8(data), 127), 0);
+    ASSERT_EQ(line_write(line, u8(data), 127), 0);
     EXPECT_EQ(written(), "");
-    ASSERT_EQ(line_write(u8(data), 1), 0);
+    ASSERT_EQ(line_write(line, u8(data), 1), 0);
     EXPECT_EQ(written(), data_frame(0x30, data));
-    EXPECT_EQ(iccuser.line_seq, 0x31);
-    EXPECT_EQ(iccuser.line_timeout, LINE_TIMEOUT_FRAME);
-    EXPECT_EQ(iccuser.send_length, 0);
-    EXPECT_EQ(iccuser.line_state, 'T');
+    EXPECT_EQ(line.line_seq, 0x31);
+    EXPECT_EQ(line.line_timeout, LINE_TIMEOUT_FRAME);
+    EXPECT_EQ(line.send_length, 0);
+    EXPECT_EQ(line.line_state, 'T');
 }
 
 TEST_F(LineSend, EscapePairNeverSpansTwoFrames) {
     our_turn(0x30);
     answer({{ack(0x30)}, {ack(0x31)}});
     const std::string data = std::string(127, 'b') + '\x03';
-    ASSERT_EQ(line_write(u8(data), 128), 0);
+    ASSERT_EQ(line_write(line, u8(data), 128), 0);
     EXPECT_EQ(written(), data_frame(0x30, std::string(127, 'b')));
-    EXPECT_EQ(iccuser.send_length, 2);
-    ASSERT_EQ(line_end_send(), 0);
+    EXPECT_EQ(line.send_length, 2);
+    ASSERT_EQ(line_end_send(line), 0);
     EXPECT_EQ(written(), data_frame(0x30, std::string(127, 'b')) +
                              bytes({0x01, 0x31, 0x10, 0x43, 0x04, 0x03, 0xCA, 0x11}));
 }
@@ -40,8 +40,8 @@ TEST_F(LineSend, EveryTransparencyByteIsEscaped) {
     our_turn(0x40);
     answer({{ack(0x40)}});
     const std::string data = bytes({0x01, 0x03, 0x04, 0x06, 0x10, 0x15, 0x02, 0x11, 0x13, 0xFF});
-    ASSERT_EQ(line_write(u8(data), static_cast<int>(data.size())), 0);
-    ASSERT_EQ(line_end_send(), 0);
+    ASSERT_EQ(line_write(line, u8(data), static_cast<int>(data.size())), 0);
+    ASSERT_EQ(line_end_send(line), 0);
     EXPECT_EQ(written(), data_frame(0x40,
                                     bytes({0x10, 0x41, 0x10, 0x43, 0x10, 0x44, 0x10, 0x46, 0x10,
                                            0x50, 0x10, 0x55, 0x02, 0x11, 0x13, 0xFF}),
@@ -51,18 +51,18 @@ TEST_F(LineSend, EveryTransparencyByteIsEscaped) {
 TEST_F(LineSend, EmptyEndFrameEndsTheTurn) {
     our_turn(0x52);
     answer({{ack(0x52)}});
-    ASSERT_EQ(line_end_send(), 0);
+    ASSERT_EQ(line_end_send(line), 0);
     EXPECT_EQ(written(), bytes({0x01, 0x52, 0x04, 0x03, 0xE3, 0x10}));
-    EXPECT_EQ(iccuser.line_state, 'R');
-    EXPECT_EQ(iccuser.line_seq, 0x52);  // the peer's first frame takes the next number
-    EXPECT_EQ(iccuser.line_timeout, LINE_TIMEOUT_TURN);
+    EXPECT_EQ(line.line_state, 'R');
+    EXPECT_EQ(line.line_seq, 0x52);  // the peer's first frame takes the next number
+    EXPECT_EQ(line.line_timeout, LINE_TIMEOUT_TURN);
 }
 
 TEST_F(LineSend, FailedEndOfTurnStaysInTheLastFrame) {
     our_turn(0x52);
-    EXPECT_EQ(line_end_send(), -1);
-    EXPECT_EQ(line_error_code(), ERROR_LINE_WRITE);
-    EXPECT_EQ(iccuser.line_state, 'x');
+    EXPECT_EQ(line_end_send(line), -1);
+    EXPECT_EQ(line_error_code(line), ERROR_LINE_WRITE);
+    EXPECT_EQ(line.line_state, 'x');
     EXPECT_EQ(written(),
               data_frame(0x52, "", true) + data_frame(0x52, "", true) + data_frame(0x52, "", true));
 }
@@ -136,16 +136,16 @@ TEST_F(LineSend, AnswersToADataFrame) {
         SCOPED_TRACE(c.name);
         fresh_line();
         our_turn(c.seq);
-        if (c.last) iccuser.line_state = 'x';
+        if (c.last) line.line_state = 'x';
         std::vector<Reply> replies;
         for (const std::string& a : c.answers) replies.push_back({a});
         answer(replies);
-        EXPECT_EQ(send_data_frame(u8(data), static_cast<int>(data.size())), c.result);
-        EXPECT_EQ(iccuser.line_error, c.error);
+        EXPECT_EQ(send_data_frame(line, u8(data), static_cast<int>(data.size())), c.result);
+        EXPECT_EQ(line.line_error, c.error);
         std::string expected;
         for (int i = 0; i < c.frames; ++i) expected += data_frame(c.seq, data, c.last);
         EXPECT_EQ(written(), expected);
-        EXPECT_EQ(iccuser.line_seq, c.seq_after);
+        EXPECT_EQ(line.line_seq, c.seq_after);
     }
 }
 
@@ -154,7 +154,7 @@ TEST_F(LineSend, LateAckWaitsWithoutResending) {
     our_turn(0x60);
     answer({{ack(0x5F)}, {ack(0x60)}});
     const long start = port_ticks();
-    ASSERT_EQ(send_data_frame(u8(std::string("z")), 1), 0);
+    ASSERT_EQ(send_data_frame(line, u8(std::string("z")), 1), 0);
     std::vector<long> sent;
     for (const ScriptedEvent& e : scripted_serial_timeline()) {
         if (e.kind == ScriptedEvent::WRITE) sent.push_back(e.tick - start);
@@ -168,8 +168,8 @@ TEST_F(LineSend, CancelKeyWhileWaitingForTheAck) {
     our_turn(0x21);
     press_cancel();
     const std::string data(128, 'c');
-    EXPECT_EQ(line_send_record(u8(data), 128), -1);
-    EXPECT_EQ(iccuser.line_error, LINE_CANCELLED);
+    EXPECT_EQ(line_send_record(line, u8(data), 128), -1);
+    EXPECT_EQ(line.line_error, LINE_CANCELLED);
     EXPECT_EQ(error_code, ERROR_LINE_CANCELLED);
     EXPECT_EQ(written(), data_frame(0x21, data));  // sent once, never again
 }
@@ -178,40 +178,40 @@ TEST_F(LineSend, PeerAnswersOurLastFrameWithItsWholeTurn) {
     // The ACK of our last frame is implied by the peer's first frame, here also its last.
     our_turn(0x44);
     answer({{data_frame(0x45, "reply", true)}});
-    ASSERT_EQ(line_write(u8(std::string("req")), 3), 0);
-    ASSERT_EQ(line_end_send(), 0);
-    EXPECT_EQ(iccuser.line_state, 'y');
+    ASSERT_EQ(line_write(line, u8(std::string("req")), 3), 0);
+    ASSERT_EQ(line_end_send(line), 0);
+    EXPECT_EQ(line.line_state, 'y');
     EXPECT_EQ(written(), data_frame(0x44, "req", true) + ack(0x45));
-    EXPECT_EQ(iccuser.line_seq, 0x46);
+    EXPECT_EQ(line.line_seq, 0x46);
     EXPECT_EQ(read_turn(), "reply");
-    EXPECT_EQ(iccuser.line_state, 'T');
-    EXPECT_EQ(iccuser.line_timeout, LINE_TIMEOUT_TURN);
+    EXPECT_EQ(line.line_state, 'T');
+    EXPECT_EQ(line.line_timeout, LINE_TIMEOUT_TURN);
 }
 
 TEST_F(LineSend, PeerAnswersOurLastFrameWithItsFirstOfMany) {
     // Its ACK waits until its data have been taken and the next frame is wanted.
     our_turn(0x44);
     answer({{data_frame(0x45, "one ")}, {data_frame(0x46, "two", true)}});
-    ASSERT_EQ(line_end_send(), 0);
-    EXPECT_EQ(iccuser.line_state, 'R');
-    EXPECT_TRUE(iccuser.ack_pending);
+    ASSERT_EQ(line_end_send(line), 0);
+    EXPECT_EQ(line.line_state, 'R');
+    EXPECT_TRUE(line.ack_pending);
     EXPECT_EQ(written(), data_frame(0x44, "", true));
     EXPECT_EQ(read_turn(), "one two");
     EXPECT_EQ(written(), data_frame(0x44, "", true) + ack(0x45) + ack(0x46));
-    EXPECT_EQ(iccuser.line_seq, 0x47);
-    EXPECT_EQ(iccuser.line_state, 'T');
+    EXPECT_EQ(line.line_seq, 0x47);
+    EXPECT_EQ(line.line_state, 'T');
 }
 
 TEST_F(LineSend, WritingOutsideOurTurnChangesNothing) {
     for (char state : {'I', 'x', 'R', 'y'}) {
         SCOPED_TRACE(state);
-        iccuser.line_state = state;
-        EXPECT_EQ(line_write(u8(std::string("a")), 1), -1);
-        EXPECT_EQ(iccuser.line_error, LINE_WRONG_STATE);
-        EXPECT_EQ(line_end_send(), -1);
-        EXPECT_EQ(iccuser.line_error, LINE_WRONG_STATE);
-        EXPECT_EQ(iccuser.line_state, state);
-        EXPECT_EQ(iccuser.send_length, 0);
+        line.line_state = state;
+        EXPECT_EQ(line_write(line, u8(std::string("a")), 1), -1);
+        EXPECT_EQ(line.line_error, LINE_WRONG_STATE);
+        EXPECT_EQ(line_end_send(line), -1);
+        EXPECT_EQ(line.line_error, LINE_WRONG_STATE);
+        EXPECT_EQ(line.line_state, state);
+        EXPECT_EQ(line.send_length, 0);
     }
     EXPECT_EQ(written(), "");
 }
