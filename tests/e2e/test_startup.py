@@ -2,6 +2,7 @@
 """Start-up of the real program: the refusal without a home directory, and a normal start
 and quit in a real terminal (tmux, 80 x 25, UTF-8)."""
 import argparse
+import itertools
 import os
 import pty
 import shutil
@@ -23,11 +24,16 @@ def program():
     return os.path.join(ARGS.build_dir, "sandrova")
 
 
+_servers = itertools.count()
+
+
 class Tmux:
     """One tmux server on a private socket, ended with everything it started."""
 
     def __init__(self, command, cwd, locale="C.UTF-8"):
-        self.socket = "sandrova-e2e-%d" % os.getpid()
+        # A socket of its own for each server: a server that the test before has just told
+        # to end may still hold the name.
+        self.socket = "sandrova-e2e-%d-%d" % (os.getpid(), next(_servers))
         self.run("new-session", "-d", "-x", "80", "-y", "25", "-c", cwd,
                  "env LANG=%s LC_ALL=%s TERM=xterm-256color PATH=/usr/bin:/bin "
                  "sh -c '%s; echo rc=$?; sleep 60'" % (locale, locale, command))
