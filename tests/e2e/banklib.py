@@ -71,12 +71,17 @@ def text_blocks(path):
 
 
 class Bank:
-    """banksim on a pty of its own in a copy of its demo data folder; ended by close()."""
+    """banksim on a pty of its own in a copy of its demo data folder (or, with init, the
+    folder `banksim --init` writes); ended by close()."""
 
-    def __init__(self, build_dir, source_dir, *options):
+    def __init__(self, build_dir, source_dir, *options, init=False):
         self.folder = tempfile.mkdtemp(prefix="sandrova-bank-")
         self.data = os.path.join(self.folder, "bank")
-        shutil.copytree(os.path.join(source_dir, "tools", "banksim", "demo"), self.data)
+        if init:
+            subprocess.run([os.path.join(build_dir, "banksim"), "--init", self.data], check=True,
+                           stdout=subprocess.DEVNULL)
+        else:
+            shutil.copytree(os.path.join(source_dir, "tools", "banksim", "demo"), self.data)
         self.link = os.path.join(self.folder, "com1")
         self.process = subprocess.Popen(
             [os.path.join(build_dir, "banksim"), "--link", self.link, *options, self.data],

@@ -1,8 +1,9 @@
-"""A new customer set up without the screen: a home directory made by `sandrova init`, the
-bank's two files copied in, every setting given by `sandrova settings`, and the first send
-of a sealed file through banksim's Hayes modem on a pty ends with exit status 0. Every value
-a settings form would refuse is refused with exit status 2, naming the key, and leaves the
-settings file byte for byte as it was."""
+"""A new customer set up without the screen and without the source tree: a demo bank made by
+`banksim --init`, a home directory made by `sandrova init`, the files the bank gives its
+customer (customer/) copied in, every setting given by `sandrova settings`, and the first
+send of a sealed file through banksim's Hayes modem on a pty ends with exit status 0. Every
+value a settings form would refuse is refused with exit status 2, naming the key, and
+leaves the settings file byte for byte as it was."""
 
 import os
 import shutil
@@ -10,7 +11,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from banklib import CUSTOMER, PASSWORD, SEAL_CHECK, SEAL_COMPLETION, Bank  # noqa: E402
+from banklib import CUSTOMER, SEAL_CHECK, SEAL_COMPLETION, Bank  # noqa: E402
 from clilib import check_entry, journal, run_cli, secret_file  # noqa: E402
 from tmuxlib import test_paths  # noqa: E402
 
@@ -59,15 +60,14 @@ def refused(program, home, args, *words):
         assert f.read() == before, args
 
 
-def set_up(program, source_dir, home, secrets):
+def set_up(program, customer, home):
     r = run_cli(program, ["init", home], os.path.dirname(home))
     assert r.status == 0, r.err
     for name in ("sandrova.par", "sandrova.sig", "BETAL.DAT"):
-        shutil.copy(os.path.join(source_dir, "share", "demo", name), home)
+        shutil.copy(os.path.join(customer, name), home)
     r = settings(program, home, "set", *SETUP)
     assert r.status == 0 and r.err == "", (r.status, r.err)
-    key = secret_file(secrets, "key", WHOLE_KEY + "\n27-12-31\n")
-    r = settings(program, home, "seal-key", "--file", key)
+    r = settings(program, home, "seal-key", "--file", os.path.join(customer, "seal-key"))
     assert r.status == 0 and r.err == "", (r.status, r.err)
 
     r = settings(program, home)
@@ -75,24 +75,22 @@ def set_up(program, source_dir, home, secrets):
     listed = dict(line.split(None, 1) for line in r.out.splitlines() if len(line.split()) > 1)
     for key_name, value in zip(SETUP[::2], SETUP[1::2]):
         assert listed[key_name] == value, (key_name, listed)
-    assert listed["sigillnyckel"] == "set, valid until 27-12-31", listed
+    assert listed["sigillnyckel"] == "set, valid until 99-12-31", listed
     assert STORED_KEY not in r.out
     r = settings(program, home, "get", "sigillnyckel")
-    assert r.out == "set, valid until 27-12-31\n", r.out
+    assert r.out == "set, valid until 99-12-31\n", r.out
     r = settings(program, home, "get", "synkron_kom_hamta")  # ä may be typed as a
     assert r.status == 0 and r.out == "\n", (r.status, r.out, r.err)
 
 
-def first_send(program, build_dir, source_dir, home, secrets):
-    password = secret_file(secrets, "password", PASSWORD + "\n")
-    seal = secret_file(secrets, "seal", SEAL_COMPLETION + "\n" + SEAL_CHECK + "\n")
-    with Bank(build_dir, source_dir) as bank:
-        r = run_cli(program, ["send", "BETAL.DAT", "--home", home, "--password-file", password,
-                              "--seal-file", seal], home, env={"SANDROVA_COM1": bank.link},
-                    answer_dial=False)
-        assert r.status == 0, (r.status, r.out, r.err)
-        # banksim answers a dial of another number than its own with NO CARRIER.
-        assert "seal right" in bank.log(), bank.log()
+def first_send(program, bank, customer, home):
+    r = run_cli(program, ["send", "BETAL.DAT", "--home", home, "--password-file",
+                          os.path.join(customer, "password"), "--seal-file",
+                          os.path.join(customer, "seal")], home,
+                env={"SANDROVA_COM1": bank.link}, answer_dial=False)
+    assert r.status == 0, (r.status, r.out, r.err)
+    # banksim answers a dial of another number than its own with NO CARRIER.
+    assert "seal right" in bank.log(), bank.log()
     check_entry(journal(home)[-1], "command", "send", file="BETAL.DAT", service="LBI")
 
 
@@ -125,8 +123,10 @@ def main():
     secrets = tempfile.mkdtemp(prefix="sandrova-secrets-")
     try:
         home = os.path.join(folder, "home")
-        set_up(program, source_dir, home, secrets)
-        first_send(program, build_dir, source_dir, home, secrets)
+        with Bank(build_dir, source_dir, init=True) as bank:
+            customer = os.path.join(bank.data, "customer")
+            set_up(program, customer, home)
+            first_send(program, bank, customer, home)
         refusals(program, home, secrets)
     finally:
         shutil.rmtree(folder, ignore_errors=True)

@@ -27,6 +27,8 @@ class ToolOptions(unittest.TestCase):
             self.assertEqual((shown.returncode, shown.stderr), (0, ""), tool)
             self.assertTrue(shown.stdout.startswith("Usage: " + tool), shown.stdout)
             self.assertIn("--version", shown.stdout)
+            # Nothing of the source tree, which the package lacks.
+            self.assertNotRegex(shown.stdout, r"tools/|\.md\b", tool)
             version = run(tool, "--version")
             self.assertEqual((version.returncode, version.stderr), (0, ""), tool)
             self.assertRegex(version.stdout, r"^%s \d+\.\d+\.\d+\n$" % tool)

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "banksim_config.h"
+#include "banksim_init.h"
 #include "banksim_log.h"
 #include "banksim_options.h"
 #include "banksim_os.h"
@@ -45,6 +46,17 @@ int main(int argc, char** argv) {
     }
     if (options.version) {
         std::printf("banksim %s\n", SANDROVA_VERSION);
+        return 0;
+    }
+    if (options.init) {
+        if (bank_init(options.data, &error) != 0) {
+            std::fprintf(stderr, "banksim: %s\n", error.c_str());
+            return 1;
+        }
+        std::printf(
+            "banksim: a demo bank in %s; %s/customer/ holds what it gives its demo "
+            "customer (man banksim tells how to try it)\n",
+            options.data.c_str(), options.data.c_str());
         return 0;
     }
     BankConfig config;

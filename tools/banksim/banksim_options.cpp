@@ -6,12 +6,13 @@
 
 const char BANKSIM_HELP[] =
     "Usage: banksim [options] DATA-FOLDER\n"
+    "       banksim --init DATA-FOLDER\n"
     "\n"
     "A simulated bank data service behind a simulated Hayes modem, on a pty of its own.\n"
     "It prints the pty's device (and the link, with --link) on its first line; give the\n"
     "program that device, e.g. SANDROVA_COM1=/tmp/com1 with --link /tmp/com1.\n"
     "\n"
-    "Files (see tools/banksim/README.md):\n"
+    "Files (see banksim(1)):\n"
     "  DATA-FOLDER/banksim.cfg    customers, passwords, seal keys, services\n"
     "  DATA-FOLDER/sandrova.sig   seal parameters of the sealed services\n"
     "  DATA-FOLDER/outbox/        prepared files to fetch\n"
@@ -20,6 +21,9 @@ const char BANKSIM_HELP[] =
     "  DATA-FOLDER/banksim.log    the session log\n"
     "\n"
     "Options:\n"
+    "  --init               write a demo bank into DATA-FOLDER (a new folder): its\n"
+    "                       configuration, files and letters, and in customer/ what\n"
+    "                       the bank gives its demo customer (see banksim(1))\n"
     "  --link PATH          make PATH a symbolic link to the pty\n"
     "  --device PATH        serve the terminal device PATH (such as an end of linesim)\n"
     "                       in place of a pty of its own; the program's opening and\n"
@@ -202,6 +206,10 @@ int opt_verbose(OptionReader* r) {
     r->options->verbose = true;
     return 0;
 }
+int opt_init(OptionReader* r) {
+    r->options->init = true;
+    return 0;
+}
 int opt_help(OptionReader* r) {
     r->options->help = true;
     return 0;
@@ -236,6 +244,7 @@ constexpr OptionEntry OPTIONS[] = {
     {"--fault", opt_fault},
     {"--calls", opt_calls},
     {"--verbose", opt_verbose},
+    {"--init", opt_init},
     {"--help", opt_help},
     {"--version", opt_version},
 };

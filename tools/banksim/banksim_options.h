@@ -17,6 +17,7 @@ struct BanksimOptions {
     int64_t hangup_delay_us = 2000000;
     int calls = 0;  // end after this many calls; 0: run until stopped
     bool verbose = false;
+    bool init = false;  // write a demo bank into the data folder, and end
     bool help = false;
     bool version = false;
 };
