@@ -7,6 +7,7 @@ leaves the settings file byte for byte as it was."""
 
 import os
 import shutil
+import subprocess
 import sys
 import tempfile
 
@@ -125,6 +126,14 @@ def main():
         home = os.path.join(folder, "home")
         with Bank(build_dir, source_dir, init=True) as bank:
             customer = os.path.join(bank.data, "customer")
+            # A folder that holds a bank already is left alone.
+            with open(os.path.join(bank.data, "banksim.cfg"), "rb") as f:
+                config = f.read()
+            again = subprocess.run([os.path.join(build_dir, "banksim"), "--init", bank.data],
+                                   capture_output=True, text=True)
+            assert again.returncode == 1 and "already holds a bank" in again.stderr, again
+            with open(os.path.join(bank.data, "banksim.cfg"), "rb") as f:
+                assert f.read() == config
             set_up(program, customer, home)
             first_send(program, bank, customer, home)
         refusals(program, home, secrets)
