@@ -45,7 +45,12 @@ const char USAGE[] =
     "  --watchdog S     a run still going after S seconds is a hang (default 300)\n"
     "  --dir DIR        where the run directories go (default /tmp)\n"
     "  --keep           keep every run directory (else only those of faulty runs)\n"
-    "  --list-code N    also list the seeds of the runs that failed with ErrorCode N\n";
+    "  --list-code N    also list the seeds of the runs that failed with ErrorCode N\n"
+    "  --shared-home    every run instead: two programs of the command line in one home\n"
+    "                   directory at a random offset, on one port or two, with or\n"
+    "                   without --wait; a fault is any refusal that does not name the\n"
+    "                   holder, data of the other's, a journal line too many or too\n"
+    "                   few, or a temporary file left\n";
 
 struct Options {
     uint64_t runs = 100;
@@ -58,6 +63,7 @@ struct Options {
     int watchdog_s = 300;
     std::string dir = "/tmp";
     bool keep = false;
+    bool shared_home = false;
     std::vector<int> listed_codes;
 };
 
@@ -88,7 +94,8 @@ int parse_options(int argc, char** argv, Options* o) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-        const bool takes_value = a != "--keep" && a != "--help" && a.rfind("--", 0) == 0;
+        const bool takes_value =
+            a != "--keep" && a != "--help" && a != "--shared-home" && a.rfind("--", 0) == 0;
         if (takes_value && !value) {
             std::fprintf(stderr, "soak: %s needs a value\n", a.c_str());
             return -1;
@@ -124,6 +131,8 @@ int parse_options(int argc, char** argv, Options* o) {
             o->listed_codes.push_back(std::atoi(value));
         } else if (a == "--keep") {
             o->keep = true;
+        } else if (a == "--shared-home") {
+            o->shared_home = true;
         } else if (!a.empty() && a[0] != '-') {
             o->runs = std::strtoull(a.c_str(), nullptr, 10);
         } else {
@@ -140,6 +149,7 @@ std::string rerun_prefix(const Options& o) {
     if (!o.rates_text.empty()) command += " --rates " + o.rates_text;
     if (o.setup.speed != SoakSetup{}.speed) command += " --speed " + std::to_string(o.setup.speed);
     if (o.setup.hayes) command += " --modem hayes";
+    if (o.shared_home) command += " --shared-home";
     return command;
 }
 
@@ -162,7 +172,7 @@ std::string rerun_prefix(const Options& o) {
 
 bool start_run(uint64_t seed, const Options& o, const std::string& parent,
                std::vector<Running>* running) {
-    const RunPlan plan = plan_run(seed, o.rates);
+    const RunPlan plan = plan_run(seed, o.rates, o.shared_home);
     const std::string dir = rig::make_run_directory(parent, "seed-" + std::to_string(seed));
     int fds[2];
     if (dir.empty() || pipe2(fds, O_CLOEXEC) != 0) return false;

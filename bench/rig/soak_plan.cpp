@@ -4,7 +4,8 @@
 
 #include "platform/cp437.h"
 
-const char* const SOAK_JOB_NAMES[SOAK_JOB_COUNT] = {"send", "sealed send", "fetch", "mailbox"};
+const char* const SOAK_JOB_NAMES[SOAK_JOB_COUNT] = {"send", "sealed send", "fetch", "mailbox",
+                                                    "shared home"};
 
 const SoakRate SOAK_RATES[SOAK_RATE_COUNT] = {
     {"clean", "0", "0"},
@@ -107,17 +108,26 @@ std::vector<Report> reports(const RunPlan& plan) {
 
 }  // namespace
 
-RunPlan plan_run(uint64_t seed, const std::vector<int>& rates) {
+RunPlan plan_run(uint64_t seed, const std::vector<int>& rates, bool shared_home) {
     RunPlan plan{};
     plan.seed = seed;
-    plan.job = static_cast<SoakJob>(seed % SOAK_JOB_COUNT);
-    const uint64_t round = seed / SOAK_JOB_COUNT;
-    plan.rate =
-        rates.empty() ? static_cast<int>(round % SOAK_RATE_COUNT) : rates[round % rates.size()];
+    plan.job = shared_home ? SOAK_SHARED_HOME : static_cast<SoakJob>(seed % SOAK_CYCLED_JOBS);
+    const uint64_t round = seed / SOAK_CYCLED_JOBS;
+    plan.rate = shared_home     ? 0
+                : rates.empty() ? static_cast<int>(round % SOAK_RATE_COUNT)
+                                : rates[round % rates.size()];
     Draw d{seed};
     // Sends and fetches of a few frames up to some thirty; letters fill one mailbox file.
     plan.records = plan.job == SOAK_MAILBOX ? 1 + d.below(10) : 1 + d.below(48);
     plan.reports = 1 + d.below(8);
+    if (shared_home) {
+        const int first = d.below(SOAK_CYCLED_JOBS);
+        const int second = (first + 1 + d.below(SOAK_CYCLED_JOBS - 1)) % SOAK_CYCLED_JOBS;
+        plan.shared = {{static_cast<SoakJob>(first), static_cast<SoakJob>(second)},
+                       d.below(2500),
+                       d.below(2) == 1,
+                       d.below(2) == 1};
+    }
     return plan;
 }
 

@@ -17,38 +17,31 @@
 #include "platform/cp437.h"
 #include "quiet_face.h"
 #include "rig.h"
+#include "soak_shared_home.h"
 #include "state/messages.h"
 #include "state/session.h"
 #include "state/settings.h"
 #include "state/transfer_counters.h"
 
-namespace {
-
-// What a send must bring about, known before it runs.
-struct SendExpectation {
-    std::string bank_data;  // the prepared file, as the bank must store it
-    long records = 0;
-    double amount = 0;
-};
-
-void note(RunResult* result, const std::string& text) {
+void soak_note(RunResult* result, const std::string& text) {
     const size_t used = std::strlen(result->note);
     std::snprintf(result->note + used, sizeof result->note - used, "%s%s", used ? "; " : "",
                   text.c_str());
 }
 
-std::string customer_folder(const rig::Rig& rig, const char* where) {
-    return rig.bank + where + "/" + rig::CUSTOMER + "/";
+std::string soak_bank_folder(const std::string& bank, const char* where) {
+    return bank + where + "/" + rig::CUSTOMER + "/";
 }
 
-void put_bank_file(const rig::Rig& rig, const char* where, const char* name,
-                   const std::string& text) {
-    std::filesystem::create_directories(customer_folder(rig, where));
-    rig::write_file(customer_folder(rig, where) + name, text);
+void soak_put_bank_file(const std::string& bank, const char* where, const char* name,
+                        const std::string& text) {
+    std::filesystem::create_directories(soak_bank_folder(bank, where));
+    rig::write_file(soak_bank_folder(bank, where) + name, text);
 }
 
-// Scans the data file as the send will, into a file outside the home directory.
-int expect_send(const rig::Rig& rig, SendExpectation* e) {
+int soak_expect_send(const rig::Rig& rig, const RunPlan& plan, SendExpectation* e) {
+    rig::write_file(rig.home + send_file_name(plan), send_file(plan));
+    if (rig::rig_prepare_transfer(rig, send_file_name(plan)) != 0) return -1;
     const std::string expected = rig.dir + "expected.dat";
     Transfer scan;
     const int scanned = scan_outgoing_file(scan, settings.transfer_file_name, expected.c_str(), 80);
@@ -60,22 +53,24 @@ int expect_send(const rig::Rig& rig, SendExpectation* e) {
     return 0;
 }
 
+namespace {
+
 int prepare(const rig::Rig& rig, const RunPlan& plan, SendExpectation* send) {
     switch (plan.job) {
         case SOAK_SEND:
         case SOAK_SEND_SEALED:
-            rig::write_file(rig.home + send_file_name(plan), send_file(plan));
-            if (rig::rig_prepare_transfer(rig, send_file_name(plan)) != 0) return -1;
-            return expect_send(rig, send);
+            return soak_expect_send(rig, plan, send);
         case SOAK_FETCH:
-            put_bank_file(rig, "outbox", "LBR-260301a.txt", prepared_file(plan));
+            soak_put_bank_file(rig.bank, "outbox", "LBR-260301a.txt", prepared_file(plan));
             return rig::rig_prepare_transfer(rig, "RETUR.DAT");
         case SOAK_MAILBOX:
-            put_bank_file(rig, "mailbox", "a.brev", bank_letter(plan));
-            put_bank_file(rig, "mailbox", "a.avst", bank_reports(plan));
+            soak_put_bank_file(rig.bank, "mailbox", "a.brev", bank_letter(plan));
+            soak_put_bank_file(rig.bank, "mailbox", "a.avst", bank_reports(plan));
             processing_info_clear(&processing_info);
             std::strcpy(processing_info.directionLetter, "R");  // as the mailbox command does
             return 0;
+        case SOAK_SHARED_HOME:  // soak_shared_home_run
+            break;
     }
     return -1;
 }
@@ -90,6 +85,8 @@ int run_job(const RunPlan& plan) {
             return async_fetch(transfer, settings.transfer_file_name);
         case SOAK_MAILBOX:
             return async_mailbox(transfer);
+        case SOAK_SHARED_HOME:  // soak_shared_home_run
+            break;
     }
     return -1;
 }
@@ -99,8 +96,8 @@ int run_job(const RunPlan& plan) {
 std::string received_date(const rig::Rig& rig, std::string* data) {
     std::string date;
     data->clear();
-    for (const std::string& name : rig::files_below(customer_folder(rig, "received"))) {
-        *data += rig::read_file(customer_folder(rig, "received") + name);
+    for (const std::string& name : rig::files_below(soak_bank_folder(rig.bank, "received"))) {
+        *data += rig::read_file(soak_bank_folder(rig.bank, "received") + name);
         if (name.size() > 10) date = name.substr(4, 6);
     }
     return date;
@@ -140,9 +137,9 @@ void check_send(const rig::Rig& rig, const RunPlan& plan, const SendExpectation&
     const bool report_whole = rig::read_file(rig.home + "avst.001") == report;
     result->data_whole = bank_whole && letter_whole && report_whole;
     if (!bank_whole)
-        note(result, stored.empty() ? "the bank stored nothing" : "the bank's data differs");
-    if (!letter_whole) note(result, "brev.001 differs");
-    if (!report_whole) note(result, "avst.001 differs");
+        soak_note(result, stored.empty() ? "the bank stored nothing" : "the bank's data differs");
+    if (!letter_whole) soak_note(result, "brev.001 differs");
+    if (!report_whole) soak_note(result, "avst.001 differs");
 }
 
 void check_result(const rig::Rig& rig, const RunPlan& plan, const SendExpectation& e,
@@ -154,7 +151,7 @@ void check_result(const rig::Rig& rig, const RunPlan& plan, const SendExpectatio
             return;
         case SOAK_FETCH:
             result->data_whole = rig::read_file(rig.home + "RETUR.DAT") == fetched_file(plan);
-            if (!result->data_whole) note(result, "RETUR.DAT differs");
+            if (!result->data_whole) soak_note(result, "RETUR.DAT differs");
             for (const std::string& line : quiet_face_output()) {
                 if (line.rfind("Varning!", 0) == 0) result->warned = true;
             }
@@ -163,10 +160,12 @@ void check_result(const rig::Rig& rig, const RunPlan& plan, const SendExpectatio
             const bool letter = rig::read_file(rig.home + "brev.001") == local_letter_file(plan);
             const bool report = rig::read_file(rig.home + "avst.001") == local_report_file(plan);
             result->data_whole = letter && report;
-            if (!letter) note(result, "brev.001 differs");
-            if (!report) note(result, "avst.001 differs");
+            if (!letter) soak_note(result, "brev.001 differs");
+            if (!report) soak_note(result, "avst.001 differs");
             return;
         }
+        case SOAK_SHARED_HOME:  // soak_shared_home_run
+            break;
     }
 }
 
@@ -215,16 +214,16 @@ void check_leftovers(const rig::Rig& rig, RunResult* result) {
     for (const std::string& name : rig::files_below(rig.home)) {
         if (!is_temporary(name)) continue;
         result->temp_left = true;
-        note(result, name + " left behind");
+        soak_note(result, name + " left behind");
     }
     const int open_descriptors = descriptors_on(rig.port_device);
     if (port_buffers(COM1) != nullptr || open_descriptors > 0) {
         result->port_left = true;
-        note(result, "the port stayed open");
+        soak_note(result, "the port stayed open");
     }
     for (const std::string& lock : own_locks()) {
         result->port_left = true;
-        note(result, lock + " left behind");
+        soak_note(result, lock + " left behind");
     }
 }
 
@@ -232,6 +231,10 @@ void check_leftovers(const rig::Rig& rig, RunResult* result) {
 
 void soak_run(const RunPlan& plan, const std::string& dir, const SoakSetup& setup,
               RunResult* result) {
+    if (plan.job == SOAK_SHARED_HOME) {
+        soak_shared_home_run(plan, dir, result);
+        return;
+    }
     *result = RunResult{};
     use_quiet_face();
     rig::LineOptions line;
@@ -247,12 +250,12 @@ void soak_run(const RunPlan& plan, const std::string& dir, const SoakSetup& setu
     rig::Rig rig;
     SendExpectation send;
     if (rig::rig_start(&rig, dir, line) != 0) {
-        note(result, "banksim or linesim did not start");
+        soak_note(result, "banksim or linesim did not start");
         return;
     }
     if (prepare(rig, plan, &send) != 0) {
-        note(result, "the files of the run could not be made (ErrorCode " +
-                         std::to_string(error_code) + ")");
+        soak_note(result, "the files of the run could not be made (ErrorCode " +
+                              std::to_string(error_code) + ")");
         rig::rig_stop(&rig);
         return;
     }

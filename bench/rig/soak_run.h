@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "rig.h"
 #include "soak_plan.h"
 
 struct SoakSetup {
@@ -22,6 +23,7 @@ struct RunResult {
     bool warned;        // a fetch: the warning on the reconciliation was shown
     bool temp_left;     // a temporary file stayed in the home directory
     bool port_left;     // the port, its device or a lock of it stayed open
+    bool refused;       // shared home: one program was refused as the other held the home
     double seconds;     // the job's time
     char note[240];     // what differed or stayed, for the report
 };
@@ -29,3 +31,24 @@ struct RunResult {
 // Runs `plan` in the run directory `dir` (ending in "/"); fills *result.
 void soak_run(const RunPlan& plan, const std::string& dir, const SoakSetup& setup,
               RunResult* result);
+
+// What a send must bring about, known before it runs.
+struct SendExpectation {
+    std::string bank_data;  // the prepared file, as the bank must store it
+    long records = 0;
+    double amount = 0;
+};
+
+// Writes the data file of the send `plan` into the home directory, loads its processing
+// information and scans it as the send will, into a file outside the home. 0, or -1.
+int soak_expect_send(const rig::Rig& rig, const RunPlan& plan, SendExpectation* e);
+
+// Adds `text` to the note of a run ("; " between two).
+void soak_note(RunResult* result, const std::string& text);
+
+// The customer's folder `where` (received, outbox, mailbox) of the bank's data folder.
+std::string soak_bank_folder(const std::string& bank, const char* where);
+
+// Puts a file in the customer's folder `where` of the bank.
+void soak_put_bank_file(const std::string& bank, const char* where, const char* name,
+                        const std::string& text);

@@ -109,8 +109,20 @@ void tally_print(const Tally& tally, double seconds, const std::string& rerun_pr
         tally.runs.size(), seconds);
 
     long damaged = 0;
-    for (const RunRecord& r : tally.runs) damaged += r.result.bank_damaged;
+    long shared = 0;
+    long refused = 0;
+    for (const RunRecord& r : tally.runs) {
+        damaged += r.result.bank_damaged;
+        shared += r.plan.job == SOAK_SHARED_HOME;
+        refused += r.result.refused;
+    }
     std::printf("Sends after which the bank held data other than what was sent: %ld.\n", damaged);
+    if (shared > 0) {
+        std::printf(
+            "Shared home: in %ld of %ld runs one program found the home held and was "
+            "refused; in the rest one ran after the other.\n",
+            refused, shared);
+    }
 
     std::vector<RunRecord> faults;
     for (const RunRecord& r : tally.runs) {
