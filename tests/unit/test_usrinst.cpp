@@ -529,7 +529,7 @@ TEST_F(SettingsSave, NotSavedOrCancelledWritesNothing) {
     EXPECT_STREQ(reloaded().kommunikationsport, "COM1 ");
 }
 
-TEST_F(SettingsSave, ASaveWhileAnotherProgramHoldsTheHomeIsRefusedNamingIt) {
+TEST_F(SettingsSave, ASaveOrATransferWhileAnotherProgramHoldsTheHomeIsRefusedNamingIt) {
     const std::string installed = home_.read("sandrova.cfg");
     OtherHolder other(home_.path);
     ASSERT_GT(other.pid, 0);
@@ -546,6 +546,10 @@ TEST_F(SettingsSave, ASaveWhileAnotherProgramHoldsTheHomeIsRefusedNamingIt) {
     EXPECT_NE(window.find(named), std::string::npos) << window;
     EXPECT_NE(window.find("Uppkoppling meddelar: Hemkatalogen är upptagen!"_cp), std::string::npos)
         << window;
+    // A transfer of the screen is refused the same way, before it opens anything.
+    EXPECT_NE(run_command(CMD_FETCH_MAIL, COMMAND_TABLE, COMMAND_TABLE_SIZE), 0);
+    EXPECT_EQ(error_code, ERROR_HOME_BUSY);
+    EXPECT_FALSE(home_.exists("journal.jsonl"));
     // Once the other program has ended, the same save goes through.
     other.let_go();
     EXPECT_EQ(choose_and_run(7, {{SPACE, CLICK_COMM_OK}, {{'J'}}}), CMD_SAVE_COMMUNICATION);
