@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <set>
 
 namespace {
@@ -74,8 +75,12 @@ Outcome judge_run(bool reported, const RunResult& result) {
 }
 
 bool run_is_fault(const RunRecord& r) {
-    if (r.outcome == OUTCOME_CLEAN_ERROR &&
-        (r.result.job_result != -1 || !LINE_FAILURES.count(r.result.error_code))) {
+    // A line that loses and flips nothing explains no failure: there every run comes whole.
+    const SoakRate& rate = SOAK_RATES[r.plan.rate];
+    const bool faultless_line =
+        std::strcmp(rate.bit_errors, "0") == 0 && std::strcmp(rate.lost_bytes, "0") == 0;
+    if (r.outcome == OUTCOME_CLEAN_ERROR && (faultless_line || r.result.job_result != -1 ||
+                                             !LINE_FAILURES.count(r.result.error_code))) {
         return true;
     }
     return r.outcome > OUTCOME_CLEAN_ERROR || r.result.temp_left || r.result.port_left;

@@ -31,8 +31,8 @@ struct RunRecord {
 Outcome judge_run(bool reported, const RunResult& result);
 
 // True when the run went wrong in a way the soak counts against the program: wrong data
-// reported as success, a hang, a crash, something left behind, no run at all, or a
-// failure without an ErrorCode the line can explain.
+// reported as success, a hang, a crash, something left behind, no run at all, a failure
+// on a line without faults, or a failure without an ErrorCode the line can explain.
 bool run_is_fault(const RunRecord& record);
 
 struct Tally {
