@@ -44,7 +44,14 @@ int home_lock_acquire(const char* directory, long wait_ms, std::string* holder) 
         } else if (stop_signal_received() != 0) {
             status = HOME_LOCK_STOPPED;
         } else if (waited >= wait_ms) {
-            if (holder) *holder = held_by(flock_holder(fd));
+            pid_t pid = flock_holder(fd);
+            // No holder in the kernel's table: it let go between the two looks, and the
+            // lock is free now, or a new holder has it.
+            if (pid == 0) {
+                if (locked(fd)) break;
+                pid = flock_holder(fd);
+            }
+            if (holder) *holder = held_by(pid);
             status = HOME_LOCK_BUSY;
         }
         if (status != 0) {
