@@ -112,12 +112,23 @@ bool seal_key_set() {
     return settings.sigillnyckel[0] != ' ' && settings.sigillnyckel[0] != '\0';
 }
 
+// The value of a field as `set` takes it back: "" for a date field with no date.
+std::string field_value(int field_number) {
+    const PanelField* field = usr_inst_field(field_number);
+    char none[MENU_FILE_WIDTH + 1];
+    if (field->picture && field_take_text(field, "", none) == 0 &&
+        std::strcmp(none, field->buffer) == 0) {
+        return "";
+    }
+    return shown(field->buffer);
+}
+
 // The value of a key in code page 437; the seal key only as set or not set.
 std::string value_of(const SettingKey& key) {
-    if (key.field != SIGKEYP1) return shown(usr_inst_field(key.field)->buffer);
+    if (key.field != SIGKEYP1) return field_value(key.field);
     if (!seal_key_set()) return "not set";
-    const std::string date = shown(settings.sigilldatum);
-    return date == "  -  -" ? "set, without a last valid date" : "set, valid until " + date;
+    const std::string date = field_value(SIGDATE);
+    return date.empty() ? "set, without a last valid date" : "set, valid until " + date;
 }
 
 // Why a field does not take a text, in words.
@@ -178,8 +189,8 @@ void open_form(int index, OpenForm* form) {
     form->open = true;
 }
 
-// The checks of each open form's confirm; then every open form is closed again (a seal
-// key taken only when all passed). 0, or EXIT_USAGE after naming the keys and why.
+// The checks of each open form's confirm; then every open form is closed again (a new
+// seal key taken only when all passed). 0, or EXIT_USAGE after naming the keys and why.
 int confirm_forms(OpenForm forms[FORM_COUNT], int status) {
     const std::string today = sysdate();
     for (int i = 0; i < FORM_COUNT && status == 0; ++i) {
@@ -187,9 +198,12 @@ int confirm_forms(OpenForm forms[FORM_COUNT], int status) {
         const char* refusal = settings_form_refusal(FORMS[i], today.c_str(), &forms[i].new_key);
         if (refusal) status = usage(forms[i].names + ": " + refusal);
     }
-    for (int i = 0; i < FORM_COUNT; ++i) {
-        if (forms[i].open)
-            settings_form_close_fields(forms[i].kept, status == 0 && forms[i].new_key);
+    // Each form opened masked the stored key and kept what it found, so they close in the
+    // reverse order: the first form's copy, the key itself, goes back last.
+    bool new_key = false;
+    for (int i = 0; i < FORM_COUNT; ++i) new_key = new_key || (forms[i].open && forms[i].new_key);
+    for (int i = FORM_COUNT - 1; i >= 0; --i) {
+        if (forms[i].open) settings_form_close_fields(forms[i].kept, status == 0 && new_key);
     }
     return status;
 }
@@ -219,7 +233,9 @@ int list_all() {
     for (const SettingKey& key : KEYS) {
         std::string line = key.name;
         line.resize(NAME_COLUMN, ' ');
-        std::puts(cp437::to_locale((line + value_of(key)).c_str()).c_str());
+        line += value_of(key);
+        line.erase(line.find_last_not_of(' ') + 1);
+        std::puts(cp437::to_locale(line.c_str()).c_str());
     }
     return 0;
 }

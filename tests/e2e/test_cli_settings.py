@@ -20,7 +20,8 @@ STORED_KEY = "0123456789ABCDEF13579246801357"
 WHOLE_KEY = STORED_KEY + SEAL_COMPLETION + SEAL_CHECK
 
 SETUP = ["kommunikationsport", "COM1", "hastighet", "9600", "modemtyp", "Hayes_standard_AT",
-         "telefonnummer", "08-7654321", "kundidentitet", CUSTOMER, "menyfiler.1", "BETAL.DAT"]
+         "telefonnummer", "08-7654321", "kundidentitet", CUSTOMER, "menyfiler.1", "BETAL.DAT",
+         "synkron_postseparator", "NEJ"]
 
 # One row a key: a value its form does not take, and words of the reason.
 REFUSED = [
@@ -71,7 +72,7 @@ def set_up(program, customer, home):
     r = settings(program, home, "seal-key", "--file", os.path.join(customer, "seal-key"))
     assert r.status == 0 and r.err == "", (r.status, r.err)
 
-    r = settings(program, home)
+    r_list = r = settings(program, home)
     assert r.status == 0, r.err
     listed = dict(line.split(None, 1) for line in r.out.splitlines() if len(line.split()) > 1)
     for key_name, value in zip(SETUP[::2], SETUP[1::2]):
@@ -82,6 +83,24 @@ def set_up(program, customer, home):
     assert r.out == "set, valid until 99-12-31\n", r.out
     r = settings(program, home, "get", "synkron_kom_hamta")  # ä may be typed as a
     assert r.status == 0 and r.out == "\n", (r.status, r.out, r.err)
+
+    # What get prints, set takes back: every key set to its own value changes no byte (once
+    # each form has saved, so that its lists hold one of their values, not the template's
+    # blanks, which no form can give back).
+    with open(os.path.join(home, "sandrova.cfg"), "rb") as f:
+        before = f.read()
+    pairs = []
+    for line in r_list.out.splitlines():
+        name = line.split()[0]
+        if name != "sigillnyckel":
+            got = settings(program, home, "get", name)
+            assert got.status == 0, got.err
+            pairs += [name, got.out[:-1]]
+    r = settings(program, home, "set", *pairs)
+    assert r.status == 0, r.err
+    with open(os.path.join(home, "sandrova.cfg"), "rb") as f:
+        after = f.read()
+    assert after == before, [(a, b) for a, b in zip(before.split(), after.split()) if a != b]
 
 
 def first_send(program, bank, customer, home):

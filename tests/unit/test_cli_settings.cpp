@@ -140,6 +140,20 @@ TEST_F(SettingsFromTheCommandLine, ReadBackByTheFormsAndSavedByThemUnchanged) {
     EXPECT_EQ(home_.read("sandrova.cfg"), written);
 }
 
+TEST_F(SettingsFromTheCommandLine, AStoredKeyOutlivesASetOfEveryForm) {
+    ASSERT_EQ(settings_command({"seal-key"},
+                               key_file("0123456789ABCDEF13579246801357246809\n27-12-31\n")),
+              0);
+    // Each form masks the stored key while it is open; none may save the mask.
+    ASSERT_EQ(settings_command({"set", "kommunikationsport", "COM2", "synkron_kommandofil", "x",
+                                "telefonnummer", "1"}),
+              0);
+    settings_init_blank(&settings);
+    ASSERT_EQ(load_settings("sandrova.cfg", &settings), 0);
+    EXPECT_STREQ(settings.sigillnyckel, "0123456789ABCDEF13579246801357");
+    EXPECT_STREQ(settings.telefonnummer, "1                         ");
+}
+
 TEST_F(SettingsFromTheCommandLine, SealKeyErasedByBlankLines) {
     ASSERT_EQ(settings_command({"seal-key"},
                                key_file("0123456789ABCDEF13579246801357246809\n27-12-31\n")),
