@@ -67,7 +67,7 @@ void feed(FrameReceiver* rx, const uint8_t* bytes, long count, Saw saw) {
 }
 
 long watch_read(int port, uint8_t* buffer, size_t max) {
-    const long n = termios_serial_backend.read(port, buffer, max);
+    const long n = device_serial_backend.read(port, buffer, max);
     ++watching.counters.reads;
     if (n == 0) ++watching.counters.empty_reads;
     if (n > 0) {
@@ -79,7 +79,7 @@ long watch_read(int port, uint8_t* buffer, size_t max) {
 
 long watch_write(int port, const uint8_t* bytes, size_t count) {
     const WatchCounters before = watching.counters;
-    const long n = termios_serial_backend.write(port, bytes, count);
+    const long n = device_serial_backend.write(port, bytes, count);
     if (n > 0) {
         feed(&watching.out, bytes, n, [&before](const FrameReceiver& rx) { saw_ours(rx, before); });
         watching.counters.bytes_out += n;
@@ -87,9 +87,9 @@ long watch_write(int port, const uint8_t* bytes, size_t count) {
     return n;
 }
 
-// The termios backend with the watch on its reads and writes.
+// The device backend with the watch on its reads and writes.
 SerialBackend watching_backend() {
-    SerialBackend backend = termios_serial_backend;
+    SerialBackend backend = device_serial_backend;
     backend.read = watch_read;
     backend.write = watch_write;
     return backend;

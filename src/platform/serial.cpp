@@ -5,6 +5,8 @@
 #include "serial.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <iterator>
 
 #include "bios.h"
@@ -72,7 +74,8 @@ struct DriverPort {
 
 struct {
     DriverPort ports[SERIAL_PORTS];
-    const SerialBackend* backend = &termios_serial_backend;
+    const SerialBackend* backend = &device_serial_backend;
+    char device_names[SERIAL_PORTS][24];  // the default devices, /dev/ttyS0..
 } driver;
 
 bool valid_port(int port) {
@@ -165,7 +168,7 @@ int fn_open(int port, SerialRegisters* regs) {
     DriverPort& p = port_of(port);
     if (p.open) return SERIAL_ALREADY_OPEN;
     if (regs->bx == 0 || regs->cx == 0 || regs->data == nullptr) return SERIAL_INVALID;
-    const int status = driver.backend->open(port);
+    const int status = driver.backend->open(port, serial_device_name(port));
     if (status != SERIAL_DONE) return status;
     p = DriverPort{};
     p.open = true;
@@ -411,6 +414,15 @@ void serial_use_backend(const SerialBackend* backend) {
         if (port_of(port).open) fn_close(port);
     }
     driver.backend = backend;
+}
+
+const char* serial_device_name(int port) {
+    char variable[32];
+    std::snprintf(variable, sizeof variable, "SANDROVA_COM%d", port);
+    if (const char* name = std::getenv(variable)) return name;
+    char* fallback = driver.device_names[port - 1];
+    std::snprintf(fallback, sizeof driver.device_names[0], "/dev/ttyS%d", port - 1);
+    return fallback;
 }
 
 const char* serial_port_failure(int port) {

@@ -56,9 +56,12 @@
 // sleep until the deadline and never spin. A wait for input looks at the device only once
 // poll() has said that it holds something, and then takes what is there in one read.
 //
-// The devices come from a backend: real terminals through termios (COMn is the device
-// named by the environment variable SANDROVA_COMn, by default /dev/ttyS0../dev/ttyS7), or
-// the scripted in-process device of serial_scripted.h for tests.
+// The devices come from a backend. COMn is the device named by the environment variable
+// SANDROVA_COMn (by default /dev/ttyS0../dev/ttyS7), and its name tells its kind: a
+// terminal (termios), "tcp:HOST:PORT" (a raw stream to a modem server), "rfc2217:HOST:PORT"
+// (Telnet with the COM port option), or a list of them separated by "," (a modem pool: the
+// first device that no other program holds). Tests select the scripted in-process device
+// of serial_scripted.h instead.
 #pragma once
 
 #include <cstddef>
@@ -96,6 +99,10 @@ enum SerialStatus : int {
     SERIAL_NOTHING = 10,
 };
 
+// What a backend's open returns when another program holds the device; the driver's
+// Open reports it as status 4, with the holder in serial_port_failure.
+constexpr int SERIAL_BUSY = SERIAL_ALREADY_OPEN;
+
 // The argument block of the driver's entry, named after the processor registers whose
 // values they carried. `data` takes the place of the far pointer in SI:DS.
 struct SerialRegisters {
@@ -132,8 +139,9 @@ constexpr int MCR_OUT2 = 0x08;
 // One kind of device: a record of functions, one file per implementation. Every function
 // takes the port number 1..8; the backend keeps its own per-port state.
 struct SerialBackend {
-    // Opens the port's device: 0, or a driver status (4 or 6).
-    int (*open)(int port);
+    // Opens `device` (the port's name, as SANDROVA_COMn gives it) for the port: 0,
+    // SERIAL_BUSY when another program holds it, or another driver status (4 or 6).
+    int (*open)(int port, const char* device);
     // Lets the device send what it holds when `drain`, else drops it; restores and closes.
     void (*close)(int port, bool drain);
     // Takes up to max received bytes without waiting: the count (0 when none), or -1 when
@@ -174,18 +182,31 @@ constexpr int PACE_NONE = 0;
 constexpr int PACE_TRICKLE = 1;
 constexpr int PACE_LINE = 2;
 
+// The backend of every kind of device, chosen for each port by its name (the default);
+// each kind alone.
+extern const SerialBackend device_serial_backend;
 extern const SerialBackend termios_serial_backend;
+extern const SerialBackend tcp_serial_backend;
+extern const SerialBackend rfc2217_serial_backend;
 extern const SerialBackend scripted_serial_backend;
 
-// Why the last open of a port failed, for the user: with the termios backend
-// "COMn = DEVICE: the system's reason" and what to look at ("(held by process 1234
-// (name))", "(is the user in the group dialout?)"); "" when that open succeeded, the port
-// was never tried, or the backend has nothing to say.
+// Why the last open of a port failed, for the user: "COMn = DEVICE: the system's reason"
+// and what to look at ("(held by process 1234 (name))", "(is the user in the group
+// dialout?)"); for a pool, the reason of each device; "" when that open succeeded, the
+// port was never tried, or the backend has nothing to say.
 const char* serial_port_failure(int port);
 
-// Selects the backend of every port; the termios backend until changed. Ports that are
+// Selects the backend of every port; device_serial_backend until changed. Ports that are
 // open are closed first.
 void serial_use_backend(const SerialBackend* backend);
+
+// The name of the port's device: SANDROVA_COMn, else /dev/ttyS(n-1).
+const char* serial_device_name(int port);
+
+// Until the time deadline_us (of bios_now_us), an open that finds every device of its
+// port held by other programs tries again, four times a second, until one is free or a
+// stop signal comes; 0 (the default): it is refused at once.
+void serial_wait_for_free_device(int64_t deadline_us);
 
 // The driver's one entry: carries out the function in regs->ax and leaves its results in
 // regs. Unknown function codes give status 4.

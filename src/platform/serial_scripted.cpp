@@ -55,7 +55,7 @@ void deliver(ScriptedDevice& d) {
     d.arrivals.erase(d.arrivals.begin(), due);
 }
 
-int scripted_open(int port) {
+int scripted_open(int port, const char*) {
     ScriptedDevice& d = device(port);
     if (d.missing) return SERIAL_INVALID;
     d.open = true;

@@ -10,8 +10,6 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <linux/serial.h>
-#include <poll.h>
-#include <signal.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
@@ -29,6 +27,8 @@
 #include "bios.h"
 #include "lock_holder.h"
 #include "serial.h"
+#include "serial_lock.h"
+#include "serial_poll.h"
 #include "serial_termios.h"
 
 namespace {
@@ -68,27 +68,16 @@ int open_device(const char* path) {
     }
 }
 
-// Notes why port could not be opened: "COMn = DEVICE: reason", the reason being the
-// system's text of error and, where it helps, what to look at.
+// Notes why port could not be opened: the system's text of error and, where it helps,
+// what to look at.
 void note_failure(int port, const char* device, int error, const std::string& hint) {
-    char* text = termios_state.failures[port - 1];
-    std::snprintf(text, sizeof termios_state.failures[0], "COM%d = %s: %s%s%s", port, device,
-                  strerrordesc_np(error), hint.empty() ? "" : " ", hint.c_str());
-    // The text goes to the output window: bytes outside printable ASCII are not shown.
-    for (char* c = text; *c; ++c) {
-        if (*c < 0x20 || *c > 0x7E) *c = '?';
-    }
+    serial_failure_text(termios_state.failures[port - 1], sizeof termios_state.failures[0], port,
+                        device, strerrordesc_np(error), hint);
 }
 
 // The lock file of a device: LCK.. and its path below /dev with "/" as "_" (LCK..ttyS0,
-// LCK..pts_3), in the first writable lock directory; "" when there is none.
+// LCK..pts_3).
 std::string lock_file_of(const char* device) {
-    constexpr const char* LOCK_DIRECTORIES[] = {"/run/lock", "/var/lock"};
-    const char* directory = nullptr;
-    for (const char* d : LOCK_DIRECTORIES) {
-        if (!directory && access(d, W_OK | X_OK) == 0) directory = d;
-    }
-    if (!directory) return "";
     std::string name = device;
     const std::size_t slash = name.rfind('/');
     if (name.compare(0, 5, "/dev/") == 0) {
@@ -96,64 +85,7 @@ std::string lock_file_of(const char* device) {
     } else if (slash != std::string::npos) {
         name.erase(0, slash + 1);
     }
-    for (char& c : name) {
-        if (c == '/') c = '_';
-    }
-    return std::string(directory) + "/LCK.." + name;
-}
-
-// The process that a lock file names (ten digits of ASCII, or the four binary bytes of
-// older programs), or 0.
-pid_t lock_file_owner(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-    if (fd < 0) return 0;
-    char text[32] = {};
-    const ssize_t n = ::read(fd, text, sizeof text - 1);
-    ::close(fd);
-    if (n == 4) {
-        int binary = 0;
-        std::memcpy(&binary, text, 4);
-        return binary;
-    }
-    return n > 0 ? static_cast<pid_t>(std::atol(text)) : 0;
-}
-
-bool process_alive(pid_t pid) {
-    return pid > 0 && (kill(pid, 0) == 0 || errno == EPERM);
-}
-
-// Whether one of this program's own open ports made the lock file.
-bool own_lock_file(const std::string& path) {
-    for (const TermiosPort& p : termios_state.ports) {
-        if (p.fd >= 0 && p.lock_file == path) return true;
-    }
-    return false;
-}
-
-// Makes the lock file of a device. 0 when it was made (or no lock directory is writable:
-// the flock still guards the device); -1 when a living process other than this one holds
-// it, with *holder set. A lock file of a process that has ended is removed.
-int take_lock_file(const std::string& path, pid_t* holder) {
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-        if (fd >= 0) {
-            char text[16];
-            const int length =
-                std::snprintf(text, sizeof text, "%10d\n", static_cast<int>(getpid()));
-            const bool written = ::write(fd, text, static_cast<size_t>(length)) == length;
-            ::close(fd);
-            if (!written) unlink(path.c_str());
-            return 0;
-        }
-        if (errno != EEXIST) return 0;
-        const pid_t owner = lock_file_owner(path);
-        if (owner == getpid() ? own_lock_file(path) : process_alive(owner)) {
-            *holder = owner;
-            return -1;
-        }
-        unlink(path.c_str());  // stale
-    }
-    return 0;
+    return serial_lock_path(name);
 }
 
 // A hint for a device that may not be opened: the group that may.
@@ -164,14 +96,15 @@ std::string permission_hint(const char* device) {
 }
 
 // Opens the device of a port and takes it exclusively. The descriptor, or -1 with the
-// reason noted.
-int open_exclusive(int port, const char* device, std::string* lock_file) {
+// reason noted and *busy telling whether another program holds the device.
+int open_exclusive(int port, const char* device, std::string* lock_file, bool* busy) {
     char resolved[PATH_MAX];
     const char* real = realpath(device, resolved) ? resolved : device;
     *lock_file = lock_file_of(real);
     pid_t holder = 0;
-    if (!lock_file->empty() && take_lock_file(*lock_file, &holder) != 0) {
+    if (serial_lock_take(*lock_file, &holder) != 0) {
         lock_file->clear();
+        *busy = true;
         note_failure(port, device, EBUSY, held_by(holder));
         return -1;
     }
@@ -180,41 +113,34 @@ int open_exclusive(int port, const char* device, std::string* lock_file) {
         const int error = errno;
         note_failure(port, device, error, error == EACCES ? permission_hint(device) : "");
     } else if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        *busy = true;
         note_failure(port, device, EBUSY, held_by(flock_holder(fd)));
         ::close(fd);
     } else {
         return fd;
     }
-    if (!lock_file->empty()) unlink(lock_file->c_str());
-    lock_file->clear();
+    serial_lock_release(lock_file);
     return -1;
 }
 
 void release(TermiosPort& p) {
     ::close(p.fd);  // not retried: on Linux the descriptor is gone after EINTR; the flock goes
-    if (!p.lock_file.empty() && lock_file_owner(p.lock_file) == getpid()) {
-        unlink(p.lock_file.c_str());
-    }
+    serial_lock_release(&p.lock_file);
     p = TermiosPort{};
 }
 
-int termios_open(int port) {
-    char name[32];
-    std::snprintf(name, sizeof name, "SANDROVA_COM%d", port);
-    char fallback[32];
-    std::snprintf(fallback, sizeof fallback, "/dev/ttyS%d", port - 1);
-    const char* env = std::getenv(name);
-    const char* path = env ? env : fallback;
+int termios_open(int port, const char* path) {
     termios_state.failures[port - 1][0] = '\0';
     if (*path == '\0') {
         std::snprintf(termios_state.failures[port - 1], sizeof termios_state.failures[0],
-                      "COM%d: no device (%s is empty)", port, name);
+                      "COM%d: no device (SANDROVA_COM%d is empty)", port, port);
         return SERIAL_NO_DEVICE;
     }
     TermiosPort& p = port_of(port);
     std::string lock_file;
-    const int fd = open_exclusive(port, path, &lock_file);
-    if (fd < 0) return SERIAL_INVALID;
+    bool busy = false;
+    const int fd = open_exclusive(port, path, &lock_file, &busy);
+    if (fd < 0) return busy ? SERIAL_BUSY : SERIAL_INVALID;
     TermiosPort opened;
     opened.fd = fd;
     opened.lock_file = lock_file;
@@ -241,6 +167,7 @@ int termios_open(int port) {
     int lines = 0;
     p.has_lines = ioctl(fd, TIOCMGET, &lines) == 0;
     p.has_counts = ioctl(fd, TIOCGICOUNT, &p.counts) == 0;
+    serial_poll_attach(port, fd, nullptr);
     return 0;
 }
 
@@ -269,6 +196,7 @@ void termios_close(int port, bool drain_output) {
         tcflush(p.fd, TCOFLUSH);
     }
     tcsetattr(p.fd, TCSANOW, &p.saved);
+    serial_poll_detach(port);
     release(p);
 }
 
@@ -381,36 +309,6 @@ int termios_pacing(int port) {
     return port_of(port).has_lines ? PACE_LINE : PACE_TRICKLE;
 }
 
-unsigned termios_wait(unsigned readable, unsigned writable, int64_t timeout_us) {
-    pollfd fds[SERIAL_PORTS];
-    int port_of_fd[SERIAL_PORTS];
-    nfds_t count = 0;
-    for (int port = 1; port <= SERIAL_PORTS; ++port) {
-        const unsigned bit = 1u << (port - 1);
-        const TermiosPort& p = port_of(port);
-        if (p.fd < 0 || !((readable | writable) & bit)) continue;
-        port_of_fd[count] = port;
-        fds[count++] = pollfd{
-            p.fd,
-            static_cast<short>((readable & bit ? POLLIN : 0) | (writable & bit ? POLLOUT : 0)), 0};
-    }
-    if (bios_clock_is_fake()) {
-        // The fake clock only moves when told: look once, then let the time pass.
-        if (poll(fds, count, 0) <= 0) bios_fake_clock_advance_us(timeout_us);
-    } else {
-        const timespec limit{static_cast<time_t>(timeout_us / 1000000),
-                             static_cast<long>(timeout_us % 1000000) * 1000};
-        // EINTR: nothing is ready, and the caller looks again.
-        if (ppoll(fds, count, &limit, nullptr) <= 0) return 0;
-    }
-    unsigned ready = 0;
-    for (nfds_t i = 0; i < count; ++i) {
-        const unsigned bit = 1u << (port_of_fd[i] - 1);
-        if ((readable & bit) && (fds[i].revents & (POLLIN | POLLHUP | POLLERR))) ready |= bit;
-    }
-    return ready;
-}
-
 }  // namespace
 
 const SerialBackend termios_serial_backend = {
@@ -425,7 +323,7 @@ const SerialBackend termios_serial_backend = {
     termios_discard,
     termios_send_break,
     termios_line_errors,
-    termios_wait,
+    serial_poll_wait,
     [](int port) -> const char* { return termios_state.failures[port - 1]; },
     termios_pacing,
 };

@@ -67,7 +67,7 @@ protected:
     void TearDown() override {
         use_screen_face();
         port_close(COM1);
-        serial_use_backend(&termios_serial_backend);
+        serial_use_backend(&device_serial_backend);
         scripted_serial_reset();
         bios_real_clock();
         JobHome::TearDown();

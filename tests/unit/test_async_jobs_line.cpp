@@ -107,7 +107,7 @@ protected:
     }
     void TearDown() override {
         port_close(COM1);
-        serial_use_backend(&termios_serial_backend);
+        serial_use_backend(&device_serial_backend);
         scripted_serial_reset();
         bios_real_clock();
         JobHome::TearDown();

@@ -34,7 +34,7 @@ protected:
     }
     void TearDown() override {
         for (int port = 1; port <= PORT_COUNT; ++port) port_close(port);
-        serial_use_backend(&termios_serial_backend);
+        serial_use_backend(&device_serial_backend);
         scripted_serial_reset();
         bios_real_clock();
     }

@@ -106,7 +106,7 @@ protected:
         close(fd_a);
         fd_a = -1;
         bios_real_clock();
-        serial_use_backend(&termios_serial_backend);
+        serial_use_backend(&device_serial_backend);
         setenv("SANDROVA_COM2", end_a.c_str(), 1);
         ASSERT_EQ(port_open(COM2, rx_size, 256, 0, 0), 0);
         const LineParameters line{9600, 0, 8, 1, 0, 0, 0, 0, 0, 255};

@@ -41,7 +41,7 @@ protected:
 
     void SetUp() override {
         bios_real_clock();
-        serial_use_backend(&termios_serial_backend);
+        serial_use_backend(&device_serial_backend);
         char name[128];
         ASSERT_EQ(openpty(&master, &terminal, name, nullptr, nullptr), 0);
         ASSERT_EQ(tcgetattr(terminal, &before), 0);
