@@ -5,6 +5,7 @@
 
 #include "banksim_config.h"
 #include "banksim_init.h"
+#include "banksim_listen.h"
 #include "banksim_log.h"
 #include "banksim_options.h"
 #include "banksim_os.h"
@@ -29,6 +30,28 @@ void write_log_line(void* context, const char* who, const std::string& text) {
     std::fprintf(files->file, "%s.%03d %-5s %s\n", stamp, ms, who, text.c_str());
     std::fflush(files->file);
     if (files->verbose) std::fprintf(stderr, "%s.%03d %-5s %s\n", stamp, ms, who, text.c_str());
+}
+
+// Serves the bank as a modem server on the network until stopped.
+int serve_network(const BanksimOptions& options, Banksim* sim, LogFiles* log) {
+    NetListener listener;
+    std::string error;
+    const int status = listen_open(&listener, options.listen, &error);
+    if (status == 0) {
+        std::printf("banksim: listening on %s\n", listener.address.c_str());
+        std::fflush(stdout);
+        bank_log("bank", "listening on %s, %s", listener.address.c_str(),
+                 options.modem.manual ? "manual dialling" : "Hayes modem");
+        os_catch_stop_signals();
+        banksim_serve_listen(listener, sim, options.calls, os_stop_requested);
+        bank_log("bank", "stopped after %d calls", sim->calls_ended);
+        listen_close(&listener);
+    } else {
+        std::fprintf(stderr, "banksim: %s\n", error.c_str());
+    }
+    bank_log_set_sink(nullptr, nullptr);
+    std::fclose(log->file);
+    return status == 0 ? 0 : 1;
 }
 
 }  // namespace
@@ -71,6 +94,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     bank_log_set_sink(write_log_line, &log);
+    static Banksim sim;
+    sim_init(&sim, &config, options.data, options.modem, options.link, options.hangup_delay_us);
+    if (!options.listen.empty()) return serve_network(options, &sim, &log);
     PtyLine line;
     const int opened = options.device.empty() ? pty_open(&line, &error)
                                               : pty_open_device(&line, options.device, &error);
@@ -86,8 +112,6 @@ int main(int argc, char** argv) {
     bank_log("bank", "started on %s%s%s, %s", line.device.c_str(), line.link.empty() ? "" : " as ",
              line.link.c_str(), options.modem.manual ? "manual dialling" : "Hayes modem");
     os_catch_stop_signals();
-    static Banksim sim;
-    sim_init(&sim, &config, options.data, options.modem, options.link, options.hangup_delay_us);
     banksim_serve(line, &sim, options.calls);
     bank_log("bank", "stopped after %d calls", sim.calls_ended);
     bank_log_set_sink(nullptr, nullptr);

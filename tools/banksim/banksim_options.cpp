@@ -29,6 +29,14 @@ const char BANKSIM_HELP[] =
     "                       in place of a pty of its own; the program's opening and\n"
     "                       closing of its port cannot be seen there, so calls end by\n"
     "                       the escape and ATH, or when the bank hangs up\n"
+    "  --listen tcp:[HOST:]PORT\n"
+    "  --listen rfc2217:[HOST:]PORT\n"
+    "                       be a modem server on the network in place of a pty: a raw\n"
+    "                       TCP stream, or Telnet with the COM port option (RFC 2217,\n"
+    "                       whose speed, framing, DTR and RTS go to the log); HOST is\n"
+    "                       127.0.0.1 unless given, an IPv6 address in brackets; port 0\n"
+    "                       takes a free one. The first line says where it listens;\n"
+    "                       the program's port is then, e.g., SANDROVA_COM1=tcp:127.0.0.1:2001\n"
     "  --config FILE        the configuration (default DATA-FOLDER/banksim.cfg)\n"
     "  --log FILE           the session log (default DATA-FOLDER/banksim.log)\n"
     "  --manual             no modem (manual dialling): the line is up while the port\n"
@@ -130,6 +138,9 @@ int opt_link(OptionReader* r) {
 int opt_device(OptionReader* r) {
     return text_option(r, &r->options->device);
 }
+int opt_listen(OptionReader* r) {
+    return text_option(r, &r->options->listen);
+}
 int opt_hangup_delay(OptionReader* r) {
     return set_ms(r, &r->options->hangup_delay_us);
 }
@@ -227,6 +238,7 @@ struct OptionEntry {
 constexpr OptionEntry OPTIONS[] = {
     {"--link", opt_link},
     {"--device", opt_device},
+    {"--listen", opt_listen},
     {"--hangup-delay", opt_hangup_delay},
     {"--config", opt_config},
     {"--log", opt_log},
@@ -279,8 +291,9 @@ int options_parse(int argc, const char* const* argv, BanksimOptions* options, st
         *error = "no data folder given";
         return -1;
     }
-    if (!options->device.empty() && !options->link_path.empty()) {
-        *error = "--device and --link exclude each other";
+    if ((!options->device.empty()) + (!options->link_path.empty()) + (!options->listen.empty()) >
+        1) {
+        *error = "--device, --link and --listen exclude each other";
         return -1;
     }
     if (options->link.attempts < 1) {

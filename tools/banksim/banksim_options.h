@@ -12,6 +12,7 @@ struct BanksimOptions {
     std::string log;        // the session log (default data/banksim.log)
     std::string link_path;  // symbolic link to make to the line, or empty
     std::string device;     // a terminal device to serve in place of a pty of its own
+    std::string listen;     // tcp:[HOST:]PORT or rfc2217:[HOST:]PORT to serve in its place
     ModemOptions modem;
     LinkOptions link;
     int64_t hangup_delay_us = 2000000;

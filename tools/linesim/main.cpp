@@ -1,8 +1,13 @@
 // linesim: a serial line between two ptys, paced like a real line of a given speed, with
 // optional latency and seeded faults. Each end is a pty that a program opens as its
 // serial device; what one end writes comes out at the other.
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -44,6 +49,11 @@ const char usage_text[] =
     "  --link-a PATH       also make PATH a symbolic link to end A (an existing\n"
     "                      symbolic link there is replaced; it is removed at the end)\n"
     "  --link-b PATH       the same for end B\n"
+    "  --listen-a tcp:[HOST:]PORT\n"
+    "                      end A is a TCP port in place of a pty: the program connects\n"
+    "                      to it as to a modem server (SANDROVA_COM1=tcp:HOST:PORT), one\n"
+    "                      connection at a time; HOST is 127.0.0.1 unless given, port 0\n"
+    "                      takes a free one, and the first line says \"A tcp:HOST:PORT\"\n"
     "  --help              show this text\n"
     "  --version           show the version\n"
     "\n"
@@ -58,6 +68,7 @@ struct Options {
     uint64_t seed = 1;
     const char* faults_after = nullptr;
     const char* link[2] = {nullptr, nullptr};
+    const char* listen_a = nullptr;
 };
 
 // Holds the faults back until a text has crossed the line.
@@ -69,8 +80,9 @@ struct FaultGate {
 };
 
 struct End {
-    int master = -1;
-    int slave = -1;  // kept open, so that the master never sees a hang-up
+    int master = -1;    // the pty's master, or the TCP connection (-1 while there is none)
+    int slave = -1;     // kept open, so that the master never sees a hang-up
+    int listener = -1;  // a TCP end's listening socket
     char path[128] = {};
     bool linked = false;
 };
@@ -147,6 +159,11 @@ const ValueOption VALUE_OPTIONS[] = {
          o->link[1] = v;
          return true;
      }},
+    {"--listen-a",
+     [](const char* v, Options* o) {
+         o->listen_a = v;
+         return std::strncmp(v, "tcp:", 4) == 0;
+     }},
 };
 
 // Reads the command line into o; after a complaint on standard error USAGE_ERROR.
@@ -191,6 +208,63 @@ bool open_end(End* e) {
     t.c_cflag |= CLOCAL | CREAD;
     if (tcsetattr(e->slave, TCSANOW, &t) != 0) return false;
     return fcntl(e->master, F_SETFL, fcntl(e->master, F_GETFL) | O_NONBLOCK) == 0;
+}
+
+// Makes the end a TCP port listening at "tcp:[HOST:]PORT"; its path names where.
+bool open_tcp_end(End* e, const char* where) {
+    std::string address = where + 4;
+    std::string host = "127.0.0.1";
+    const size_t colon = address.rfind(':');
+    if (colon != std::string::npos) {
+        host = address.substr(0, colon);
+        address.erase(0, colon + 1);
+    }
+    if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
+        host = host.substr(1, host.size() - 2);
+    }
+    addrinfo hints{};
+    hints.ai_socktype = SOCK_STREAM;
+    hints.ai_flags = AI_PASSIVE | AI_NUMERICSERV;
+    addrinfo* found = nullptr;
+    if (getaddrinfo(host.c_str(), address.c_str(), &hints, &found) != 0) {
+        errno = EINVAL;
+        return false;
+    }
+    e->listener = socket(found->ai_family, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    const int on = 1;
+    const bool bound = e->listener >= 0 &&
+                       setsockopt(e->listener, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) == 0 &&
+                       bind(e->listener, found->ai_addr, found->ai_addrlen) == 0 &&
+                       listen(e->listener, 1) == 0;
+    freeaddrinfo(found);
+    sockaddr_storage bound_to{};
+    socklen_t length = sizeof bound_to;
+    if (!bound || getsockname(e->listener, reinterpret_cast<sockaddr*>(&bound_to), &length) != 0) {
+        return false;
+    }
+    char name[INET6_ADDRSTRLEN] = "";
+    const bool v6 = bound_to.ss_family == AF_INET6;
+    const void* in =
+        v6 ? static_cast<const void*>(&reinterpret_cast<sockaddr_in6*>(&bound_to)->sin6_addr)
+           : &reinterpret_cast<sockaddr_in*>(&bound_to)->sin_addr;
+    inet_ntop(bound_to.ss_family, in, name, sizeof name);
+    const int port = ntohs(v6 ? reinterpret_cast<sockaddr_in6*>(&bound_to)->sin6_port
+                              : reinterpret_cast<sockaddr_in*>(&bound_to)->sin_port);
+    std::snprintf(e->path, sizeof e->path, v6 ? "tcp:[%s]:%d" : "tcp:%s:%d", name, port);
+    return true;
+}
+
+// A connection to a TCP end becomes its line; another one while it has one is refused.
+void accept_connection(End* e) {
+    const int fd = accept4(e->listener, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+    if (fd < 0) return;
+    if (e->master >= 0) {
+        close(fd);
+        return;
+    }
+    const int on = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    e->master = fd;
 }
 
 // Points the symbolic link `path` at the end; refuses to replace anything but a link.
@@ -243,18 +317,23 @@ void send_through_gate(FaultGate* gate, LineDirection& d, const uint8_t* bytes, 
     line_send(d, bytes, count, now);
 }
 
-// Takes what the sender at `from` wrote and puts it on the line.
-void take_sent(const End& from, LineDirection& d, FaultGate* gate) {
+// Takes what the sender at `from` wrote and puts it on the line. A TCP end whose
+// connection has closed waits for the next one.
+void take_sent(End* from, LineDirection& d, FaultGate* gate) {
     uint8_t buffer[TRANSMIT_BUFFER];
     for (;;) {
         const size_t room = TRANSMIT_BUFFER - line_backlog(d, now_ns());
         if (room == 0) return;
-        const ssize_t n = read(from.master, buffer, room);
+        const ssize_t n = read(from->master, buffer, room);
         if (n > 0) {
             send_through_gate(gate, d, buffer, static_cast<size_t>(n));
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
+        if (from->listener >= 0 && (n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))) {
+            close(from->master);
+            from->master = -1;
+        }
         return;  // nothing more for now
     }
 }
@@ -266,6 +345,10 @@ bool deliver(LineDirection& d, const End& to) {
     for (;;) {
         const size_t n = line_peek_arrived(d, now_ns(), buffer, sizeof buffer);
         if (n == 0) return false;
+        if (to.master < 0) {
+            line_consume(d, n);  // nobody is connected: the bytes are gone
+            continue;
+        }
         const ssize_t written = write(to.master, buffer, n);
         if (written < 0 && errno == EINTR) continue;
         if (written <= 0) return true;
@@ -308,11 +391,20 @@ int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
 
     End ends[2];
+    if (options.listen_a && !open_tcp_end(&ends[0], options.listen_a)) {
+        std::fprintf(stderr, "linesim: cannot listen at %s: %s\n", options.listen_a,
+                     std::strerror(errno));
+        return 1;
+    }
     for (End& e : ends) {
-        if (!open_end(&e)) {
+        if (e.listener < 0 && !open_end(&e)) {
             std::fprintf(stderr, "linesim: cannot open a pty: %s\n", std::strerror(errno));
             return 1;
         }
+    }
+    if (options.listen_a && options.link[0]) {
+        std::fprintf(stderr, "linesim: --listen-a and --link-a exclude each other\n");
+        return 2;
     }
     int status = 0;
     for (int i = 0; i < 2 && status == 0; ++i) {
@@ -339,7 +431,7 @@ int main(int argc, char** argv) {
     }
     bool blocked_end[2] = {false, false};
     while (status == 0 && !stop_requested) {
-        pollfd fds[2];
+        pollfd fds[3];
         int64_t next = -1;
         for (int i = 0; i < 2; ++i) {
             // A full transmit buffer takes nothing until the line has sent a character.
@@ -360,12 +452,14 @@ int main(int argc, char** argv) {
             wait = {static_cast<time_t>(left / 1000000000), static_cast<long>(left % 1000000000)};
             limit = &wait;
         }
-        if (ppoll(fds, 2, limit, &during_wait) < 0 && errno != EINTR) {
+        fds[2] = {ends[0].listener, POLLIN, 0};
+        if (ppoll(fds, 3, limit, &during_wait) < 0 && errno != EINTR) {
             std::fprintf(stderr, "linesim: poll: %s\n", std::strerror(errno));
             status = 1;
         }
+        if (fds[2].revents & POLLIN) accept_connection(&ends[0]);
         for (int i = 0; i < 2; ++i) {
-            if (fds[i].revents & POLLIN) take_sent(ends[i], *from[i], &gate);
+            if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) take_sent(&ends[i], *from[i], &gate);
         }
         for (int i = 0; i < 2; ++i) blocked_end[i] = deliver(*towards[i], ends[i]);
     }
