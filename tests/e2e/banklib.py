@@ -70,6 +70,17 @@ def text_blocks(path):
     return blocks
 
 
+def stop(process):
+    """Ends a process the test started: SIGTERM, and SIGKILL when it has not ended in 5 s."""
+    if process.poll() is None:
+        process.terminate()
+        try:
+            process.wait(timeout=5)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+
+
 class Bank:
     """banksim on a pty of its own in a copy of its demo data folder (or, with init, the
     folder `banksim --init` writes); ended by close()."""
@@ -113,13 +124,7 @@ class Bank:
         return count
 
     def close(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
+        stop(self.process)
         shutil.rmtree(self.folder, ignore_errors=True)
 
     def __enter__(self):

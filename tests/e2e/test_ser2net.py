@@ -17,7 +17,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from banklib import PASSWORD, Bank  # noqa: E402
+from banklib import PASSWORD, Bank, stop  # noqa: E402
 from clilib import run_cli, secret_file  # noqa: E402
 from netlib import free_port, listening, new_home, pty_results, transfers  # noqa: E402
 from tmuxlib import test_paths  # noqa: E402
@@ -54,12 +54,7 @@ class Ser2net:
         self.process.wait()
 
     def close(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-            try:
-                self.process.wait(timeout=5)
-            except subprocess.TimeoutExpired:
-                self.kill()
+        stop(self.process)
 
     def __enter__(self):
         return self
