@@ -15,7 +15,10 @@
 //     send from its first data frame to the acknowledgement of its turn's end;
 //   - the program's CPU per frame over the probe's, sending and receiving;
 //   - the time from the command to the bank's first data frame (banksim's standard modem
-//     connects 1 s after the dial).
+//     connects 1 s after the dial);
+//   - the send and the fetch once more with the program's port on linesim's TCP end (as a
+//     modem server's port) in place of a pty, at 0 ms: line efficiency, and the data
+//     phase's CPU per 100 KiB against the pty run's.
 // Exits with 1 when a transfer failed or a target was missed.
 //
 //   bench_transfer [--records N]   the file's records of 80 bytes (default 1250: 102500 bytes)
@@ -43,9 +46,11 @@ constexpr double EFFICIENCY_TARGET = 0.98;
 constexpr double RECEIVE_CPU_TARGET = 0.5;   // times rz's
 constexpr double FIRST_FRAME_TARGET = 3.0;   // seconds
 constexpr double PROBE_RATIO_TARGET = 1.15;  // the program's CPU per frame over the probe's
+constexpr double TCP_CPU_TARGET = 1.2;       // a TCP line's CPU over the pty's
 constexpr double KIB100 = 102400;
 
-enum Source : int { PROGRAM, ANCHOR, PROBE };
+// PROGRAM_TCP: the program with its port on the line's TCP end in place of a pty.
+enum Source : int { PROGRAM, ANCHOR, PROBE, PROGRAM_TCP };
 
 // One transfer of the run: the program's, an anchor's or the probe's, in a process of its
 // own.
@@ -62,19 +67,19 @@ struct Task {
     bool reported = false;
 
     void* figures() {
-        return source == PROGRAM  ? static_cast<void*>(&program)
-               : source == ANCHOR ? static_cast<void*>(&yardstick)
-                                  : static_cast<void*>(&probe);
+        return source == ANCHOR  ? static_cast<void*>(&yardstick)
+               : source == PROBE ? static_cast<void*>(&probe)
+                                 : static_cast<void*>(&program);
     }
     size_t figures_size() const {
-        return source == PROGRAM  ? sizeof program
-               : source == ANCHOR ? sizeof yardstick
-                                  : sizeof probe;
+        return source == ANCHOR  ? sizeof yardstick
+               : source == PROBE ? sizeof probe
+                                 : sizeof program;
     }
     bool ok() const {
-        return reported && (source == PROGRAM  ? program.ok
-                            : source == ANCHOR ? yardstick.ok
-                                               : probe.ok);
+        return reported && (source == ANCHOR  ? yardstick.ok
+                            : source == PROBE ? probe.ok
+                                              : program.ok);
     }
 };
 
@@ -102,7 +107,7 @@ void start_task(Task* t, int records, const std::string& file) {
                       t->latency_ms, &t->probe);
         } else {
             run_transfer(static_cast<TransferKind>(t->kind), t->dir, records, SPEED, t->latency_ms,
-                         &t->program);
+                         &t->program, t->source == PROGRAM_TCP);
         }
         const ssize_t written = write(fds[1], t->figures(), t->figures_size());
         _exit(written > 0 ? 0 : 1);
@@ -147,11 +152,11 @@ struct Report {
 const char* const PROGRAM_NAMES[] = {"program send", "program fetch"};
 const char* const ANCHOR_NAMES[] = {"sz -> rz (ZMODEM)", "kermit -> kermit (90 B, w 1)"};
 const char* const PROBE_NAMES[] = {"probe send", "probe receive (paced)"};
+const char* const TCP_NAMES[] = {"program send over TCP", "program fetch over TCP"};
 
 const char* name_of(const Task& t) {
-    return t.source == PROGRAM  ? PROGRAM_NAMES[t.kind]
-           : t.source == ANCHOR ? ANCHOR_NAMES[t.kind]
-                                : PROBE_NAMES[t.kind];
+    constexpr const char* const* NAMES[] = {PROGRAM_NAMES, ANCHOR_NAMES, PROBE_NAMES, TCP_NAMES};
+    return NAMES[t.source][t.kind];
 }
 
 double efficiency(const TransferFigures& f, int latency_ms) {
@@ -190,9 +195,9 @@ void print_runs(const std::vector<Task>& tasks, Report* r) {
             continue;
         }
         const TransferFigures& p = t.program;
-        std::printf("%-30s %4d ms %8.1f %8.1f %9.3f %9.3f %9.3f   (data phase)\n",
-                    PROGRAM_NAMES[t.kind], t.latency_ms, p.phase_wall, r->rate(p.phase_wall),
-                    efficiency(p, t.latency_ms), p.phase_cpu, r->per_100kib(p.phase_cpu));
+        std::printf("%-30s %4d ms %8.1f %8.1f %9.3f %9.3f %9.3f   (data phase)\n", name_of(t),
+                    t.latency_ms, p.phase_wall, r->rate(p.phase_wall), efficiency(p, t.latency_ms),
+                    p.phase_cpu, r->per_100kib(p.phase_cpu));
         std::printf("%-30s %7s %8.1f %8s %9s %9.3f %9.3f   (whole job)\n", "", "", p.job_wall, "",
                     "", p.job_cpu, r->per_100kib(p.job_cpu));
     }
@@ -256,6 +261,27 @@ void print_targets(const std::vector<Task>& tasks, Report* r) {
     }
 }
 
+// A TCP line against a pty: the same line and protocol, the program's port of another kind.
+void print_tcp_targets(const std::vector<Task>& tasks, Report* r) {
+    for (int kind : {TRANSFER_SEND, TRANSFER_FETCH}) {
+        const Task* tcp = find(tasks, PROGRAM_TCP, kind, 0);
+        const Task* pty = find(tasks, PROGRAM, kind, 0);
+        if (!tcp || !pty) continue;
+        const double e = efficiency(tcp->program, 0);
+        std::printf("  line efficiency, %s: %.3f of the protocol's ceiling (target >= %.2f) %s\n",
+                    TCP_NAMES[kind], e, EFFICIENCY_TARGET, verdict(e >= EFFICIENCY_TARGET));
+        r->check(e >= EFFICIENCY_TARGET);
+        const double ratio = tcp->program.phase_cpu / pty->program.phase_cpu;
+        std::printf(
+            "  %s: data phase CPU per 100 KiB %.3f s, over a pty %.3f s: %.2f x "
+            "(target <= %.1f x) %s\n",
+            TCP_NAMES[kind], r->per_100kib(tcp->program.phase_cpu),
+            r->per_100kib(pty->program.phase_cpu), ratio, TCP_CPU_TARGET,
+            verdict(ratio <= TCP_CPU_TARGET));
+        r->check(ratio <= TCP_CPU_TARGET);
+    }
+}
+
 void print_anchors(const std::vector<Task>& tasks, const Report& r) {
     std::printf("\nbeside the anchors (program / anchor):\n");
     for (int latency : LATENCIES) {
@@ -312,6 +338,7 @@ int main(int argc, char** argv) {
             tasks.push_back({ANCHOR, kind, latency, ""});
     }
     for (int kind : {PROBE_SEND, PROBE_RECEIVE}) tasks.push_back({PROBE, kind, 0, ""});
+    for (int kind : {TRANSFER_SEND, TRANSFER_FETCH}) tasks.push_back({PROGRAM_TCP, kind, 0, ""});
     for (Task& t : tasks) {
         t.dir = rig::make_run_directory(root, "task");
         start_task(&t, records, file);
@@ -325,6 +352,7 @@ int main(int argc, char** argv) {
         report.file_bytes, records, SPEED);
     print_runs(tasks, &report);
     print_targets(tasks, &report);
+    print_tcp_targets(tasks, &report);
     print_anchors(tasks, report);
     if (report.all_met)
         std::filesystem::remove_all(root);

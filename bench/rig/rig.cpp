@@ -64,6 +64,24 @@ jobs_test::Child start_bank(const std::string& folder, const std::string& device
     return bank;
 }
 
+// linesim whose end A is a TCP port on loopback, with a link to end B; *name is the port
+// name of end A ("tcp:127.0.0.1:PORT").
+jobs_test::Child start_tcp_line(const std::string& link_b, const std::vector<std::string>& options,
+                                std::string* name) {
+    std::vector<std::string> args = {jobs_test::tool_path("linesim"), "--listen-a", "tcp:0",
+                                     "--link-b", link_b};
+    args.insert(args.end(), options.begin(), options.end());
+    jobs_test::Child line = jobs_test::spawn(args);
+    const std::string a = line.pid > 0 ? jobs_test::read_line(line.out, 5000) : "";
+    if (a.rfind("A tcp:", 0) != 0 || jobs_test::read_line(line.out, 5000).rfind("B ", 0) != 0) {
+        jobs_test::stop(&line);
+        return line;
+    }
+    *name = a.substr(2);
+    while (!name->empty() && (name->back() == '\n' || name->back() == '\r')) name->pop_back();
+    return line;
+}
+
 }  // namespace
 
 std::string make_run_directory(const std::string& parent, const std::string& name) {
@@ -97,16 +115,19 @@ int rig_start(Rig* rig, const std::string& dir, const LineOptions& options) {
     if (options.faults_after) {
         line_options.insert(line_options.end(), {"--faults-after", options.faults_after});
     }
-    rig->line = jobs_test::start_linesim(com1, far, line_options);
+    rig->line = options.tcp ? start_tcp_line(far, line_options, &rig->port_device)
+                            : jobs_test::start_linesim(com1, far, line_options);
     if (rig->line.pid <= 0) return -1;
     rig->bank_process = start_bank(rig->bank, far, options);
     if (rig->bank_process.pid <= 0) {
         rig_stop(rig);
         return -1;
     }
-    std::error_code ignored;
-    rig->port_device = std::filesystem::read_symlink(com1, ignored).string();
-    setenv("SANDROVA_COM1", com1.c_str(), 1);
+    if (!options.tcp) {
+        std::error_code ignored;
+        rig->port_device = std::filesystem::read_symlink(com1, ignored).string();
+    }
+    setenv("SANDROVA_COM1", options.tcp ? rig->port_device.c_str() : com1.c_str(), 1);
     customer_settings(options.hayes);
     return 0;
 }

@@ -28,6 +28,7 @@ struct LineOptions {
     uint64_t seed = 1;
     const char* faults_after = nullptr;  // linesim's --faults-after, when given
     bool hayes = false;                  // banksim's Hayes modem; else manual dialling (no modem)
+    bool tcp = false;  // COM1 is linesim's TCP end, as a modem server's port, not a pty
     std::vector<std::string> bank_options;  // more options of banksim
 };
 
@@ -35,7 +36,7 @@ struct Rig {
     std::string dir;          // the run directory, ending in "/"
     std::string home;         // the customer's home directory, ending in "/"
     std::string bank;         // the bank's data folder, ending in "/"
-    std::string port_device;  // the terminal behind COM1
+    std::string port_device;  // the terminal behind COM1, or its tcp: name
     jobs_test::Child bank_process;
     jobs_test::Child line;
 };

@@ -70,13 +70,14 @@ std::string bench_records_file(int records) {
 }
 
 void run_transfer(TransferKind kind, const std::string& dir, int records, long speed,
-                  int latency_ms, TransferFigures* out) {
+                  int latency_ms, TransferFigures* out, bool tcp) {
     *out = TransferFigures{};
     use_quiet_face();
     rig::LineOptions line;
     line.speed = speed;
     line.latency_ms = latency_ms;
     line.hayes = true;  // banksim's standard modem, which connects after 1 s
+    line.tcp = tcp;
     rig::Rig rig;
     if (rig::rig_start(&rig, dir, line) != 0) {
         std::snprintf(out->note, sizeof out->note, "banksim or linesim did not start");

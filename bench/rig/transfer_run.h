@@ -28,6 +28,6 @@ struct TransferFigures {
 std::string bench_records_file(int records);
 
 // Runs the transfer in the run directory `dir` (ending in "/") with the line at `speed`
-// and `latency_ms`; fills *out.
+// and `latency_ms`, the program's port a pty or (`tcp`) a TCP port of the line; fills *out.
 void run_transfer(TransferKind kind, const std::string& dir, int records, long speed,
-                  int latency_ms, TransferFigures* out);
+                  int latency_ms, TransferFigures* out, bool tcp = false);

@@ -187,7 +187,10 @@ TEST(BanksimOptions, RefusesWhatItCannotUse) {
         {{"d", "--reply-ms"}, "--reply-ms needs an argument"},
         {{"--dial-delay", "1s", "d"}, "--dial-delay: not a number of 0..3600000: 1s"},
         {{"--attempts", "0", "d"}, "--attempts must be at least 1"},
-        {{"--device", "/tmp/b", "--link", "/tmp/a", "d"}, "--device and --link exclude each other"},
+        {{"--device", "/tmp/b", "--link", "/tmp/a", "d"},
+         "--device, --link and --listen exclude each other"},
+        {{"--listen", "tcp:0", "--link", "/tmp/a", "d"},
+         "--device, --link and --listen exclude each other"},
     };
     for (const Case& c : cases) {
         BanksimOptions options;
