@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -48,19 +49,17 @@ int split_address(const std::string& text, std::string* host, std::string* port)
 std::string bound_address(int fd) {
     sockaddr_storage address{};
     socklen_t length = sizeof address;
-    char host[INET6_ADDRSTRLEN] = "?";
-    int port = 0;
     getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
-    if (address.ss_family == AF_INET6) {
-        const auto* a = reinterpret_cast<const sockaddr_in6*>(&address);
-        inet_ntop(AF_INET6, &a->sin6_addr, host, sizeof host);
-        port = ntohs(a->sin6_port);
-        return "[" + std::string(host) + "]:" + std::to_string(port);
-    }
-    const auto* a = reinterpret_cast<const sockaddr_in*>(&address);
-    inet_ntop(AF_INET, &a->sin_addr, host, sizeof host);
-    port = ntohs(a->sin_port);
-    return std::string(host) + ":" + std::to_string(port);
+    const bool v6 = address.ss_family == AF_INET6;
+    const auto* a4 = reinterpret_cast<const sockaddr_in*>(&address);
+    const auto* a6 = reinterpret_cast<const sockaddr_in6*>(&address);
+    char host[INET6_ADDRSTRLEN] = "?";
+    inet_ntop(address.ss_family, v6 ? static_cast<const void*>(&a6->sin6_addr) : &a4->sin_addr,
+              host, sizeof host);
+    char text[INET6_ADDRSTRLEN + 16];
+    std::snprintf(text, sizeof text, v6 ? "[%s]:%d" : "%s:%d", host,
+                  ntohs(v6 ? a6->sin6_port : a4->sin_port));
+    return text;
 }
 
 // One connection: the program's port.
