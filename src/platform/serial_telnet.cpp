@@ -1,8 +1,6 @@
 // The Telnet client's codec for the COM port option.
 #include "serial_telnet.h"
 
-#include "serial.h"
-
 namespace {
 
 constexpr size_t SUBNEGOTIATION_MAX = 64;
@@ -73,8 +71,6 @@ void take_subnegotiation(TelnetClient* t) {
 }
 
 }  // namespace
-
-TelnetClient::TelnetClient() : modem_lines(MODEM_CTS | MODEM_DSR) {}
 
 size_t telnet_client_take(TelnetClient* t, const uint8_t* raw, size_t n, uint8_t* out,
                           std::string* answer) {

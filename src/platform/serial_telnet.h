@@ -9,6 +9,8 @@
 #include <cstdint>
 #include <string>
 
+#include "serial.h"
+
 enum : uint8_t {
     TELNET_SE = 240,
     TELNET_SB = 250,
@@ -29,12 +31,11 @@ struct TelnetClient {
     bool after_cr = false;  // the last data byte was a CR (a NUL after it is padding)
     bool com_port = false;  // the server agreed to the COM port option
     bool com_port_refused = false;
-    bool binary_out = false;  // we send binary
-    bool binary_in = false;   // the server sends binary
-    bool suspended = false;   // the server asked us to hold our data
-    int modem_lines;          // MODEM_* bits as the server last told them
-    int line_errors = 0;      // the driver's error flags from NOTIFY-LINESTATE, gathered
-    TelnetClient();
+    bool binary_out = false;                  // we send binary
+    bool binary_in = false;                   // the server sends binary
+    bool suspended = false;                   // the server asked us to hold our data
+    int modem_lines = MODEM_CTS | MODEM_DSR;  // as the server last told them
+    int line_errors = 0;  // the driver's error flags from NOTIFY-LINESTATE, gathered
 };
 
 // Takes n bytes from the server: data bytes go to out (room for n) and their count is
