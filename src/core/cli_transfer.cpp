@@ -16,6 +16,7 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/private_file.h"
+#include "platform/serial.h"
 #include "platform/stop_signals.h"
 #include "state/line_trace.h"
 #include "state/messages.h"
@@ -137,6 +138,8 @@ int cli_run_transfer(const CliOptions& options) {
         return EXIT_USAGE;
     }
     if (options.command != CLI_MAIL) write_output_line(options.argument.c_str());
+    // A modem pool whose every device is held waits as long as the home directory would.
+    serial_wait_for_free_device(options.wait > 0 ? bios_now_us() + options.wait * 1000000LL : 0);
 
     // The last attempt's transfer tells how the command ended.
     Transfer transfer;

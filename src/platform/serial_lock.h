@@ -14,7 +14,8 @@ std::string serial_lock_path(const std::string& name);
 
 // Makes the lock file at path. 0 when made (or path is "": no lock directory, nothing to
 // take); -1 when a living process holds it (this one included, for a lock it made for
-// another port), with *holder set (held_by of lock_holder.h words it). Nothing is left behind on failure.
+// another port), with *holder set (held_by of lock_holder.h words it). Nothing is left behind on
+// failure.
 int serial_lock_take(const std::string& path, pid_t* holder);
 
 // Removes the lock file at path when this process made it; path becomes "".

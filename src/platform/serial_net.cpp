@@ -19,6 +19,7 @@
 #include <ctime>
 
 #include "bios.h"
+#include "lock_holder.h"
 #include "serial.h"
 #include "serial_lock.h"
 #include "stop_signals.h"
@@ -171,8 +172,7 @@ int net_port_open(int port, const char* device, size_t prefix_length, NetPort* p
     std::string lock_file = serial_lock_path("net_" + lowered + "_" + service);
     pid_t holder = 0;
     if (serial_lock_take(lock_file, &holder) != 0) {
-        serial_failure_text(failure, size, port, device, strerrordesc_np(EBUSY),
-                            serial_lock_held_by(holder));
+        serial_failure_text(failure, size, port, device, strerrordesc_np(EBUSY), held_by(holder));
         return SERIAL_BUSY;
     }
     const int fd = connect_host(host, service, &reason);

@@ -1,13 +1,15 @@
 """A modem pool: SANDROVA_COM1 lists two devices. With the first held by another program
 (its lock file names a living process), a send goes through the second, and the holder's
 lock stays as it was; with both held the transfer is refused with exit 14, naming each
-device and its holder. Skipped (exit 77) where no lock directory may be written."""
+device and its holder, or with --wait waits until one is free. Skipped (exit 77) where no lock directory may be written."""
 
 import os
 import shutil
 import subprocess
 import sys
 import tempfile
+import threading
+import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from banklib import PASSWORD, Bank, make_home, set_setting  # noqa: E402
@@ -69,6 +71,15 @@ def main():
             assert told in r.out + r.err, (r.out, r.err)
             assert "406 Uppkoppling meddelar: Kan ej initiera Kommunikationsport!" in r.err
             assert sorted(os.listdir(home)) == before
+
+            # With --wait it waits until a device is free: the bank's, a second later.
+            freed = threading.Timer(1.0, os.remove, [made.pop()])
+            freed.start()
+            start = time.monotonic()
+            r = run("mail", "--wait", "30")
+            freed.join()
+            assert r.status == 0, (r.status, r.out, r.err)
+            assert time.monotonic() - start >= 1.0
     finally:
         for path in made:
             os.remove(path)
