@@ -214,7 +214,7 @@ long rfc2217_write(int port, const uint8_t* bytes, size_t count) {
 
 std::string baudrate_value(long speed) {
     std::string value(4, '\0');
-    for (int i = 0; i < 4; ++i) value[i] = static_cast<char>(speed >> (24 - 8 * i) & 0xFF);
+    for (size_t i = 0; i < 4; ++i) value[i] = static_cast<char>(speed >> (24 - 8 * i) & 0xFF);
     return value;
 }
 
