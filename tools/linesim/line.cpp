@@ -59,6 +59,16 @@ int64_t line_next_arrival(const LineDirection& d) {
     return d.in_flight.empty() ? -1 : d.in_flight.front().arrives_ns;
 }
 
+int64_t line_run_due(const LineDirection& d, size_t max_run) {
+    if (d.in_flight.empty()) return -1;
+    size_t last = 0;
+    while (last + 1 < d.in_flight.size() && last + 1 < max_run &&
+           d.in_flight[last + 1].arrives_ns - d.in_flight[last].arrives_ns <= 2 * d.char_ns) {
+        ++last;
+    }
+    return d.in_flight[last].arrives_ns;
+}
+
 size_t line_backlog(const LineDirection& d, int64_t now_ns) {
     return d.line_free_ns > now_ns ? static_cast<size_t>((d.line_free_ns - now_ns) / d.char_ns) : 0;
 }

@@ -63,3 +63,8 @@ int64_t line_backlog_drops_to(const LineDirection& d, size_t count, int64_t now_
 
 // When the next byte arrives, or -1 when none is on its way.
 int64_t line_next_arrival(const LineDirection& d);
+
+// For a far end that takes the bytes in runs, as a modem server sends what its serial
+// port received: when the run now on its way has arrived whole, or -1 when no byte is on
+// its way. A run ends at a pause of more than two characters or after max_run bytes.
+int64_t line_run_due(const LineDirection& d, size_t max_run);

@@ -53,7 +53,10 @@ const char usage_text[] =
     "                      end A is a TCP port in place of a pty: the program connects\n"
     "                      to it as to a modem server (SANDROVA_COM1=tcp:HOST:PORT), one\n"
     "                      connection at a time; HOST is 127.0.0.1 unless given, port 0\n"
-    "                      takes a free one, and the first line says \"A tcp:HOST:PORT\"\n"
+    "                      takes a free one, and the first line says \"A tcp:HOST:PORT\";\n"
+    "                      it gets the line's bytes in runs, as a modem server sends\n"
+    "                      them: a run ends at a pause of more than two characters or\n"
+    "                      after 64 bytes\n"
     "  --help              show this text\n"
     "  --version           show the version\n"
     "\n"
@@ -90,6 +93,8 @@ struct End {
 // Characters a sender may hand over ahead of the line, as into a serial port's transmit
 // buffer; more wait in the pty until the line has room.
 constexpr size_t TRANSMIT_BUFFER = 256;
+// The longest run of the line's bytes that a TCP end gets in one piece.
+constexpr size_t TCP_RUN = 64;
 
 volatile sig_atomic_t stop_requested = 0;
 
@@ -338,10 +343,17 @@ void take_sent(End* from, LineDirection& d, FaultGate* gate) {
     }
 }
 
+// When the next bytes for the end are due: a TCP end gets them in runs.
+int64_t next_delivery(const LineDirection& d, const End& to) {
+    return to.listener >= 0 ? line_run_due(d, TCP_RUN) : line_next_arrival(d);
+}
+
 // Hands what has arrived to the far end, as far as it takes it; true when some is left
 // that it could not take yet.
 bool deliver(LineDirection& d, const End& to) {
     uint8_t buffer[4096];
+    const int64_t due = next_delivery(d, to);
+    if (due < 0 || due > now_ns()) return false;
     for (;;) {
         const size_t n = line_peek_arrived(d, now_ns(), buffer, sizeof buffer);
         if (n == 0) return false;
@@ -441,7 +453,7 @@ int main(int argc, char** argv) {
                       static_cast<short>((full ? 0 : POLLIN) | (blocked_end[i] ? POLLOUT : 0)), 0};
             const int64_t room_at = line_backlog_drops_to(*from[i], TRANSMIT_BUFFER - 1, now);
             if (full && (next < 0 || room_at < next)) next = room_at;
-            const int64_t arrival = line_next_arrival(*towards[i]);
+            const int64_t arrival = next_delivery(*towards[i], ends[i]);
             if (!blocked_end[i] && arrival >= 0 && (next < 0 || arrival < next)) next = arrival;
         }
         timespec wait{};
