@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
+
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -20,6 +22,7 @@
 #include "platform/bios.h"
 #include "platform/serial_lock.h"
 #include "platform/serial_net.h"
+#include "platform/stop_signals.h"
 
 namespace {
 
@@ -192,7 +195,8 @@ TEST_F(NetPortTest, ConnectFailuresNameHostPortAndReason) {
     }
 }
 
-// A modem server that takes no more connections: the connect gives up at its limit.
+// A modem server that takes no more connections: the connect gives up at its limit, or
+// at once for a stop signal.
 TEST_F(NetPortTest, ConnectGivesUpAtItsLimit) {
     Listener server(false, 0);
     ASSERT_GE(server.fd, 0);
@@ -216,6 +220,16 @@ TEST_F(NetPortTest, ConnectGivesUpAtItsLimit) {
         std::string(serial_port_failure(PORT)).find("Connection timed out (no answer within 1 s)"),
         std::string::npos)
         << serial_port_failure(PORT);
+    // A stop signal ends the connect at once, whatever its limit.
+    serial_net_set_connect_limit(NET_CONNECT_LIMIT_US);
+    ASSERT_EQ(stop_signals_install(false), 0);
+    raise(SIGTERM);
+    const int64_t stopped = net_monotonic_us();
+    EXPECT_EQ(open_as(name_of("tcp", server.port)), 4);
+    EXPECT_LT(net_monotonic_us() - stopped, 500000);
+    EXPECT_NE(std::string(serial_port_failure(PORT)).find("(stopped)"), std::string::npos)
+        << serial_port_failure(PORT);
+    stop_signal_forget();
     for (int f : fillers) close(f);
 }
 
