@@ -230,6 +230,8 @@ TEST_F(NetPortTest, ConnectGivesUpAtItsLimit) {
     EXPECT_NE(std::string(serial_port_failure(PORT)).find("(stopped)"), std::string::npos)
         << serial_port_failure(PORT);
     stop_signal_forget();
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGHUP, SIG_DFL);
     for (int f : fillers) close(f);
 }
 
