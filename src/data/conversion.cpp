@@ -7,6 +7,7 @@
 
 #include "config/config_text.h"
 #include "platform/dos.h"
+#include "state/face.h"
 
 namespace {
 
@@ -75,10 +76,11 @@ int translate(char* buffer, int count, const Conversion& conversion) {
 
 // Copies `in` to `out` through the table, one byte for each byte: line ends and Ctrl-Z
 // are data like any other byte, so the output holds exactly the records of the input.
-// 0, -1 (write) or -2 (read).
+// 0, -1 (write), -2 (read) or CONVERSION_STOPPED.
 int copy_translated(DosFile* in, DosFile* out, const Conversion& conversion) {
     char chunk[COPY_CHUNK];
     for (;;) {
+        if (cancel_requested() != 0) return CONVERSION_STOPPED;
         const std::size_t count = dos_fread(chunk, sizeof chunk, in);
         if (dos_ferror(in)) return -2;
         if (count == 0) return 0;

@@ -21,7 +21,10 @@ int from_7bit_bytes(char* buffer, int count);
 // Returns 0; -1 when writing the output failed, -2 when reading the source failed (the
 // source is untouched after either); -3 when the source or the output cannot be opened;
 // -5 when deleting the source or renaming the output failed (the converted data then stay
-// in the output, konvfil.tmp for an in-place conversion).
+// in the output, konvfil.tmp for an in-place conversion); CONVERSION_STOPPED when the
+// cancel key or a stop signal came (looked at before every piece read; the source is
+// untouched).
+constexpr int CONVERSION_STOPPED = -7;
 int convert_to_7bit(const char* source, const char* destination);
 int convert_from_7bit(const char* source, const char* destination);
 

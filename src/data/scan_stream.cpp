@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "conversion.h"
+#include "state/face.h"
 
 namespace {
 
@@ -12,6 +13,10 @@ namespace {
 bool refill(ScanInput* in) {
     in->next = 0;
     in->end = 0;
+    if (cancel_requested() != 0) {
+        in->stopped = true;
+        return false;
+    }
     Utf8Reading& utf8 = in->utf8;
     if (!utf8.on) {
         in->end = dos_fread(in->buffer, sizeof in->buffer, in->file);
@@ -33,8 +38,10 @@ bool refill(ScanInput* in) {
 int scan_open_source(ScanInput* in, const char* path) {
     DosFile* check = dos_fopen(path, "rb");
     if (!check) return -1;
-    in->utf8.on = utf8_file_check(check, in->buffer, sizeof in->buffer);
+    const int utf8 = utf8_file_check(check, in->buffer, sizeof in->buffer);
     dos_fclose(check);
+    if (utf8 == SCAN_STOPPED) return SCAN_STOPPED;
+    in->utf8.on = utf8 == 1;
     in->file = dos_fopen(path, "rb");
     return in->file ? 0 : -1;
 }

@@ -47,6 +47,7 @@ struct ScanInput {
     std::size_t end = 0;   // the end of the bytes read
     Utf8Reading utf8;
     LineCheck lines;
+    bool stopped = false;  // the cancel key or a stop signal ended the reading early
 };
 
 struct ScanOutput {
@@ -58,11 +59,15 @@ struct ScanOutput {
 
 // Opens `path` for the scan. When the file is valid UTF-8 and holds at least one
 // multi-byte sequence, it is read decoded (in->utf8.on); any other file is read as it
-// stands. The file itself is never changed. 0, or -1 when it cannot be opened.
+// stands. The file itself is never changed. 0, -1 when it cannot be opened, or
+// SCAN_STOPPED when the cancel key or a stop signal came during the UTF-8 check (the
+// file is then closed).
+constexpr int SCAN_STOPPED = -2;
 int scan_open_source(ScanInput* in, const char* path);
 
 // Reads up to n bytes into bytes; returns how many came (fewer only at the end of the
-// file, when it cannot be read further, or where decoding stopped).
+// file, when it cannot be read further, where decoding stopped, or when the cancel key
+// or a stop signal came: in->stopped; they are looked at before every piece read).
 std::size_t scan_read_on(ScanInput* in, unsigned char* bytes, std::size_t n);
 inline std::size_t scan_read(ScanInput* in, unsigned char* bytes, std::size_t n) {
     if (in->end - in->next < n) return scan_read_on(in, bytes, n);  // the buffer runs out
@@ -77,10 +82,11 @@ inline std::size_t scan_read(ScanInput* in, unsigned char* bytes, std::size_t n)
 std::size_t utf8_decode_piece(Utf8Reading* reading, unsigned char* buffer, std::size_t n,
                               bool at_end);
 
-// True when the file is valid UTF-8 with at least one multi-byte sequence. Reads it
+// 1 when the file is valid UTF-8 with at least one multi-byte sequence, else 0. Reads it
 // through `work` (size bytes, at least 4) up to its end or its first byte that UTF-8 does
-// not allow there.
-bool utf8_file_check(DosFile* file, unsigned char* work, std::size_t size);
+// not allow there; SCAN_STOPPED when the cancel key or a stop signal came first (they are
+// looked at before every read).
+int utf8_file_check(DosFile* file, unsigned char* work, std::size_t size);
 
 // Follows the line lengths of the next n bytes of the source.
 void line_check_piece(LineCheck* check, const unsigned char* bytes, std::size_t n);

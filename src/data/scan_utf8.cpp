@@ -6,6 +6,7 @@
 
 #include "platform/cp437.h"
 #include "scan_stream.h"
+#include "state/face.h"
 
 namespace {
 
@@ -27,21 +28,22 @@ long decode(const unsigned char* bytes, std::size_t n, std::size_t i, std::size_
 
 }  // namespace
 
-bool utf8_file_check(DosFile* file, unsigned char* work, std::size_t size) {
+int utf8_file_check(DosFile* file, unsigned char* work, std::size_t size) {
     bool multi_byte = false;
     std::size_t carried = 0;
     for (;;) {
+        if (cancel_requested() != 0) return SCAN_STOPPED;
         const std::size_t got = dos_fread(work + carried, size - carried, file);
         const std::size_t n = carried + got;
-        if (got == 0) return carried == 0 && multi_byte;  // a sequence cut by the end
+        if (got == 0) return carried == 0 && multi_byte ? 1 : 0;  // a sequence cut by the end
         std::size_t i = 0;
         for (;;) {
             i = skip_ascii(work, i, n);
             if (i == n) break;
             std::size_t length = cp437::utf8_length(work[i]);
-            if (length == 0) return false;
+            if (length == 0) return 0;
             if (i + length > n) break;  // completed by the next read
-            if (decode(work, n, i, &length) < 0) return false;
+            if (decode(work, n, i, &length) < 0) return 0;
             multi_byte = true;
             i += length;
         }

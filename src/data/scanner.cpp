@@ -5,11 +5,13 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string>
 #include <utility>
 
 #include "config/config_text.h"
 #include "config/procinfo.h"
 #include "platform/cp437.h"
+#include "platform/dos.h"
 #include "scanner_state.h"
 #include "state/messages.h"
 #include "state/progress.h"
@@ -52,6 +54,32 @@ void report_line_lengths(const ScanFiles& files) {
     std::snprintf(text, sizeof text, "Varning! Rad %ld har %ld tecken, postlängden är %ld."_cp,
                   check.wrong_line, check.wrong_length, check.expected);
     transfer_warn(*files.transfer, text);
+}
+
+// A data file that is no regular file is refused before it is opened, named: a FIFO would
+// block the open and a device could be read without end.
+struct SpecialFile {
+    DosFileKind kind;
+    const char* what;
+};
+constexpr SpecialFile SPECIAL_FILES[] = {
+    {DOS_FILE_DIRECTORY, "a directory"},
+    {DOS_FILE_FIFO, "a FIFO"},
+    {DOS_FILE_DEVICE, "a device"},
+    {DOS_FILE_SOCKET, "a socket"},
+};
+
+// 0 for a regular file or none; -1 after naming the file and what it is.
+int refuse_special_file(const char* source) {
+    const DosFileKind kind = dos_file_kind(source);
+    for (const SpecialFile& special : SPECIAL_FILES) {
+        if (special.kind != kind) continue;
+        std::string name = source;
+        name.erase(name.find_last_not_of(' ') + 1);
+        write_explanation_line((name + ": not a regular file but " + special.what).c_str());
+        return -1;
+    }
+    return 0;
 }
 
 // Ends a failed scan: stores the code, closes the seal module and both files, removes the
@@ -260,9 +288,11 @@ int scan_file(ScanState& scan, Transfer& transfer, const char* source, const cha
     if (record_length < 1 || record_length > SCAN_RECORD_MAX)
         return fail(&scan, &files, ERROR_PROCESSING_INFO);
 
-    const bool opened = scan_open_source(&files.source, source) == 0;
-    files.destination.file = opened ? dos_fopen(destination, "w+b") : nullptr;
-    if (opened && !files.destination.file) report_file_problem(destination, errno);
+    if (refuse_special_file(source) != 0) return fail(&scan, &files, ERROR_OPEN_FILE);
+    const int opened = scan_open_source(&files.source, source);
+    if (opened == SCAN_STOPPED) return fail(&scan, &files, ERROR_TRANSFER_CANCELLED);
+    files.destination.file = opened == 0 ? dos_fopen(destination, "w+b") : nullptr;
+    if (opened == 0 && !files.destination.file) report_file_problem(destination, errno);
     if (!files.destination.file) return fail(&scan, &files, ERROR_OPEN_FILE);
     if (files.source.utf8.on) write_output_line(UTF8_NOTICE);
     // Records with line ends: the lines should have the record length.
@@ -277,6 +307,7 @@ int scan_file(ScanState& scan, Transfer& transfer, const char* source, const cha
 
     const SealParameters& params = processing_info.sealParameters;
     if (scan_records(&scan, &files, params) != 0) return -1;
+    if (files.source.stopped) return fail(&scan, &files, ERROR_TRANSFER_CANCELLED);
     if (files.source.utf8.failed) return refuse_character(&scan, &files);
     line_check_finish(&files.source.lines);
     if (sent_record_count == 0) return fail(&scan, &files, ERROR_READ_DATA);

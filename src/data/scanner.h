@@ -26,10 +26,11 @@ constexpr int SCAN_WINDOW_SIZE = 272;
 // The seal placed goes to transfer.scan once the scan has succeeded.
 // Returns 0, or -1 with error_code: 101 (record length outside 1..255; nothing read),
 // 102 (no record, or a UTF-8 character that code page 437 lacks: its line and code point
-// go to the output window), 103 (write failed), 104 (a file cannot be opened), 105
-// (records out of phase), 115/116/117 (the seal module does not open, close or take a
-// field). After a failure both files are closed, the seal module is closed and
-// remove_temp_files has run.
+// go to the output window), 103 (write failed), 104 (a file cannot be opened, or the data file is
+// no regular file: named in the output window), 105 (records out of phase), 106 (the cancel key or
+// a stop signal came; they are looked at before every piece of the file is read), 115/116/117 (the
+// seal module does not open, close or take a field). After a failure both files are closed, the
+// seal module is closed and remove_temp_files has run.
 int scan_outgoing_file(Transfer& transfer, const char* source, const char* destination,
                        int record_length);
 

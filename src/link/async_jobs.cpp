@@ -160,6 +160,7 @@ static int keep_fetched_file(AsyncJob& job) {
     }
     const char* received = job.received.c_str();
     const int converted = convert_from_7bit(received, received);
+    if (converted == CONVERSION_STOPPED) return not_saved(job, ERROR_TRANSFER_CANCELLED);
     if (converted != 0) return not_saved(job, disk_error_code(converted));
     if (place_fetched_file(received, job.transfer_file_name, &job.fetch) != 0) {
         return job_fail(ERROR_WRITE_DATA);

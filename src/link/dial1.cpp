@@ -325,7 +325,8 @@ int wait_modem_reply(int polls, int port) {
 
 int release_line(DialState& dial, const char* port_text) {
     const int port = port_number(port_text);
-    if (port == 0) return 0;
+    // A port the failed dial has closed already has no modem to hang up.
+    if (port == 0 || port_buffers(port) == nullptr) return 0;
     const bool modem = dial.modem != MANUAL;
     modem_attend(modem ? &dial.watch : nullptr);
     for (int check = 0; check < 10; ++check) {

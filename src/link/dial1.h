@@ -75,9 +75,9 @@ int wait_modem_reply(int polls, int port);
 
 // Waits until the port's rings have stopped changing (at most ten checks 9 ticks apart;
 // with a modem whose answers end the waits 2 ticks apart, and not at all while both rings
-// are empty), hangs the modem up unless the type is manual, and closes the port. Failures are
-// ignored: it is run at the end of every transfer, also when nothing was opened.
-// Returns 0.
+// are empty), hangs the modem up unless the type is manual, and closes the port; a port
+// that is not open (nothing was opened, or the dial closed it) is left at once. Failures
+// are ignored: it is run at the end of every transfer. Returns 0.
 int release_line(DialState& dial, const char* port_text);
 
 // Empties both rings, drops DTR while carrier is on, and when carrier stays, escapes to

@@ -180,7 +180,7 @@ constexpr int MODEM_REPLY_CANCELLED = 272;
 // answers to each command sent with modem_cmd_send, so that a wait for the answer can end
 // as soon as the answer is there, and a cancel ends the wait. With the environment
 // variable SANDROVA_FIXED_MODEM_WAITS=1 the waits keep their written length (for a modem
-// that needs them) and are not cancelled.
+// that needs them); the cancel ends them all the same.
 
 // What the listener follows of the modem's answer to the command sent last. The dialler's
 // record of a transfer holds it and lends it to the port layer with modem_attend for as
@@ -213,8 +213,9 @@ constexpr int64_t MODEM_QUIET_US = 100000;
 // Waits up to `ticks` timer ticks for the answer to the command sent last. Attentive
 // (and without fixed waits): ends as soon as its final result has arrived whole and the
 // line has been quiet for MODEM_QUIET_US, and asks the cancel key between slices of at
-// most WAIT_SLICE_TICKS. Otherwise it is wait_ticks. Returns 0, or -1 when the cancel key
-// ended the wait. Takes no byte from the ring.
+// most WAIT_SLICE_TICKS. Otherwise it waits its full length, asking the cancel key about
+// every 0.1 s. Returns 0, or -1 when the cancel key ended the wait. Takes no byte
+// from the ring.
 int modem_wait_reply(int ticks);
 
 // True while the waits end with the modem's answers (attentive, without fixed waits).

@@ -12,6 +12,9 @@
 namespace {
 
 constexpr int LINE_MAX = MODEM_WATCH_LINE_MAX;
+// A written wait asks the cancel this often (about 0.1 s), so that the clean-up after it
+// still ends within a second.
+constexpr int FIXED_WAIT_SLICE_TICKS = 2;
 constexpr int PEEK_MAX = 256;
 
 // The verbal result codes that end a command; CONNECT is followed by its speed.
@@ -108,14 +111,26 @@ void reply_watch_discarded(int port) {
 
 namespace {
 
+// A wait of its written length, in slices of FIXED_WAIT_SLICE_TICKS between which the
+// cancel key is asked when `heed_cancel`, as the waits for the modem's answer ask it. 0,
+// or -1 on the cancel.
+int wait_full_length(int ticks, bool heed_cancel) {
+    const long wanted = static_cast<uint16_t>(ticks);
+    const long start = port_ticks();
+    for (long elapsed; (elapsed = ticks_since(start)) < wanted;) {
+        wait_ticks(static_cast<int>(std::min<long>(wanted - elapsed, FIXED_WAIT_SLICE_TICKS)));
+        if (heed_cancel && cancel_requested() != 0) return -1;
+    }
+    return 0;
+}
+
 // The wait of modem_wait_reply and modem_wait_final: ends once the final result has come and
 // the line has been quiet for `quiet_us`; asks the cancel key between slices when
 // `heed_cancel`.
 int wait_for_answer(int ticks, int64_t quiet_us, bool heed_cancel) {
     ModemWatch* listener = attended_watch();
     if (!listener || !listener->listening || listener->port == 0) {
-        wait_ticks(ticks);
-        return 0;
+        return wait_full_length(ticks, heed_cancel);
     }
     ModemWatch& watch = *listener;
     const long wanted = static_cast<uint16_t>(ticks);

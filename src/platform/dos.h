@@ -50,6 +50,18 @@ int dos_resolve_path(const char* path, std::string* out);
 // True when a regular file or directory exists at path (case-insensitive).
 bool dos_exists(const char* path);
 
+// What the file at path (case-insensitive, links followed) is. Looks without opening it,
+// so that a FIFO does not block.
+enum DosFileKind {
+    DOS_FILE_MISSING,  // nothing there (or it cannot be looked at)
+    DOS_FILE_REGULAR,
+    DOS_FILE_DIRECTORY,
+    DOS_FILE_FIFO,
+    DOS_FILE_DEVICE,  // a character or block device
+    DOS_FILE_SOCKET,
+};
+DosFileKind dos_file_kind(const char* path);
+
 // --- Directory search ------------------------------------------------------------------------
 
 // Attribute masks of a search. Normal files are regular files that are not hidden (their

@@ -3,6 +3,8 @@
 #include "dos_batch.h"
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -18,6 +20,7 @@
 #include <vector>
 
 #include "dos.h"
+#include "stop_signals.h"
 
 namespace {
 
@@ -143,10 +146,85 @@ void close_redirections(const Redirection& files) {
     if (files.output >= 0) close(files.output);
 }
 
+// A program ended by a stop signal of ours: run_program's result.
+constexpr int STOPPED = -2;
+
+// How long a program told to stop (SIGTERM to its process group) has before it is killed.
+constexpr int STOP_GRACE_MS = 5000;
+constexpr int WAIT_SLICE_MS = 100;
+
+// Gives the terminal's foreground to the process group `group` when we hold it, so that
+// the program reads the terminal and gets its interrupt and quit keys; returns the group
+// to give it back to, or 0 when it was not ours to give.
+pid_t hand_terminal(pid_t group) {
+    if (!isatty(STDIN_FILENO) || tcgetpgrp(STDIN_FILENO) != getpgrp()) return 0;
+    // A process group in the background that sets the foreground gets SIGTTOU.
+    sigset_t ttou;
+    sigset_t old;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &ttou, &old);
+    const pid_t own = getpgrp();
+    const bool given = tcsetpgrp(STDIN_FILENO, group) == 0;
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+    return given ? own : 0;
+}
+
+void take_terminal_back(pid_t own) {
+    if (own == 0) return;
+    sigset_t ttou;
+    sigset_t old;
+    sigemptyset(&ttou);
+    sigaddset(&ttou, SIGTTOU);
+    sigprocmask(SIG_BLOCK, &ttou, &old);
+    tcsetpgrp(STDIN_FILENO, own);
+    sigprocmask(SIG_SETMASK, &old, nullptr);
+}
+
+// Reaps the ended processes of the group `group` that are ours (the program's own
+// children come to us once the program has ended: we are their subreaper while it runs);
+// true once no process of the group is left.
+bool group_gone(pid_t group) {
+    while (waitpid(-group, nullptr, WNOHANG) > 0) {
+    }
+    return kill(-group, 0) != 0 && errno == ESRCH;
+}
+
+// Waits for `child`, the leader of its own process group, into *wait_status. A stop signal
+// of ours tells the group to stop (SIGTERM), and what is left of it after STOP_GRACE_MS is
+// killed. Returns the child's pid, STOPPED when a stop signal ended it, or -1 with errno.
+pid_t wait_heeding_stops(pid_t child, int* wait_status) {
+    bool reaped = false;
+    long stopping_ms = -1;  // time since the group was told to stop; -1 while it was not
+    for (;;) {
+        if (!reaped) {
+            const pid_t waited = waitpid(child, wait_status, WNOHANG);
+            if (waited < 0 && errno != EINTR) return -1;
+            reaped = waited == child;
+        }
+        if (stopping_ms < 0 && stop_signal_received() != 0) {
+            kill(-child, SIGTERM);
+            stopping_ms = 0;
+        }
+        if (stopping_ms < 0 && reaped) return child;
+        // A process that even SIGKILL leaves (one stuck in the kernel) is given up on.
+        if (stopping_ms >= 0 && reaped &&
+            (group_gone(child) || stopping_ms >= STOP_GRACE_MS + STOP_GRACE_MS / 5)) {
+            return STOPPED;
+        }
+        if (stopping_ms >= STOP_GRACE_MS) kill(-child, SIGKILL);
+        // Sleeps; a signal ends the sleep early.
+        poll(nullptr, 0, WAIT_SLICE_MS);
+        if (stopping_ms >= 0) stopping_ms += WAIT_SLICE_MS;
+    }
+}
+
 // Starts `program` with `words` as its arguments in `directory` (or where we are, for
-// ""), with its input and output redirected, and waits for it. The terminal's interrupt
-// and quit keys are the program's while it runs. Returns its exit status, 128 + the
-// signal that ended it, or -1 when it cannot be started.
+// ""), with its input and output redirected, in a process group of its own, and waits for
+// it. The terminal and its interrupt and quit keys are the program's while it runs. A stop
+// signal of ours (stop_signals.h) ends the program and everything it started: SIGTERM to
+// its process group, SIGKILL STOP_GRACE_MS later. Returns its exit status, 128 + the
+// signal that ended it, STOPPED, or -1 when it cannot be started.
 int run_program(const std::string& program, const std::vector<std::string>& words,
                 const std::string& directory, const Redirection& files) {
     std::vector<char*> argv;
@@ -161,12 +239,18 @@ int run_program(const std::string& program, const std::vector<std::string>& word
     sigemptyset(&ignore.sa_mask);
     struct sigaction old_interrupt {};
     struct sigaction old_quit {};
-    sigaction(SIGINT, &ignore, &old_interrupt);
+    // Keys at the terminal reach only the program; SIGINT sent to us stays a stop signal
+    // where one is caught.
+    sigaction(SIGINT, nullptr, &old_interrupt);
+    if (old_interrupt.sa_handler == SIG_DFL) sigaction(SIGINT, &ignore, nullptr);
     sigaction(SIGQUIT, &ignore, &old_quit);
     std::fflush(nullptr);
 
+    // What the program starts and leaves behind becomes ours to reap and to stop.
+    prctl(PR_SET_CHILD_SUBREAPER, 1);
     const pid_t child = fork();
     if (child == 0) {
+        setpgid(0, 0);
         sigaction(SIGINT, &old_interrupt, nullptr);
         sigaction(SIGQUIT, &old_quit, nullptr);
         // None of our own files goes with the program.
@@ -188,16 +272,20 @@ int run_program(const std::string& program, const std::vector<std::string>& word
     close(report[1]);
     int status = -1;
     if (child > 0) {
+        setpgid(child, child);  // as the child does, whichever comes first
+        const pid_t own = hand_terminal(child);
         int failure = 0;
         ssize_t got;
         do got = read(report[0], &failure, sizeof failure);
-        while (got < 0 && errno == EINTR);
+        while (got < 0 && errno == EINTR && stop_signal_received() == 0);
         int wait_status = 0;
-        pid_t waited;
-        do waited = waitpid(child, &wait_status, 0);
-        while (waited < 0 && errno == EINTR);
+        const pid_t waited = wait_heeding_stops(child, &wait_status);
+        group_gone(child);
+        take_terminal_back(own);
         if (got == static_cast<ssize_t>(sizeof failure)) {
             errno = failure;
+        } else if (waited == STOPPED) {
+            status = STOPPED;
         } else if (waited == child && WIFEXITED(wait_status)) {
             status = WEXITSTATUS(wait_status);
         } else if (waited == child && WIFSIGNALED(wait_status)) {
@@ -205,6 +293,7 @@ int run_program(const std::string& program, const std::vector<std::string>& word
         }
     }
     close(report[0]);
+    prctl(PR_SET_CHILD_SUBREAPER, 0);
     sigaction(SIGINT, &old_interrupt, nullptr);
     sigaction(SIGQUIT, &old_quit, nullptr);
     return status;
@@ -233,6 +322,12 @@ void fail_line(Interpreter* run, DosBatchFaultKind kind, const std::string& name
                const char* shown) {
     std::printf("%s\n", shown);
     batch_fault = DosBatchFault{kind, name, error};
+    run->status = -1;
+}
+
+// A stop signal ended the batch: no later line runs.
+void stopped(Interpreter* run) {
+    batch_fault = DosBatchFault{DOS_BATCH_STOPPED, "", 0};
     run->status = -1;
 }
 
@@ -277,6 +372,7 @@ void run_program_line(Interpreter* run, const std::string& line) {
     }
     run->status = run_program(program, parsed.words, run->directory, files);
     if (run->status == -1) batch_fault = DosBatchFault{DOS_BATCH_NOT_STARTED, program, errno};
+    if (run->status == STOPPED) stopped(run);
     close_redirections(files);
 }
 
@@ -315,7 +411,11 @@ int run_built_in(const char* path) {
     }
     if (!line.empty()) lines.push_back(line);
     dos_fclose(batch);
-    for (const std::string& each : lines) carry_out(&run, each);
+    for (const std::string& each : lines) {
+        if (stop_signal_received() != 0) stopped(&run);
+        if (batch_fault.kind == DOS_BATCH_STOPPED) break;
+        carry_out(&run, each);
+    }
     std::fflush(stdout);
     return run.status;
 }
@@ -326,7 +426,10 @@ int dos_run_batch(const char* path) {
     batch_fault = DosBatchFault{};
     const char* interpreter = dos_getenv("COMSPEC");
     if (!interpreter || !*interpreter) return run_built_in(path);
-    return run_program(interpreter, {interpreter, "/C", path}, "", Redirection{});
+    const int status = run_program(interpreter, {interpreter, "/C", path}, "", Redirection{});
+    if (status != STOPPED) return status;
+    batch_fault = DosBatchFault{DOS_BATCH_STOPPED, interpreter, 0};
+    return -1;
 }
 
 const DosBatchFault& dos_batch_fault() {

@@ -26,7 +26,11 @@
 // 128 + the signal number for a program ended by a signal, or -1 when the program of a
 // program line cannot be found or started, or its redirections cannot be opened.
 // Returns -1 as well when the batch file cannot be read or the interpreter not started.
-// Signals from the terminal's interrupt keys reach only the started program.
+// Every program runs in a process group of its own, with the terminal's foreground when
+// the program has it: signals from the terminal's interrupt keys reach only the started
+// program. A stop signal (stop_signals.h: SIGHUP, SIGTERM, and SIGINT where caught) ends
+// the program and whatever it started (SIGTERM to its group, SIGKILL 5 s later) and the
+// batch: -1 with the fault DOS_BATCH_STOPPED.
 // dos_batch_fault tells what stopped a program line of the built-in interpreter.
 int dos_run_batch(const char* path);
 
@@ -38,6 +42,7 @@ enum DosBatchFaultKind {
     DOS_BATCH_NOT_STARTED,   // its program was found but could not be started (name: the
                              // program's path, error: errno)
     DOS_BATCH_NO_FILE,       // a file of its redirections could not be opened (name: it)
+    DOS_BATCH_STOPPED,       // a stop signal ended the batch (name: "" or the interpreter)
 };
 
 struct DosBatchFault {

@@ -97,6 +97,19 @@ bool dos_exists(const char* path) {
     return dos_resolve_path(path, &resolved) == 0;
 }
 
+DosFileKind dos_file_kind(const char* path) {
+    std::string resolved;
+    struct stat info {};
+    if (dos_resolve_path(path, &resolved) != 0 || stat(resolved.c_str(), &info) != 0) {
+        return DOS_FILE_MISSING;
+    }
+    if (S_ISREG(info.st_mode)) return DOS_FILE_REGULAR;
+    if (S_ISDIR(info.st_mode)) return DOS_FILE_DIRECTORY;
+    if (S_ISFIFO(info.st_mode)) return DOS_FILE_FIFO;
+    if (S_ISSOCK(info.st_mode)) return DOS_FILE_SOCKET;
+    return DOS_FILE_DEVICE;
+}
+
 static bool match_from(const char* pattern, const char* name) {
     for (; *pattern; ++pattern, ++name) {
         if (*pattern == '*') {

@@ -184,6 +184,7 @@ constexpr int PROGRAM_STATUS_MAX = static_cast<int>(std::size(PROGRAM_STATUS_ERR
 ErrorCode status_error(int status) {
     if (status < 0) {
         const DosBatchFault& fault = dos_batch_fault();
+        if (fault.kind == DOS_BATCH_STOPPED) return ERROR_TRANSFER_CANCELLED;
         for (const BatchFaultReport& report : BATCH_FAULT_REPORTS) {
             if (report.kind != fault.kind) continue;
             write_explanation_line((report.text + fault.name).c_str());

@@ -4,11 +4,14 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <string>
 
 #include "platform/dos.h"
 #include "platform/dos_batch.h"
+#include "platform/stop_signals.h"
 #include "scratch_dir.h"
 
 namespace {
@@ -124,6 +127,37 @@ TEST_F(BatchRunner, NothingStartedGivesANegativeStatusAndTellsWhy) {
 TEST_F(BatchRunner, ProgramEndedByASignalGivesAStatusAbove11) {
     install("Program/killed", "#!/bin/sh\nkill -9 $$\n");
     EXPECT_EQ(run("killed"), 128 + 9);
+}
+
+// A stop signal of ours ends the running program and what it started: SIGTERM to its
+// process group, SIGKILL five seconds later to what ignored it; no later line of the batch
+// runs. The program here sends the stop signal itself, once its helper runs.
+TEST_F(BatchRunner, AStopSignalEndsTheProgramAndItsHelpersAndTheBatch) {
+    ASSERT_EQ(stop_signals_install(false), 0);
+    const struct {
+        const char* name;
+        const char* script;
+        bool grace_used;
+    } cases[] = {
+        {"obeying", "#!/bin/sh\nsleep 30 &\necho $! > helper\nkill -TERM $PPID\nwait\n", false},
+        {"stubborn",
+         "#!/bin/sh\ntrap '' TERM\nsleep 30 &\necho $! > helper\nkill -TERM $PPID\nwait\n", true},
+    };
+    for (const auto& c : cases) {
+        stop_signal_forget();
+        install(std::string("Program/") + c.name, c.script);
+        const auto started = std::chrono::steady_clock::now();
+        EXPECT_EQ(run(std::string(c.name) + "\r\nfake3780"), -1) << c.name;
+        const auto took = std::chrono::steady_clock::now() - started;
+        EXPECT_EQ(dos_batch_fault().kind, DOS_BATCH_STOPPED) << c.name;
+        EXPECT_EQ(took >= std::chrono::seconds(5), c.grace_used) << c.name;
+        const pid_t helper = std::stoi(dir_.read("Program/helper"));
+        EXPECT_EQ(kill(helper, 0), -1) << c.name;  // ended and reaped
+        EXPECT_FALSE(dir_.exists("Program/ran_in")) << c.name;
+    }
+    stop_signal_forget();
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGHUP, SIG_DFL);
 }
 
 TEST_F(BatchRunner, NoProgramRunsAfterADirectoryThatDoesNotExist) {

@@ -5,11 +5,13 @@
 #include <iconv.h>
 #include <sys/resource.h>
 
+#include <csignal>
 #include <string>
 
 #include "data_test_support.h"
 #include "platform/cp437.h"
 #include "platform/dos.h"
+#include "platform/stop_signals.h"
 
 namespace {
 
@@ -150,6 +152,16 @@ TEST_F(ConversionFiles, FailuresLeaveTheSource) {
     setrlimit(RLIMIT_FSIZE, &saved);
     dos_restore_fail_handler();
     EXPECT_EQ(result, -1);
+    EXPECT_EQ(read_file("big.dat"), big);
+
+    // A stop signal is looked at before every piece read.
+    ASSERT_EQ(stop_signals_install(false), 0);
+    std::raise(SIGTERM);
+    EXPECT_EQ(convert_from_7bit(path("big.dat").c_str(), path("big.dat").c_str()),
+              CONVERSION_STOPPED);
+    stop_signal_forget();
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGHUP, SIG_DFL);
     EXPECT_EQ(read_file("big.dat"), big);
 }
 

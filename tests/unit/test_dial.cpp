@@ -287,13 +287,32 @@ TEST_F(Dial, PortFailuresAndSettingsOutsideTheOfferedValues) {
     EXPECT_EQ(scripted_serial_written(COM1), "");
 }
 
+// Keys typed once `command` has gone to the modem.
+void type_after(FakeModem* modem, const char* command, std::vector<int> keys) {
+    scripted_serial_on_write([=](int, const std::string& piece) {
+        modem->heard(piece);
+        if (piece != command) return;
+        for (const int key : keys) headless_push_key(key);
+    });
+}
+
 TEST_F(Dial, EscDuringTheWaitCancelsAtTheNextPoll) {
-    headless_push_key('x');
-    headless_push_key(INPUT_ESC);
+    type_after(&modem, "D5551234", {'x', INPUT_ESC});
     EXPECT_EQ(dial(), DIAL_CANCELLED);
-    EXPECT_EQ(written_at("E1") - written_at("D5551234"), 10);
+    EXPECT_LE(written_at("E1") - written_at("D5551234"), WAIT_SLICE_TICKS);
     EXPECT_FALSE(scripted_serial_is_open(COM1));
     EXPECT_FALSE(screen_input_pending());
+}
+
+// The written waits of the modem's commands heed the cancel as the waits for its answers
+// do: Esc in the reset's wait of 80 ticks ends the dial within one slice, not after it.
+TEST_F(Dial, EscDuringAFixedCommandWaitEndsTheDialWithinASlice) {
+    type_after(&modem, "Z", {INPUT_ESC});
+    EXPECT_EQ(dial(), DIAL_CANCELLED);
+    EXPECT_EQ(written_at("D5551234"), -1);
+    EXPECT_EQ(written_at("E0 V1 L1"), -1);
+    EXPECT_LE(written_at("E1") - written_at("Z"), WAIT_SLICE_TICKS);
+    EXPECT_FALSE(scripted_serial_is_open(COM1));
 }
 
 TEST_F(Dial, RightMouseButtonCancelsToo) {

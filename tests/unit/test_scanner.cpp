@@ -209,6 +209,43 @@ TEST_F(Scanner, RecordLengthOutsideTheWindowIsRefusedFirst) {
     EXPECT_EQ(output(), rec("x", 255) + rec("y", 255));
 }
 
+TEST_F(Scanner, FilesThatAreNoRegularFileAreRefusedByNameBeforeTheyAreOpened) {
+    ASSERT_EQ(mkfifo(path("fifo").c_str(), 0600), 0);  // an open would block
+    ASSERT_EQ(mkdir(path("dir").c_str(), 0700), 0);
+    ASSERT_EQ(symlink("/dev/zero", path("zero").c_str()), 0);  // a read would never end
+    const std::pair<const char*, const char*> cases[] = {
+        {"fifo", "a FIFO"}, {"dir", "a directory"}, {"zero", "a device"}};
+    for (const auto& [name, what] : cases) {
+        written_lines().clear();
+        error_code = ERROR_NONE;
+        EXPECT_EQ(scan_outgoing_file(transfer, path(name).c_str(), path("sandr1.tmp").c_str(), L),
+                  -1);
+        EXPECT_EQ(error_code, ERROR_OPEN_FILE) << name;
+        EXPECT_EQ(written_lines(),
+                  std::vector<std::string>{path(name) + ": not a regular file but " + what});
+        EXPECT_FALSE(std::filesystem::exists(path("sandr1.tmp"))) << name;
+    }
+}
+
+// The cancel key and the stop signals are looked at before every piece the scan reads, in
+// the UTF-8 check and in the scan itself.
+TEST_F(Scanner, ACancelEndsTheScanThroughItsCleanUp) {
+    // The cancel comes at once (in the UTF-8 check), or once the scan writes sandr1.tmp.
+    static std::string written;
+    static bool at_once = false;
+    written = path("sandr1.tmp");
+    recording_face_.cancel_pending = [] { return at_once || std::filesystem::exists(written); };
+    std::string data;
+    for (int i = 0; i < 3000; ++i) data += rec("rad " + std::to_string(i)) + "\r\n";
+    for (const bool once : {true, false}) {
+        at_once = once;
+        error_code = ERROR_NONE;
+        EXPECT_EQ(scan(data), -1) << once;
+        EXPECT_EQ(error_code, ERROR_TRANSFER_CANCELLED) << once;
+        EXPECT_FALSE(std::filesystem::exists(written)) << once;
+    }
+}
+
 TEST_F(Scanner, FilesThatCannotBeOpened) {
     EXPECT_EQ(scan_outgoing_file(transfer, path("missing").c_str(), path("sandr1.tmp").c_str(), L),
               -1);

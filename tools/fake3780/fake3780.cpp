@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "scenario.h"
 
 namespace {
@@ -154,6 +156,15 @@ int main(int argc, char** argv) {
     } else {
         report(&run, "commands from standard input");
         carry_out(&run, std::cin);
+    }
+    if (run.scenario.hang) {
+        report(&run, "hang");
+        run.log.flush();
+        std::fflush(nullptr);
+        if (fork() == 0) {
+            for (;;) pause();
+        }
+        for (;;) pause();
     }
     const int status = run.status != 0 ? run.status : run.scenario.exit_status;
     report(&run, "exit " + std::to_string(status));

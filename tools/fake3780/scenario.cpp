@@ -41,6 +41,8 @@ after the keyword and one blank, kept as it stands, trailing blanks included):
   file NAME PATH       the received file NAME gets the bytes of the file PATH (then more
                        message or rcvfile lines are added after them)
   omit NAME            a receive of NAME writes nothing at all
+  hang                 after the commands, the program and a helper process it starts
+                       wait until a signal ends them (a program stuck on its line)
 A received file for which the scenario gives nothing is written empty.
 )";
 
@@ -90,6 +92,10 @@ bool apply_line(const std::string& keyword, const std::string& value, Scenario* 
         if (!read_whole_file(value.substr(blank + 1), &bytes)) return false;
         s->received[lower_case(value.substr(0, blank))] += bytes;
         return true;
+    }
+    if (keyword == "hang") {
+        s->hang = true;
+        return value.empty();
     }
     if (keyword == "omit") {
         s->omitted.push_back(lower_case(value));

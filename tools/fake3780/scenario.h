@@ -16,6 +16,7 @@ struct Scenario {
     // that is not listed is written empty.
     std::map<std::string, std::string> received;
     std::vector<std::string> omitted;  // names, in lower case, that are never written
+    bool hang = false;  // wait, with a helper process, until a signal ends the program
 };
 
 // The usage text of --help, and the one line of usage that follows a usage error.
