@@ -95,9 +95,8 @@ struct Workspace {
     long size() const { return static_cast<long>(std::filesystem::file_size(data)); }
 };
 
-// Scans the workspace's file into sandr1.tmp. 0 on success.
-int scan_once(const Workspace& w) {
-    Transfer transfer;
+// Scans the workspace's file into sandr1.tmp for `transfer`. 0 on success.
+int scan_once(const Workspace& w, Transfer& transfer) {
     return scan_outgoing_file(transfer, w.data.c_str(), (w.home + "sandr1.tmp").c_str(), RECORD);
 }
 
@@ -109,8 +108,9 @@ const Workspace& throughput_file() {
 void BM_scan_mode_x(benchmark::State& state) {
     const Workspace& w = throughput_file();
     configure_scan(w.home);
+    Transfer transfer;
     for (auto _ : state) {
-        if (scan_once(w) != 0) {
+        if (scan_once(w, transfer) != 0) {
             state.SkipWithError("scan failed");
             return;
         }
@@ -119,7 +119,7 @@ void BM_scan_mode_x(benchmark::State& state) {
         state.ResumeTiming();
     }
     state.SetBytesProcessed(state.iterations() * w.size());
-    state.counters["records"] = sent_record_count;
+    state.counters["records"] = transfer.scan.records;
 }
 
 void BM_md5sum(benchmark::State& state) {

@@ -21,7 +21,6 @@
 #include "state/messages.h"
 #include "state/session.h"
 #include "state/settings.h"
-#include "state/transfer_counters.h"
 
 void soak_note(RunResult* result, const std::string& text) {
     const size_t used = std::strlen(result->note);
@@ -48,8 +47,8 @@ int soak_expect_send(const rig::Rig& rig, const RunPlan& plan, SendExpectation* 
     remove_temp_files();
     if (scanned != 0) return -1;
     e->bank_data = rig::read_file(expected);
-    e->records = sent_record_count;
-    e->amount = amount_total;
+    e->records = scan.scan.records;
+    e->amount = scan.scan.amount;
     return 0;
 }
 

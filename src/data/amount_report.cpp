@@ -3,7 +3,6 @@
 #include <cstdio>
 
 #include "platform/cp437.h"
-#include "scanner.h"
 #include "state/messages.h"
 
 // Line limit of the reconciliation file for the amount line.
@@ -13,10 +12,10 @@ int report_amount_total(Transfer& t, MailboxStore store) {
     char line[96];
     const int length =
         std::snprintf(line, sizeof line, "%s%.2f",
-                      "Totalt belopp i SEK som är överfört till Betalverk: "_cp, amount_total);
+                      "Totalt belopp i SEK som är överfört till Betalverk: "_cp, t.scan.amount);
     write_output_line(line);
     write_output_line("");
     t.outcome.amount_shown = true;
-    t.outcome.amount = amount_total;
+    t.outcome.amount = t.scan.amount;
     return store(t, "avst", line, length, AMOUNT_LINE_LIMIT);
 }

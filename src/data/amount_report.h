@@ -8,7 +8,7 @@
 using MailboxStore = int (*)(Transfer& transfer, const char* kind_name, const char* text,
                              int length, int line_limit);
 
-// Shows "Totalt belopp i SEK som är överfört till Betalverk: " with amount_total (two
+// Shows "Totalt belopp i SEK som är överfört till Betalverk: " with the scan's amount (two
 // decimals) in the output window, then an empty line, keeps it as the outcome's amount
 // shown, and stores that line with `store` as a reconciliation line. Returns what `store`
 // returns.

@@ -20,9 +20,9 @@ void put_text(char* record, int position, int width, const char* text) {
 }
 
 // Writes the record count at 1-based `position` in 7 zero-filled digits ("%07u").
-void put_count(char* record, int position) {
+void put_count(char* record, int position, std::uint32_t records) {
     char digits[8];
-    std::snprintf(digits, sizeof digits, "%07u", static_cast<unsigned>(sent_record_count));
+    std::snprintf(digits, sizeof digits, "%07u", static_cast<unsigned>(records));
     std::memcpy(record + position - 1, digits, 7);
 }
 
@@ -67,7 +67,7 @@ constexpr RecordKind RECORD_KINDS[] = {
 
 }  // namespace
 
-int build_control_record(char* record, int kind, const char* name) {
+int build_control_record(char* record, int kind, const char* name, std::uint32_t records) {
     const RecordKind* found = nullptr;
     for (const RecordKind& k : RECORD_KINDS) {
         if (k.number == kind) found = &k;
@@ -81,11 +81,11 @@ int build_control_record(char* record, int kind, const char* name) {
             return build_logon(record, name);
         case RECORD_END:
         case RECORD_FILE_END:
-            put_count(record, 5);
+            put_count(record, 5, records);
             return 0;
         case RECORD_ADDRESS:
             put_text(record, 5, 10, processing_info.serviceParameter);
-            put_count(record, 32);
+            put_count(record, 32, records);
             return 0;
         default:  // logoff: the prefix alone
             return 0;

@@ -98,7 +98,8 @@ int read_record_line(DosFile* file, char* buffer, int size) {
 }
 
 int copy_received_file(Transfer& transfer, const char* received_path, const char* destination) {
-    received_record_count = 0;
+    std::uint32_t& received = transfer.outcome.records_received;
+    received = 0;
     const int length = processing_info.recordLength;
     if (length < 1 || length > RECEIVED_RECORD_MAX) return -2;
     DosFile* source = dos_fopen(received_path, "rb");
@@ -132,12 +133,12 @@ int copy_received_file(Transfer& transfer, const char* received_path, const char
             static_cast<std::size_t>(count)) {
             result = -1;
         } else if (!line_end) {
-            ++received_record_count;
+            ++received;
         }
     }
     if (result == 0 && dos_ferror(source)) result = -2;
 
-    if (!count_announced || announced != received_record_count) {
+    if (!count_announced || announced != received) {
         transfer_warn(transfer, "Varning! Saknas eller felaktig avstämningsinformation."_cp);
     }
     dos_fclose(source);

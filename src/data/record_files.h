@@ -5,7 +5,6 @@
 
 #include <cstdint>
 
-#include "state/transfer_counters.h"
 #include "state/transfer_record.h"
 
 struct DosFile;
@@ -40,7 +39,7 @@ int read_record_line(DosFile* file, char* buffer, int size);
 // each ending early after a line feed. Pieces that begin with "%" and a digit are the
 // bank's control records and are left out, and so is the line end that follows such a
 // record; other pieces that begin with CR, LF or Ctrl-Z are copied but not counted; every
-// other piece is a data record, copied and counted in received_record_count. When no
+// other piece is a data record, copied and counted in the outcome's records_received. When no
 // "%022" record announced a count, or the count it announced differs, the reconciliation
 // warning is a warning of the transfer (transfer_warn). Returns 0; -3 when a file cannot be opened;
 // -2 when reading failed or the record length is outside 1..RECEIVED_RECORD_MAX (nothing opened);

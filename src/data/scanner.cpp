@@ -238,7 +238,7 @@ int append_seal(ScanState* scan, ScanFiles* files, const SealParameters& params)
     unsigned char record[SCAN_RECORD_MAX];
     build_seal_record(*scan, params, record);
     if (write_record(files, record, scan->record_length) != 0) return -1;
-    ++sent_record_count;
+    ++scan->totals->records;
     return 0;
 }
 
@@ -253,8 +253,8 @@ int scan_records(ScanState* scan, ScanFiles* files, const SealParameters& params
         if (write_record(files, scan->window + scan->line_end_count, scan->record_length) != 0) {
             return fail(scan, files, ERROR_WRITE_DATA);
         }
-        ++sent_record_count;
-        progress_scan(sent_record_count);
+        ++scan->totals->records;
+        progress_scan(scan->totals->records);
         scan->adjustment = 1;
         if (read == ReadResult::last_record) return 0;
     }
@@ -285,6 +285,7 @@ int scan_file(ScanState& scan, Transfer& transfer, const char* source, const cha
     scan.previous = scan.buffers[1];
     ScanFiles files;
     files.transfer = &transfer;
+    scan.totals = &transfer.scan;
     if (record_length < 1 || record_length > SCAN_RECORD_MAX)
         return fail(&scan, &files, ERROR_PROCESSING_INFO);
 
@@ -299,8 +300,7 @@ int scan_file(ScanState& scan, Transfer& transfer, const char* source, const cha
     files.source.lines.on = scan.mode != 'T';
     files.source.lines.expected = record_length;
     files.synchronous = config_equal_n(settings.modemtyp, "Synkr", 5);
-    sent_record_count = 0;
-    amount_total = 0.0;
+    transfer.scan = ScanTotals{};
     if (sealing_mode(scan.mode) && open_seal(&scan) != SEAL_OK) {
         return fail(&scan, &files, ERROR_SEAL_OPEN);
     }
@@ -310,8 +310,8 @@ int scan_file(ScanState& scan, Transfer& transfer, const char* source, const cha
     if (files.source.stopped) return fail(&scan, &files, ERROR_TRANSFER_CANCELLED);
     if (files.source.utf8.failed) return refuse_character(&scan, &files);
     line_check_finish(&files.source.lines);
-    if (sent_record_count == 0) return fail(&scan, &files, ERROR_READ_DATA);
-    if (scan.mode == 'B' || scan.mode == 'X') amount_total *= 0.01;
+    if (transfer.scan.records == 0) return fail(&scan, &files, ERROR_READ_DATA);
+    if (scan.mode == 'B' || scan.mode == 'X') transfer.scan.amount *= 0.01;
     if (sealing_mode(scan.mode) && !scan.seal_placed && append_seal(&scan, &files, params) != 0) {
         return fail(&scan, &files, ERROR_WRITE_DATA);
     }

@@ -8,7 +8,6 @@
 
 #include "scan_stream.h"
 #include "seal.h"
-#include "state/transfer_counters.h"
 #include "state/transfer_record.h"
 
 // The read window: one record of at most 255 bytes and the line end before it.
@@ -18,7 +17,7 @@ constexpr int SCAN_WINDOW_SIZE = 272;
 // Reads `source` as records of record_length bytes and writes them to `destination` in
 // the 7-bit set (one byte for each byte of the records), as the processing kind of
 // processing_info says (modes T, B, S, X and others), with sealing in S and X. Resets and
-// then sets sent_record_count and amount_total.
+// then sets transfer.scan's records and amount.
 // A source that is valid UTF-8 with multi-byte sequences is read as code page 437 (the
 // output window says so; the file itself stays as it is). Outside mode T a lone line feed
 // before a record is read as CR LF, and the first line whose length is not record_length

@@ -88,7 +88,7 @@ int process_field(ScanState* scan, const FieldDescription& field) {
         return fail_seal(scan, ERROR_SEAL_COMPUTE);
     }
     if ((kind == 'B' && scan->mode != 'S') || kind == 'X') {
-        amount_total += parse_amount(scan->window, index, field.length);
+        scan->totals->amount += parse_amount(scan->window, index, field.length);
     }
     return 0;
 }

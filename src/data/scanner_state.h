@@ -38,6 +38,7 @@ struct ScanState {
     bool seal_placed;  // the seal went into a data record
     // The key text for the open, later the mask and the seal text of the close.
     char seal_buffer[SEAL_KEY_LENGTH + 1];
+    ScanTotals* totals;  // of the transfer: records written and amounts
     // The seal of the last close that yielded one, "" before.
     char seal_text[SEAL_TEXT_LENGTH + 1];
 };

@@ -117,7 +117,7 @@ int async_send(Transfer& t, const char* transfer_file_name) {
         progress_end();
         return -1;
     }
-    progress_send_total(sent_record_count, job.record_length);
+    progress_send_total(t.scan.records, job.record_length);
     const int result = run_steps(job, SEND_STEPS);
     // Unless the bank logged off in its answer, the count line stands, even when the
     // answer had no file end or the line failed after the records were sent.
@@ -154,7 +154,7 @@ static int check_reconciliation(AsyncJob& job) {
 // without records replaces nothing.
 static int keep_fetched_file(AsyncJob& job) {
     show_message_line(WAIT_CONVERTING);
-    if (received_record_count == 0) {
+    if (job.session.transfer.outcome.records_received == 0) {
         report_nothing_fetched();
         return 0;
     }
@@ -201,11 +201,10 @@ int async_fetch(Transfer& t, const char* transfer_file_name) {
     job.record_length = processing_info.recordLength;
     const int result = run_steps(job, FETCH_STEPS);
     if (result != 0) {
-        received_record_count = 0;  // a failed fetch has written no records
+        t.outcome.records_received = 0;  // a failed fetch has written no records
         // The clean-up has removed what had arrived; the earlier file is as it was.
         report_failed_fetch(job.fetch);
     }
-    t.outcome.records_received = received_record_count;
     return result;
 }
 

@@ -28,7 +28,7 @@ int async_send(Transfer& transfer, const char* transfer_file_name);
 // file the bank has prepared into sandr2.tmp of the home directory, checks its closing
 // count (a mismatch is only a warning line), reports a further file waiting at the bank,
 // converts the file from the 7-bit set and only then puts it in the place of the transfer
-// file. received_record_count and the outcome's records_received hold the records written,
+// file. The outcome's records_received holds the records written,
 // 0 after a failure; a closing count that disagrees is a warning of the outcome. Returns 0,
 // or -1 with error_code set; cleaned up on every path.
 // The transfer file is left as it was, byte for byte, when the fetch fails, when the bank's

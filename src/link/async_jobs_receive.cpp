@@ -13,7 +13,6 @@
 #include "platform/cp437.h"
 #include "platform/dos.h"
 #include "state/messages.h"
-#include "state/transfer_counters.h"
 
 static constexpr int LETTER_RECORD_LENGTH = 80;
 static constexpr int LETTER_OFFSET = 4;
@@ -47,7 +46,7 @@ int expect_status(LinkSession& session, int wanted, int length) {
 }
 
 int receive_data_file(LinkSession& session, const char* path, int record_length, uint8_t* status) {
-    received_record_count = 0;
+    session.transfer.outcome.records_received = 0;
     DosFile* file = dos_fopen(path, "w+b");
     if (file == nullptr) {
         report_file_problem(path, errno);
@@ -58,7 +57,7 @@ int receive_data_file(LinkSession& session, const char* path, int record_length,
     // The file is whole only once it has been closed without a write error.
     if (dos_fclose(file) != 0 && records >= 0) return job_fail(ERROR_WRITE_DATA);
     if (records < 0) return -1;
-    received_record_count = static_cast<uint32_t>(records);
+    session.transfer.outcome.records_received = static_cast<uint32_t>(records);
     return 0;
 }
 
@@ -72,7 +71,7 @@ int check_closing(Transfer& t, const uint8_t* status) {
             std::snprintf(line, sizeof line, "%ld%s", count,
                           " poster har överförts från Betalverk !"_cp);
             write_output_line(line);
-            return count == received_record_count ? 0 : job_fail(ERROR_NO_CLOSING);
+            return count == t.outcome.records_received ? 0 : job_fail(ERROR_NO_CLOSING);
         }
         case 0:
             return job_fail(ERROR_UNKNOWN_RECORD);

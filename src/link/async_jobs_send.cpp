@@ -21,7 +21,7 @@ static int end_turn(LinkSession& session) {
 
 int send_logon(LinkSession& session, const char* name) {
     char record[CONTROL_RECORD_LENGTH];
-    if (build_control_record(record, RECORD_LOGON, name) != 0) {
+    if (build_control_record(record, RECORD_LOGON, name, 0) != 0) {
         return job_fail(ERROR_PROCESSING_INFO);
     }
     if (line_send_record(session.line, reinterpret_cast<const uint8_t*>(record),
@@ -31,10 +31,12 @@ int send_logon(LinkSession& session, const char* name) {
     return record[LOGON_ANSWER_FLAG] == '1' ? end_turn(session) : 0;
 }
 
-// Builds the closing record `kind` into record, blank-padded to JOB_RECORD_MAX bytes.
-static int build_padded(char record[JOB_RECORD_MAX], int kind, int record_length) {
+// Builds the closing record `kind` of the file the scan wrote into record, blank-padded
+// to JOB_RECORD_MAX bytes.
+static int build_padded(const Transfer& t, char record[JOB_RECORD_MAX], int kind,
+                        int record_length) {
     if (record_length < 1 || record_length > JOB_RECORD_MAX) return job_fail(ERROR_RECORD_LENGTH);
-    build_control_record(record, kind, "");
+    build_control_record(record, kind, "", t.scan.records);
     std::memset(record + CONTROL_RECORD_LENGTH, ' ', JOB_RECORD_MAX - CONTROL_RECORD_LENGTH);
     return 0;
 }
@@ -42,7 +44,7 @@ static int build_padded(char record[JOB_RECORD_MAX], int kind, int record_length
 // Sends the closing record `kind` as record_length bytes.
 static int send_padded(LinkSession& session, int kind, int record_length) {
     char record[JOB_RECORD_MAX];
-    if (build_padded(record, kind, record_length) != 0) return -1;
+    if (build_padded(session.transfer, record, kind, record_length) != 0) return -1;
     return line_send_record(session.line, reinterpret_cast<const uint8_t*>(record), record_length);
 }
 
@@ -53,7 +55,7 @@ int send_file_header(LinkSession& session, int record_length) {
 int send_count_record(LinkSession& session, int record_length) {
     Transfer& t = session.transfer;
     char record[JOB_RECORD_MAX];
-    if (build_padded(record, RECORD_FILE_END, record_length) != 0) return -1;
+    if (build_padded(t, record, RECORD_FILE_END, record_length) != 0) return -1;
     if (line_send_record(session.line, reinterpret_cast<const uint8_t*>(record), record_length) !=
         0)
         return -1;
@@ -82,7 +84,7 @@ int send_end_record(LinkSession& session, int record_length) {
 
 int send_logoff(LinkSession& session) {
     char record[CONTROL_RECORD_LENGTH];
-    build_control_record(record, RECORD_LOGOFF, "");
+    build_control_record(record, RECORD_LOGOFF, "", 0);
     if (line_send_record(session.line, reinterpret_cast<const uint8_t*>(record),
                          CONTROL_RECORD_LENGTH) != 0) {
         return -1;

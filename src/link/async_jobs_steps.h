@@ -38,7 +38,7 @@ long record_count(const uint8_t* record);
 // when the ProcessingInfo's direction cannot make a logon.
 int send_logon(LinkSession& session, const char* name);
 
-// Send the address (kind 20), file end (kind 22, with sent_record_count) and end (kind 2)
+// Send the address (kind 20), file end (kind 22, with the scan's record count) and end (kind 2)
 // records, record_length (1..256) bytes each: blank-padded beyond the 80 bytes of the
 // record, cut to a shorter record length. send_count_record also composes the line of the
 // count it sent followed by " poster har överförts till Betalverk !" into the transfer,
@@ -76,13 +76,13 @@ int expect_status(LinkSession& session, int wanted, int length);
 // Creates (or empties) the file at `path` and receives the data records of record_length
 // bytes into it, each followed by CR LF unless the ProcessingInfo's kind letter is 'T',
 // until the status record that ends them, which goes to status (record_length bytes).
-// Sets received_record_count to the records written, 0 on failure. error_code: 104 when
+// Sets the outcome's records_received to the records written, 0 on failure. error_code: 104 when
 // the file cannot be created, 103 when it cannot be written whole, else the line's.
 int receive_data_file(LinkSession& session, const char* path, int record_length, uint8_t* status);
 
 // Checks the status record that ended a fetched file: a kind 22 whose count (written
 // followed by " poster har överförts från Betalverk !" to the output window, and kept as
-// the outcome's bank count) equals received_record_count. error_code: 105 when it does not
+// the outcome's bank count) equals the outcome's records_received. error_code: 105 when it does not
 // begin with '%', 108 when the counts differ, 107 for another known kind, 109 for an
 // unknown one.
 int check_closing(Transfer& transfer, const uint8_t* status);

@@ -21,7 +21,8 @@ struct TransferOutcome {
     // shown). 0 for a send that never reached the line (busy, a port failure, a cancel
     // during the dial), that broke off before its file end, or that the bank logged off.
     std::uint32_t records_sent = 0;
-    // The data records a fetch wrote; 0 when it failed.
+    // The data records a fetch wrote, counted as they are written; 0 when it failed. 32
+    // bits: the bank announces up to seven digits.
     std::uint32_t records_received = 0;
     // The total amount of the file sent, when the total amount line was shown.
     bool amount_shown = false;
@@ -45,6 +46,11 @@ struct TransferOutcome {
 
 // What the scan of the data file to send found.
 struct ScanTotals {
+    // Records written (the appended seal record included); 32 bits, so that files of more
+    // than 65535 records are counted right in the closing records.
+    std::uint32_t records = 0;
+    // The amounts: kronor after modes "B" and "X", the sum as read in "S".
+    double amount = 0.0;
     std::string seal;  // the seal placed in the file, "" when unsealed
 };
 

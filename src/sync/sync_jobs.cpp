@@ -83,11 +83,13 @@ constexpr const char* SENDFILE_PARTS[] = {"adress.tmp", "sandr1.tmp", "filslut.t
 // Builds each record and writes it into its own file. A record that cannot be built
 // (a logon for a direction other than S or R) is bad processing information: 101.
 template <std::size_t N>
-int write_records(const RecordFile (&records)[N]) {
+int write_records(const Transfer& t, const RecordFile (&records)[N]) {
     for (const RecordFile& r : records) {
         char record[CONTROL_RECORD_LENGTH + 1] = {};
         const char* name = r.mailbox_logon ? "DIS" : processing_info.serviceCode;
-        if (build_control_record(record, r.kind, name) != 0) return fail(ERROR_PROCESSING_INFO);
+        if (build_control_record(record, r.kind, name, t.scan.records) != 0) {
+            return fail(ERROR_PROCESSING_INFO);
+        }
         if (write_record_file(record, home_directory, r.file_name, "wb") != 0) {
             return fail(ERROR_DISK_OPEN);
         }
@@ -122,10 +124,10 @@ int send_steps(SyncJob& job, const char* transfer_file_name) {
                            processing_info.recordLength) != 0) {
         return -1;
     }
-    progress_send_total(sent_record_count, processing_info.recordLength);
+    progress_send_total(t.scan.records, processing_info.recordLength);
     if (check_settings() != 0) return -1;
     show_message_line("Skapar filer. Vg. vänta ...."_cp);
-    if (write_records(SEND_RECORDS) != 0 || join_sendfile() != 0) return -1;
+    if (write_records(job.transfer, SEND_RECORDS) != 0 || join_sendfile() != 0) return -1;
     if (commands_written(write_send_commands(settings)) != 0) return -1;
     return run_sync_program(job, nullptr);
 }
@@ -139,7 +141,7 @@ int fetch_steps(SyncJob& job, const char* destination) {
     job.fetch.agreed = true;
     if (check_settings() != 0) return -1;
     show_message_line("Skapar filer. Vg. vänta ...."_cp);
-    if (write_records(FETCH_RECORDS) != 0) return -1;
+    if (write_records(job.transfer, FETCH_RECORDS) != 0) return -1;
     if (commands_written(write_fetch_commands(settings)) != 0) return -1;
     return run_sync_program(job, destination);
 }
@@ -147,10 +149,10 @@ int fetch_steps(SyncJob& job, const char* destination) {
 int mailbox_steps(SyncJob& job) {
     // A mailbox fetch receives no data records; its summary must not count an earlier
     // fetch's.
-    received_record_count = 0;
+    job.transfer.outcome.records_received = 0;
     show_message_line("Skapar filer. Vg. vänta ...."_cp);
     if (check_settings() != 0) return -1;
-    if (write_records(MAILBOX_RECORDS) != 0) return -1;
+    if (write_records(job.transfer, MAILBOX_RECORDS) != 0) return -1;
     if (commands_written(write_mailbox_commands(settings)) != 0) return -1;
     return run_sync_program(job, nullptr);
 }
@@ -221,7 +223,7 @@ int keep_received_file(SyncJob& job, const char* destination) {
         if (dos_exists(received.c_str())) fetch_not_saved(&job.fetch);
         return fail_disk(status);
     }
-    if (received_record_count == 0) {
+    if (job.transfer.outcome.records_received == 0) {
         report_nothing_fetched();
         return 0;
     }
@@ -333,12 +335,12 @@ bool amount_reported() {
 int report_summary(Transfer& t, const char* line) {
     char text[128];
     if (is_send()) {
-        std::snprintf(text, sizeof text, "%u%s", static_cast<unsigned>(sent_record_count),
+        std::snprintf(text, sizeof text, "%u%s", static_cast<unsigned>(t.scan.records),
                       " poster har överförts till Betalverk !"_cp);
-        t.outcome.records_sent = sent_record_count;
+        t.outcome.records_sent = t.scan.records;
         t.outcome.seal = t.scan.seal;
     } else {
-        std::snprintf(text, sizeof text, "%u%s", static_cast<unsigned>(received_record_count),
+        std::snprintf(text, sizeof text, "%u%s", static_cast<unsigned>(t.outcome.records_received),
                       " poster har överförts från Betalverk !"_cp);
     }
     write_output_line(text);
@@ -382,7 +384,7 @@ int sync_fetch(Transfer& t, const char* transfer_file_name) {
     remove_temp_files();
     // What had arrived is gone with the temporary files; the destination is as it was.
     if (result != 0) report_failed_fetch(job.fetch);
-    t.outcome.records_received = result == 0 ? received_record_count : 0;
+    if (result != 0) t.outcome.records_received = 0;
     return result;
 }
 

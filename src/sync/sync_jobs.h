@@ -42,7 +42,8 @@ int sync_send(Transfer& transfer, const char* transfer_file_name);
 int sync_fetch(Transfer& transfer, const char* transfer_file_name);
 
 // Fetches the mailbox: letters and reconciliation lines of message.tmp go to the local
-// mailbox. Sets received_record_count to 0 first: no data records come with a mailbox.
+// mailbox. Sets the outcome's records_received to 0 first: no data records come with a
+// mailbox.
 // Errors as sync_send, without the scanner's.
 int sync_mailbox(Transfer& transfer);
 

@@ -17,7 +17,6 @@
 #include "link/iccuser.h"
 #include "link/port.h"
 #include "state/messages.h"
-#include "state/transfer_counters.h"
 
 namespace {
 

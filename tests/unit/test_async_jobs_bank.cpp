@@ -10,7 +10,6 @@
 #include "link/async_jobs.h"
 #include "link/port.h"
 #include "platform/cp437.h"
-#include "state/transfer_counters.h"
 #include "test_async_jobs_harness.h"
 #include "test_async_jobs_support.h"
 
@@ -228,7 +227,7 @@ TEST_F(JobsWithBank, FetchBrokenOffPartWayLeavesTheEarlierFile) {
     EXPECT_EQ(error_code, ERROR_LINE_CANCELLED) << "cancelled";
     EXPECT_EQ(home.read("RETUR.DAT"), EARLIER_FILE);
     EXPECT_EQ(output_lines(), (std::vector<std::string>{dial_line, NOTHING_FETCHED}));
-    EXPECT_EQ(received_record_count, 0u);
+    EXPECT_EQ(transfer.outcome.records_received, 0u);
     expect_cleaned_up();
 }
 

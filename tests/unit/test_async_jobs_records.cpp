@@ -94,7 +94,7 @@ TEST_F(JobRecordsHome, FileEndReportsItsCountAndAfterAnAmountSendTheTotal) {
     for (const Case& c : cases) {
         std::strcpy(processing_info.kindLetter, c.kind);
         std::strcpy(processing_info.directionLetter, c.direction);
-        amount_total = 1234.5;
+        transfer.scan.amount = 1234.5;
         clear_output_window();
         std::filesystem::remove(home.file("avst.001"));
         ASSERT_EQ(store("%0220000012"), 0);
@@ -145,7 +145,7 @@ TEST_F(JobRecordsHome, ClosingRecordOfAFetchedFile) {
         int16_t code;
         bool count_line;
     };
-    received_record_count = 7;
+    transfer.outcome.records_received = 7;
     const Case cases[] = {
         {"%0220000007", 0, 0, true},     {"%0220000008", -1, 108, true},
         {"X0220000007", -1, 105, false}, {"%0010000007", -1, 107, false},

@@ -24,14 +24,14 @@ protected:
         std::strcpy(processing_info.serviceCode, "LB");
         std::strcpy(processing_info.directionLetter, "S");
         std::strcpy(processing_info.serviceParameter, "PARAM     ");
-        sent_record_count = 12;
     }
 
     // The record of `kind`, built over a buffer full of "#" so that stray bytes show.
-    static std::string build(int kind, const char* name, int expected_result = 0) {
+    static std::string build(int kind, const char* name, int expected_result = 0,
+                             std::uint32_t records = 12) {
         char record[CONTROL_RECORD_LENGTH];
         std::memset(record, '#', sizeof record);
-        EXPECT_EQ(build_control_record(record, kind, name), expected_result);
+        EXPECT_EQ(build_control_record(record, kind, name, records), expected_result);
         return std::string(record, sizeof record);
     }
 };
@@ -99,8 +99,7 @@ TEST_F(ControlRecords, ClosingRecords) {
     EXPECT_EQ(build(RECORD_FILE_END, ""), "%0220000012" + blanks(69));
     EXPECT_EQ(build(RECORD_LOGOFF, ""), "%003" + blanks(76));
     EXPECT_EQ(build(RECORD_ADDRESS, ""), "%020PARAM     " + blanks(17) + "0000012" + blanks(42));
-    sent_record_count = 70000;
-    EXPECT_EQ(build(RECORD_ADDRESS, "").substr(31, 7), "0070000");
+    EXPECT_EQ(build(RECORD_ADDRESS, "", 0, 70000).substr(31, 7), "0070000");
     const std::string untouched(CONTROL_RECORD_LENGTH, '#');
     EXPECT_EQ(build(4, "", -1), untouched);
     EXPECT_EQ(build(21, "", -1), untouched);

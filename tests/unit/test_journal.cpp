@@ -19,7 +19,6 @@
 #include "data/amount_report.h"
 #include "platform/cp437.h"
 #include "platform/time_text.h"
-#include "state/transfer_counters.h"
 #include "test_forms_support.h"
 #include "ui/commands.h"
 
@@ -150,7 +149,7 @@ int store_nothing(Transfer& t, const char*, const char*, int, int) {
 }
 
 int reporting_send(Transfer& t, const char*) {
-    amount_total = 1240.0;
+    t.scan.amount = 1240.0;
     report_amount_total(t, store_nothing);
     t.outcome.records_sent = 4;
     t.outcome.bank_count = 2;

@@ -128,7 +128,7 @@ TEST_F(CopyReceived, CountsDataRecordsAndWarnsWhenTheAnnouncedCountDiffers) {
         clear_output_window();
         const std::string file_end = *c.file_end ? record80(c.file_end) + "\r\n" : "";
         ASSERT_EQ(copy(data_lines() + file_end), 0) << c.file_end;
-        EXPECT_EQ(received_record_count, 3) << c.file_end;
+        EXPECT_EQ(transfer_.outcome.records_received, 3) << c.file_end;
         EXPECT_EQ(home_.read("data.txt"), data_lines()) << c.file_end;
         const auto lines = output_lines();
         EXPECT_EQ(lines, c.warns ? std::vector<std::string>{WARNING} : std::vector<std::string>{})
@@ -142,7 +142,7 @@ TEST_F(CopyReceived, ControlRecordsAndTheirLineEndsAreLeftOut) {
                                  record80("%1 ABC") + "\r\n\x1A";
     ASSERT_EQ(copy(received), 0);
     EXPECT_EQ(home_.read("data.txt"), data_lines() + "\x1A");
-    EXPECT_EQ(received_record_count, 3);
+    EXPECT_EQ(transfer_.outcome.records_received, 3);
     EXPECT_TRUE(output_lines().empty());
 }
 
@@ -152,7 +152,7 @@ TEST_F(CopyReceived, ShortLinesKeepTheirLineEndsAndNothingIsLostAtZeroBytes) {
     const std::string received = "%0220000002\r\n" + with_zero + "\r\nEF";
     ASSERT_EQ(copy(received), 0);
     EXPECT_EQ(home_.read("data.txt"), with_zero + "\r\nEF");
-    EXPECT_EQ(received_record_count, 2);
+    EXPECT_EQ(transfer_.outcome.records_received, 2);
     EXPECT_TRUE(output_lines().empty());
 }
 
@@ -161,7 +161,7 @@ TEST_F(CopyReceived, CountsBeyondSixteenBits) {
     std::string received;
     for (int i = 0; i < 70000; ++i) received += "DATA RECORD";
     ASSERT_EQ(copy(received + "%0220070000"), 0);
-    EXPECT_EQ(received_record_count, 70000u);
+    EXPECT_EQ(transfer_.outcome.records_received, 70000u);
     EXPECT_TRUE(output_lines().empty());
 }
 

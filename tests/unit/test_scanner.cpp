@@ -113,13 +113,13 @@ TEST_F(Scanner, CopiesRecordsWithoutLineEnds) {
     for (const auto& c : cases) {
         EXPECT_EQ(scan(c.data), 0) << c.what;
         EXPECT_EQ(output(), r1 + r2) << c.what;
-        EXPECT_EQ(sent_record_count, 2) << c.what;
+        EXPECT_EQ(transfer.scan.records, 2) << c.what;
     }
 }
 
 TEST_F(Scanner, CountsBeyondSixteenBits) {
     EXPECT_EQ(scan(std::string(70000, 'a'), 1), 0);
-    EXPECT_EQ(sent_record_count, 70000u);
+    EXPECT_EQ(transfer.scan.records, 70000u);
 }
 
 TEST_F(Scanner, ConvertsTheResultToTheSevenBitSet) {
@@ -168,7 +168,7 @@ TEST_F(Scanner, EmptyFileFailsExceptInModeT) {
     mode("T");
     EXPECT_EQ(scan(""), 0);
     EXPECT_EQ(output(), std::string(L, ' '));
-    EXPECT_EQ(sent_record_count, 1);
+    EXPECT_EQ(transfer.scan.records, 1);
 }
 
 TEST_F(Scanner, ModeTReadsFixedBlocks) {
@@ -180,7 +180,7 @@ TEST_F(Scanner, ModeTReadsFixedBlocks) {
     EXPECT_EQ(output(), blocks + std::string(L, ' '));  // a whole last block: one more
     EXPECT_EQ(scan(rec("one") + "short\x1A"), 0);
     EXPECT_EQ(output(), rec("one") + "short" + std::string(L - 5, ' '));
-    EXPECT_EQ(sent_record_count, 2);
+    EXPECT_EQ(transfer.scan.records, 2);
 }
 
 TEST_F(Scanner, SynchronousRecordsBecomeLinesOf80) {
@@ -294,8 +294,8 @@ TEST_F(Scanner, AmountsInModeB) {
     const std::string data = rec("10  9999999999") + "\r\n" + rec("20  0000012345") + "\r\n" +
                              rec("20  0000000100-") + "\r\n";
     EXPECT_EQ(scan(data), 0);
-    EXPECT_DOUBLE_EQ(amount_total, 122.45);
-    EXPECT_EQ(sent_record_count, 3);
+    EXPECT_DOUBLE_EQ(transfer.scan.amount, 122.45);
+    EXPECT_EQ(transfer.scan.records, 3);
 }
 
 TEST_F(Scanner, ParsesAmountsTheStandardWay) {
@@ -362,13 +362,13 @@ TEST_F(Scanner, SealsAndTotalsTheFieldsOfEachRecordType) {
     for (const auto& c : cases) {
         mode(c.kind);
         ASSERT_EQ(scan(data), 0) << c.kind;
-        EXPECT_DOUBLE_EQ(amount_total, c.total) << c.kind;
+        EXPECT_DOUBLE_EQ(transfer.scan.amount, c.total) << c.kind;
         if (c.sealed.empty()) {
-            EXPECT_EQ(sent_record_count, 4);
+            EXPECT_EQ(transfer.scan.records, 4);
             continue;
         }
         const std::string seal = expected_seal(c.sealed);
-        EXPECT_EQ(sent_record_count, 5) << c.kind;
+        EXPECT_EQ(transfer.scan.records, 5) << c.kind;
         EXPECT_EQ(output().substr(4 * L), "SIGILLPOST" + seal.substr(0, 10)) << c.kind;
     }
 }
@@ -380,7 +380,7 @@ TEST_F(Scanner, ModeSWithoutSealedFieldsAppendsTheTestSeal) {
     const std::string seal_record = output().substr(80);
     EXPECT_EQ(seal_record.substr(0, 10), "SIGILLPOST");
     EXPECT_EQ(seal_record.substr(10, 18), "001234005678000000");
-    EXPECT_EQ(sent_record_count, 2);
+    EXPECT_EQ(transfer.scan.records, 2);
 }
 
 TEST_F(Scanner, AnExistingSealRecordIsKept) {
@@ -389,11 +389,11 @@ TEST_F(Scanner, AnExistingSealRecordIsKept) {
     const std::string data = rec("data") + "\r\n" + rec("SIGILLPOST") + "\r\n";
     EXPECT_EQ(scan(data), 0);
     EXPECT_EQ(output(), rec("data") + rec("SIGILLPOST"));
-    EXPECT_EQ(sent_record_count, 2);
+    EXPECT_EQ(transfer.scan.records, 2);
     // A first text said to be longer than its room is compared only as far as it goes.
     params().firstTextLength = 300;
     EXPECT_EQ(scan(data), 0);
-    EXPECT_EQ(sent_record_count, 3);
+    EXPECT_EQ(transfer.scan.records, 3);
 }
 
 TEST_F(Scanner, CapturedIdGoesIntoTheSealRecord) {
@@ -432,11 +432,11 @@ TEST_F(Scanner, SealInTheDataRecordOfTheIdType) {
         mode(kind);
         ASSERT_EQ(scan(head + rec("9000000012      xx") + "\r\n"), 0) << kind;
         EXPECT_EQ(output().substr(2 * L), "9000000012" + seal.substr(0, 6) + "xx..") << kind;
-        EXPECT_EQ(sent_record_count, 3) << kind;
+        EXPECT_EQ(transfer.scan.records, 3) << kind;
         // A seal field that is not blank stays as it is; no seal record follows either way.
         ASSERT_EQ(scan(head + rec("9000000012  ab    xx") + "\r\n"), 0) << kind;
         EXPECT_EQ(output().substr(2 * L), rec("9000000012  ab    xx")) << kind;
-        EXPECT_EQ(sent_record_count, 3) << kind;
+        EXPECT_EQ(transfer.scan.records, 3) << kind;
     }
     // Mode B seals nothing, so its records of the ID type are records like any other.
     mode("B");
@@ -568,8 +568,8 @@ TEST_F(Scanner, FieldsOfUtf8AndLinuxFilesAreReadWhereTheyStand) {
         for (const std::string& r : records) data += (c.utf8 ? r : to_cp437(r)) + c.line_end;
         written_lines().clear();
         ASSERT_EQ(scan(data), 0) << c.what;
-        EXPECT_DOUBLE_EQ(amount_total, 1124.0) << c.what;
-        EXPECT_EQ(sent_record_count, 3u) << c.what;
+        EXPECT_DOUBLE_EQ(transfer.scan.amount, 1124.0) << c.what;
+        EXPECT_EQ(transfer.scan.records, 3u) << c.what;
         EXPECT_EQ(output(), sent) << c.what;
         EXPECT_EQ(written_lines(), c.utf8 ? lines_of({UTF8_NOTICE}) : lines_of({})) << c.what;
     }
@@ -688,7 +688,7 @@ TEST_F(Scanner, WhatIsCountedIsWhatIsWritten) {
     for (const auto& c : cases) {
         mode(c.kind);
         ASSERT_EQ(scan(c.data, c.length), 0) << c.what;
-        EXPECT_EQ(sent_record_count, c.records) << c.what;
+        EXPECT_EQ(transfer.scan.records, c.records) << c.what;
         EXPECT_EQ(output(), c.sent) << c.what;
         EXPECT_EQ(output().size(), c.records * static_cast<unsigned>(c.length)) << c.what;
     }

@@ -41,8 +41,8 @@ TEST_F(ScannerFixture, SealedPaymentFile) {
     ASSERT_EQ(scan_outgoing_file(transfer, name, path("sandr1.tmp").c_str(),
                                  processing_info.recordLength),
               0);
-    EXPECT_EQ(sent_record_count, 5u);
-    EXPECT_DOUBLE_EQ(amount_total, 135.50);
+    EXPECT_EQ(transfer.scan.records, 5u);
+    EXPECT_DOUBLE_EQ(transfer.scan.amount, 135.50);
 
     // The sealed fields: the opening record's account, then each payment's account and
     // amount.

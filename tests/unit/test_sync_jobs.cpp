@@ -151,7 +151,7 @@ TEST_F(SyncJobs, FetchTakesRecordsOfUpTo256Characters) {
     typed_keys().push_back('x');
     ASSERT_EQ(sync_fetch(transfer_, home_.file("fetched.dat").c_str()), 0) << error_code;
     EXPECT_EQ(home_.read("fetched.dat"), data);
-    EXPECT_EQ(received_record_count, 2u);
+    EXPECT_EQ(transfer_.outcome.records_received, 2u);
 
     processing_info.recordLength = 257;
     EXPECT_EQ(sync_fetch(transfer_, home_.file("other.dat").c_str()), -1);
@@ -223,7 +223,7 @@ TEST_F(SyncJobs, FetchedFileThatCannotBeKeptIsReportedAsDelivered) {
 
 TEST_F(SyncJobs, MailboxStoresLettersAndReconciliationLines) {
     std::strcpy(processing_info.directionLetter, "R");
-    received_record_count = 5;  // from an earlier fetch
+    transfer_.outcome.records_received = 5;  // as if counted already
     scenario(
         "message %004Brev rad 1\nmessage %004Brev rad 2\n"
         "message %005DIS931231 00000100000009\nmessage %0220000003\n");
@@ -372,9 +372,9 @@ protected:
         processing_info_clear(&processing_info);
         std::strcpy(processing_info.directionLetter, "S");
         std::strcpy(processing_info.kindLetter, "B");
-        sent_record_count = 12;
-        received_record_count = 7;
-        amount_total = 122.45;
+        transfer_.scan.records = 12;
+        transfer_.outcome.records_received = 7;
+        transfer_.scan.amount = 122.45;
     }
     // The job the lines belong to: no letters of an earlier answer.
     SyncJob job_{transfer_};
