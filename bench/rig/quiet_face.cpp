@@ -52,6 +52,7 @@ const Face QUIET_FACE = {
     .confirm_replace = replace_file,
     .idle = nothing,
     .write_explanation_line = nullptr,
+    .ask_seal_key = nullptr,
 };
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "cli_face.h"
 
+#include "cli_secrets.h"
+
 #include <cstdio>
 #include <string>
 
@@ -113,6 +115,7 @@ const Face CLI_FACE = {
     .confirm_replace = cli_confirm_replace,
     .idle = nullptr,  // no clock to keep running
     .write_explanation_line = cli_write_explanation_line,
+    .ask_seal_key = cli_seal_key_step,
 };
 
 }  // namespace

@@ -19,11 +19,6 @@ namespace {
 constexpr std::size_t SECRET_FILE_MAX = 4096;
 constexpr int TERMINAL_ATTEMPTS = 3;
 
-struct {
-    bool seal_key_from_file = false;  // the seal file's completion and check are in Settings
-    bool seal_key_taken = false;      // the completion and check character passed the check
-} secrets;
-
 void wipe(std::string* text) {
     seal_wipe(text->data(), text->size());
     text->clear();
@@ -198,24 +193,23 @@ int cli_take_password(const std::string& file) {
 }
 
 int cli_take_seal_file(const std::string& file) {
-    secrets.seal_key_taken = false;
-    secrets.seal_key_from_file = !file.empty();
     if (file.empty()) return 0;
     std::vector<std::string> lines;
     if (!read_secret_lines(file, 2, false, &lines)) return -1;
     return put_seal_key(&lines);
 }
 
-int cli_seal_key_step() {
+int cli_seal_key_step(Transfer& t) {
     if (!seal_needed()) return 0;
     if (seal_date_passed(today().c_str())) return SEAL_DATE_PASSED;
-    if (secrets.seal_key_taken) return 0;  // taken and checked before a dial again
+    SealKeySource& key = t.seal_key;
+    if (key.checked) return 0;  // taken and checked before a dial again
     // A file gives the same key again: it has one try, the terminal three.
-    const int attempts = secrets.seal_key_from_file ? 1 : TERMINAL_ATTEMPTS;
+    const int attempts = key.from_file ? 1 : TERMINAL_ATTEMPTS;
     for (int attempt = 0; attempt < attempts; ++attempt) {
-        if (!secrets.seal_key_from_file && ask_seal_key() != 0) return SEAL_PROMPT_CANCELLED;
+        if (!key.from_file && ask_seal_key() != 0) return SEAL_PROMPT_CANCELLED;
         if (typed_seal_key_ok() == 0) {
-            secrets.seal_key_taken = true;
+            key.checked = true;
             return 0;
         }
         cli_report("Felaktig checksiffra angiven för sigillnyckeln!"_cp);
@@ -226,6 +220,4 @@ int cli_seal_key_step() {
 void cli_forget_secrets() {
     seal_wipe(settings.password, sizeof settings.password - 1, ' ');
     wipe_seal_key();
-    secrets.seal_key_taken = false;
-    secrets.seal_key_from_file = false;
 }

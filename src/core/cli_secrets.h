@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "state/transfer_record.h"
+
 // The lines of a secret file (a regular file that group and others may not read), at
 // least `needed` of them, each of the first `needed` printable text (no NUL, byte order
 // mark, UTF-16 or control character; blank is printable): true with *lines filled, or
@@ -28,12 +30,13 @@ int cli_take_password(const std::string& file);
 // `file` is empty. Returns 0, or -1 after telling why on standard error.
 int cli_take_seal_file(const std::string& file);
 
-// The command line's seal key step before a send (a SealKeyAsk): 0 when the file needs no
-// seal, SEAL_DATE_PASSED when the seal key's last valid date has passed, else the
-// completion and check character of the seal file, or asked on the terminal (once a run),
-// are checked as the screen checks them; 0 when right, SEAL_PROMPT_CANCELLED after
+// The command line's seal key step before a send (the face's ask_seal_key): 0 when the
+// file needs no seal, SEAL_DATE_PASSED when the seal key's last valid date has passed,
+// else the completion and check character of the seal file (transfer.seal_key.from_file),
+// or asked on the terminal, are checked as the screen checks them unless
+// transfer.seal_key says they were (then 0); 0 when right, SEAL_PROMPT_CANCELLED after
 // telling why.
-int cli_seal_key_step();
+int cli_seal_key_step(Transfer& transfer);
 
-// Wipes the secrets kept in the Settings and here.
+// Wipes the secrets kept in the Settings.
 void cli_forget_secrets();

@@ -130,7 +130,6 @@ int cli_run_transfer(const CliOptions& options) {
         cli_report_error(error_code);
         return exit_status_of(error_code);
     }
-    set_seal_key_ask(cli_seal_key_step);
     if (!options.trace.empty() && line_trace_open(options.trace.c_str()) != 0) {
         cli_report(("sandrova: " + options.trace + ": " + private_file_problem(errno)).c_str());
         home_guard_give_back();
@@ -141,10 +140,14 @@ int cli_run_transfer(const CliOptions& options) {
     // A modem pool whose every device is held waits as long as the home directory would.
     serial_wait_for_free_device(options.wait > 0 ? bios_now_us() + options.wait * 1000000LL : 0);
 
-    // The last attempt's transfer tells how the command ended.
+    // The last attempt's transfer tells how the command ended; the seal key checked in one
+    // attempt is not asked again in the next.
     Transfer transfer;
+    transfer.seal_key.from_file = !options.seal_file.empty();
     for (int attempt = 1;; ++attempt) {
+        const SealKeySource seal_key = transfer.seal_key;
         transfer = transfer_start(transfer_command(options.command), "command");
+        transfer.seal_key = seal_key;
         transfer.attempt = attempt;
         transfer.report = report_journal_failure;
         const ErrorCode error =

@@ -8,6 +8,7 @@
 #include "config/sealparams.h"
 #include "core.h"
 #include "link/async_jobs.h"
+#include "state/face.h"
 #include "state/messages.h"
 #include "state/settings.h"
 #include "sync/sync_jobs.h"
@@ -16,11 +17,6 @@
 #include "ui/usrmenu.h"
 
 namespace {
-
-struct {
-    const TransferJobRow* jobs = TRANSFER_JOBS;
-    SealKeyAsk ask_seal_key = seal_prompt;
-} transfer;
 
 int async_mailbox_job(Transfer& t, const char*) {
     return async_mailbox(t);
@@ -32,7 +28,7 @@ int sync_mailbox_job(Transfer& t, const char*) {
 // The job of `command` on the link the modem type selects, run with the file name.
 int run_job(Transfer& t, int command) {
     for (std::size_t i = 0; i < TRANSFER_JOB_ROWS; ++i) {
-        const TransferJobRow& row = transfer.jobs[i];
+        const TransferJobRow& row = (t.jobs ? t.jobs : TRANSFER_JOBS)[i];
         if (row.command != command) continue;
         const TransferJob job = is_synchronous_link() ? row.sync_job : row.async_job;
         return job(t, settings.transfer_file_name);
@@ -82,14 +78,6 @@ const TransferJobRow TRANSFER_JOBS[TRANSFER_JOB_ROWS] = {
     {CMD_FETCH_MAIL, async_mailbox_job, sync_mailbox_job},
 };
 
-void set_transfer_jobs(const TransferJobRow* table) {
-    transfer.jobs = table ? table : TRANSFER_JOBS;
-}
-
-void set_seal_key_ask(SealKeyAsk ask) {
-    transfer.ask_seal_key = ask ? ask : seal_prompt;
-}
-
 bool is_synchronous_link() {
     return config_equal_n(settings.modemtyp, "Synkron_Uppringning", 5);
 }
@@ -108,7 +96,8 @@ int prepare_transfer() {
 
 int run_send(Transfer& t) {
     if (prepare_named(t) != 0) return -1;
-    const int r = transfer.ask_seal_key();
+    const Face& face = current_face();
+    const int r = face.ask_seal_key ? face.ask_seal_key(t) : seal_prompt();
     if (r != 0) return fail(seal_key_error_code(r));
     if (!direction_is('S')) return fail(ERROR_PROCESSING_INFO);
     return run_job(t, CMD_SEND);

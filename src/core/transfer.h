@@ -37,18 +37,6 @@ constexpr std::size_t TRANSFER_JOB_ROWS = 3;
 // The jobs of the real links.
 extern const TransferJobRow TRANSFER_JOBS[TRANSFER_JOB_ROWS];
 
-// Makes the commands run the jobs of `table` (TRANSFER_JOB_ROWS rows); nullptr puts
-// TRANSFER_JOBS back. For tests that stand in for the links.
-void set_transfer_jobs(const TransferJobRow* table);
-
-// What asks for the seal key before a send: 0 to go on (no seal needed, or the key was
-// completed and passed its checks), SEAL_DATE_PASSED, or SEAL_PROMPT_CANCELLED (any other
-// result counts as that). The screen's is seal_prompt; the command line has its own.
-using SealKeyAsk = int (*)();
-
-// Makes run_send ask with `ask`; nullptr puts seal_prompt back.
-void set_seal_key_ask(SealKeyAsk ask);
-
 // Send (501): prepare_transfer (the transfer's file, service and kind are then those
 // prepared, also when it failed), the seal key prompt (error_code 201 when cancelled, 114
 // when the seal date has passed), the direction "S"

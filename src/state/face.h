@@ -5,6 +5,8 @@
 // so that both faces run the same jobs.
 #pragma once
 
+struct Transfer;
+
 // The keys a face returns from read_key besides characters.
 constexpr int FACE_KEY_CANCEL = -1;  // Esc, the right mouse button, or no one to answer
 
@@ -42,6 +44,12 @@ struct Face {
     // it cannot be missed: the command line also writes it to standard error, quiet or
     // not. Null: write_output_line alone.
     int (*write_explanation_line)(const char* text);
+    // Asks for the completion and check character of the seal key before a sealed send
+    // and checks them: 0 to go on (no seal needed, or the key passed its checks), else
+    // the prompt's result (the date has passed, or cancelled). The screen opens its seal
+    // key window; the command line reads the seal file or asks on the terminal. Null:
+    // the screen's window.
+    int (*ask_seal_key)(Transfer& transfer);
 };
 
 // Makes `face` the face of the program (kept by pointer; it must outlive its use).

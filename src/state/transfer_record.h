@@ -44,6 +44,8 @@ struct TransferOutcome {
     std::string message;
 };
 
+struct TransferJobRow;
+
 // What the scan of the data file to send found.
 struct ScanTotals {
     // Records written (the appended seal record included); 32 bits, so that files of more
@@ -62,6 +64,14 @@ struct SentCountLine {
     bool pending = false;
 };
 
+// How the seal key of a sealed send is had: read from a seal file before the transfer
+// began (it is then in the Settings) or asked when the send needs it; `checked` once it
+// has passed its checks (a dial again asks no more).
+struct SealKeySource {
+    bool from_file = false;
+    bool checked = false;
+};
+
 struct Transfer {
     TransferCommand command = TransferCommand::send;
     const char* via = "screen";  // the face that started it: "screen" or "command"
@@ -74,6 +84,10 @@ struct Transfer {
     std::string kind;
     // Where a journal that cannot be written is reported; nullptr: the output window.
     void (*report)(const char* text) = nullptr;
+    // The jobs it runs (TRANSFER_JOB_ROWS rows of core/transfer.h), nullptr for the real
+    // links' (tests stand in for them).
+    const TransferJobRow* jobs = nullptr;
+    SealKeySource seal_key;
     ScanTotals scan;
     SentCountLine sent_count;
     TransferOutcome outcome;

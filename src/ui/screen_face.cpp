@@ -1,5 +1,7 @@
 #include "screen_face.h"
 
+#include "forms.h"
+
 #include <cstring>
 
 #include "main_screen.h"
@@ -93,6 +95,10 @@ static void screen_idle() {
     if (screen_active()) clock_tick();
 }
 
+static int screen_ask_seal_key(Transfer&) {
+    return seal_prompt();
+}
+
 const Face SCREEN_FACE = {
     .write_output_line = screen_write_output_line,
     .clear_output_window = screen_clear_output_window,
@@ -107,6 +113,7 @@ const Face SCREEN_FACE = {
     .confirm_replace = screen_confirm_replace,
     .idle = screen_idle,
     .write_explanation_line = nullptr,  // the output window is where the screen explains
+    .ask_seal_key = screen_ask_seal_key,
 };
 
 void use_screen_face() {

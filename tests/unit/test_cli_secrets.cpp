@@ -100,23 +100,25 @@ TEST_F(SecretFiles, TheSealKeyGoesThroughTheScreensChecks) {
     std::strcpy(settings.sigillnyckel, STORED);
     std::strcpy(settings.sigilldatum, "99-12-31");
     std::strcpy(processing_info.kindLetter, "B");
+    Transfer transfer;
+    transfer.seal_key.from_file = true;
     ASSERT_EQ(cli_take_seal_file(secret("wrong", "24680\n8\n")), 0);
-    EXPECT_EQ(cli_seal_key_step(), 0);  // no seal: the key is not looked at
+    EXPECT_EQ(cli_seal_key_step(transfer), 0);  // no seal: the key is not looked at
 
     std::strcpy(processing_info.kindLetter, "x");
     ASSERT_EQ(check_digit_ok((std::string(STORED) + "246809").c_str()), 0);
-    EXPECT_EQ(cli_seal_key_step(), SEAL_PROMPT_CANCELLED);
+    EXPECT_EQ(cli_seal_key_step(transfer), SEAL_PROMPT_CANCELLED);
     ASSERT_EQ(cli_take_seal_file(secret("right", "24680\n9\n")), 0);
-    EXPECT_EQ(cli_seal_key_step(), 0);
+    EXPECT_EQ(cli_seal_key_step(transfer), 0);
     EXPECT_STREQ(settings.seal_key_completion, "24680");
     EXPECT_STREQ(settings.seal_key_check, "9");
     std::remove(dir.file("right").c_str());
-    EXPECT_EQ(cli_seal_key_step(), 0);  // a dial again asks no more
+    EXPECT_EQ(cli_seal_key_step(transfer), 0);  // a dial again asks no more
 
     std::strcpy(settings.sigilldatum, "00-01-01");
-    EXPECT_EQ(cli_seal_key_step(), SEAL_DATE_PASSED);
+    EXPECT_EQ(cli_seal_key_step(transfer), SEAL_DATE_PASSED);
     std::strcpy(settings.sigilldatum, "  -  -  ");
-    EXPECT_EQ(cli_seal_key_step(), SEAL_DATE_PASSED);
+    EXPECT_EQ(cli_seal_key_step(transfer), SEAL_DATE_PASSED);
 }
 
 }  // namespace

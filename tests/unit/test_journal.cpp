@@ -183,18 +183,15 @@ protected:
         HomeScreenTest::SetUp();
         home_.write("sandrova.par", "FAKTURA.DAT BGI 80 S B\r\nRETUR.DAT LBR 80 R B\r\n");
         home_.write("sandrova.sig", "");
-        set_transfer_jobs(REPORTING_JOBS);
         reported.clear();
         job = {};
         std::strcpy(settings.password, "HEMLIG");
     }
-    void TearDown() override {
-        set_transfer_jobs(nullptr);
-        HomeScreenTest::TearDown();
-    }
+    void TearDown() override { HomeScreenTest::TearDown(); }
     // Runs `command` as the command line starts a transfer.
     static int journaled(TransferCommand command) {
         Transfer transfer = transfer_start(command, "command");
+        transfer.jobs = REPORTING_JOBS;
         transfer.report = [](const char* text) { reported.push_back(text); };
         return journaled_transfer(transfer);
     }

@@ -66,17 +66,14 @@ protected:
         HomeScreenTest::SetUp();
         home_.write("sandrova.par", PROCESSING_INFO);
         home_.write("sandrova.sig", SEAL_PARAMETERS);
-        set_transfer_jobs(STAND_INS);
+        transfer.jobs = STAND_INS;
         jobs.calls.clear();
         jobs.result = 0;
         processing_info_clear(&processing_info);
         std::strcpy(settings.sigillnyckel, STORED_KEY);
         std::strcpy(settings.sigilldatum, "93-12-31");  // today is 1990-03-15
     }
-    void TearDown() override {
-        set_transfer_jobs(nullptr);
-        HomeScreenTest::TearDown();
-    }
+    void TearDown() override { HomeScreenTest::TearDown(); }
     static void file_name(const char* name) {
         std::memset(settings.transfer_file_name, ' ', 47);
         std::memcpy(settings.transfer_file_name, name, std::strlen(name));
