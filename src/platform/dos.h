@@ -106,9 +106,6 @@ DosFile* dos_fopen(const char* path, const char* mode);
 // when every write succeeded. Returns 0, or -1 when a write failed (the old file stays).
 int dos_fclose(DosFile* file);
 
-// Closes every stream the program still has open; returns the number closed.
-int dos_fcloseall();
-
 // The next character (0..255), or EOF at the end (or at Ctrl-Z in a text stream).
 int dos_getc(DosFile* file);
 

@@ -23,9 +23,6 @@ struct DosFile {
     std::string temporary_path;  // where the replacement is written
 };
 
-// Every stream the program has open, for dos_fcloseall.
-static std::vector<DosFile*> open_files;
-
 struct OpenMode {
     char kind = 0;  // 'r', 'w' or 'a'
     bool update = false;
@@ -171,13 +168,11 @@ DosFile* dos_fopen(const char* path, const char* mode_text) {
     }
     // Large buffers: data files of hundreds of megabytes pass through these streams.
     std::setvbuf(file->stream, nullptr, _IOFBF, 64 * 1024);
-    open_files.push_back(file);
     return file;
 }
 
 int dos_fclose(DosFile* file) {
     if (!file) return -1;
-    std::erase(open_files, file);
     bool ok = !file->failed && std::fflush(file->stream) == 0 && !std::ferror(file->stream);
     if (ok && !file->replaced_path.empty()) ok = fsync(fileno(file->stream)) == 0;
     ok = std::fclose(file->stream) == 0 && ok;
@@ -191,15 +186,6 @@ int dos_fclose(DosFile* file) {
     }
     delete file;
     return ok ? 0 : -1;
-}
-
-int dos_fcloseall() {
-    int count = 0;
-    while (!open_files.empty()) {
-        dos_fclose(open_files.back());
-        ++count;
-    }
-    return count;
 }
 
 int dos_getc(DosFile* file) {

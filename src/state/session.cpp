@@ -10,7 +10,6 @@ bool temp_cleanup_enabled = true;
 
 int remove_temp_files() {
     if (!temp_cleanup_enabled) return 0;
-    dos_fcloseall();
     const std::string home = home_directory;
     int result = 0;
     DosFindData found;

@@ -24,6 +24,7 @@ extern BiosTime start_time;
 // False in test mode: then the temporary files of transfers stay.
 extern bool temp_cleanup_enabled;
 
-// Unless in test mode: closes every open stream and deletes every normal file *.tmp of the
-// home directory. Returns the result of the last deletion (0 when none was needed).
+// Unless in test mode: deletes every normal file *.tmp of the home directory. The steps of
+// a transfer have closed their own files; the other streams of the program stay open.
+// Returns the result of the last deletion (0 when none was needed).
 int remove_temp_files();

@@ -171,15 +171,18 @@ protected:
     }
 };
 
-TEST_F(TempFiles, RemovedAtTheEndOfATransfer) {
-    DosFile* open_file = dos_fopen(home.file("logon.tmp").c_str(), "w");
-    dos_fputs("pending", open_file);
+// The clean-up removes the transfer's files and closes nothing of the rest of the program.
+TEST_F(TempFiles, RemovedAtTheEndOfATransferWhileOtherStreamsStayOpen) {
+    DosFile* other = dos_fopen(home.file("brev.002").c_str(), "w");
+    ASSERT_NE(other, nullptr);
     EXPECT_EQ(remove_temp_files(), 0);
     EXPECT_FALSE(home.exists("sandr1.tmp"));
     EXPECT_FALSE(home.exists("KONVFIL.TMP"));
-    EXPECT_FALSE(home.exists("logon.tmp"));  // closed first, then removed
     EXPECT_TRUE(home.exists("sandrova.cfg"));
     EXPECT_TRUE(home.exists("brev.001"));
+    EXPECT_GE(dos_fputs("still open", other), 0);
+    EXPECT_EQ(dos_fclose(other), 0);
+    EXPECT_EQ(home.read("brev.002"), "still open");
     EXPECT_EQ(remove_temp_files(), 0);  // nothing left to remove
 }
 

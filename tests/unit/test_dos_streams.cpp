@@ -283,12 +283,4 @@ TEST(DosStreams, RenameNeverOverwrites) {
     EXPECT_EQ(dos_remove(dir.file("c.txt").c_str()), -1);
 }
 
-TEST(DosStreams, CloseAllClosesEveryOpenStream) {
-    ScratchDir dir;
-    dos_fopen(dir.file("one.tmp").c_str(), "w");
-    dos_fopen(dir.file("two.tmp").c_str(), "w");
-    EXPECT_EQ(dos_fcloseall(), 2);
-    EXPECT_EQ(dos_fcloseall(), 0);
-}
-
 }  // namespace
