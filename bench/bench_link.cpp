@@ -136,8 +136,8 @@ struct Line {
 };
 
 void job_settings(const std::string& home, const char* direction, const char* service) {
-    std::strcpy(home_directory, home.c_str());
-    temp_cleanup_enabled = true;
+    std::strcpy(program_session.home_directory, home.c_str());
+    program_session.temp_cleanup_enabled = true;
     jobs_test::customer_settings();
     set_field(settings.modemtyp, "Hayes_standard_AT");
     processing_info_clear(&processing_info);

@@ -63,7 +63,8 @@ void write_data_file(const std::string& path, long bytes) {
 
 // Sets up the program's state for a mode X scan in `home` (ending in "/").
 void configure_scan(const std::string& home) {
-    std::snprintf(home_directory, sizeof home_directory, "%s", home.c_str());
+    std::snprintf(program_session.home_directory, sizeof program_session.home_directory, "%s",
+                  home.c_str());
     settings_init_blank(&settings);
     std::memcpy(settings.modemtyp, "Hayes_standard_AT", 17);
     std::memcpy(settings.sigillnyckel, "0123456789ABCDEF kundens nyckel", 30);

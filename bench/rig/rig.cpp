@@ -102,8 +102,9 @@ int rig_start(Rig* rig, const std::string& dir, const LineOptions& options) {
     write_file(rig->home + "sandrova.sig", read_file(SEAL_PARAMETERS));
     write_file(rig->bank + "banksim.cfg", BANK_CONFIG);
     write_file(rig->bank + "sandrova.sig", read_file(SEAL_PARAMETERS));
-    std::snprintf(home_directory, sizeof home_directory, "%s", rig->home.c_str());
-    temp_cleanup_enabled = true;
+    std::snprintf(program_session.home_directory, sizeof program_session.home_directory, "%s",
+                  rig->home.c_str());
+    program_session.temp_cleanup_enabled = true;
 
     const std::string com1 = dir + "com1";
     const std::string far = dir + "far";

@@ -274,7 +274,7 @@ int parse_seal_template(const char* line, SealParameters* params) {
 }
 
 int load_seal_parameters(ProcessingInfo* info) {
-    const std::string path = std::string(home_directory) + "sandrova.sig";
+    const std::string path = std::string(program_session.home_directory) + "sandrova.sig";
     DosFile* file = dos_fopen(path.c_str(), "r");
     if (!file) return -3;
     const int result = load_section(file, info->serviceCode, &info->sealParameters);

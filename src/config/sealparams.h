@@ -56,7 +56,7 @@ struct SealParameters {
 
 struct ProcessingInfo;
 
-// Loads the section of info->serviceCode from home_directory + "sandrova.sig" into
+// Loads the section of info->serviceCode from program_session.home_directory + "sandrova.sig" into
 // info->sealParameters, which the caller has cleared. Returns 0 when the section was
 // loaded or the file has none for the service (the parameters then stay as they were);
 // -1 when the section is malformed (the parameters are then partly filled and must not be

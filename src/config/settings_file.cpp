@@ -109,7 +109,7 @@ bool read_keys(DosFile* file, SlotOf slot_of) {
 }
 
 std::string settings_path(const char* file_name) {
-    return std::string(home_directory) + file_name;
+    return std::string(program_session.home_directory) + file_name;
 }
 
 int fail_cannot_open() {

@@ -9,8 +9,8 @@
 // Longest line the readers take at once.
 constexpr int SETTINGS_LINE_MAX = 99;
 
-// Reads home_directory + file_name into s: each of the 15 keys found (letters compared
-// without regard to case; a line that begins with a key is that key) gives its field the
+// Reads program_session.home_directory + file_name into s: each of the 15 keys found (letters
+// compared without regard to case; a line that begins with a key is that key) gives its field the
 // next line, cut to the field's width; a later occurrence wins; missing keys leave their
 // fields alone; a value the end of the file cuts off leaves its field empty. Sets
 // s->sigilldatum to "  -  -  " first, and unscrambles s->sigillnyckel with the seal date
@@ -18,8 +18,8 @@ constexpr int SETTINGS_LINE_MAX = 99;
 // file cannot be opened (then only the seal date has changed).
 int load_settings(const char* file_name, Settings* s);
 
-// Rewrite home_directory + file_name with the 15 keys in their order: the values of one
-// group from s, those of the two other groups exactly as the file holds them (empty when
+// Rewrite program_session.home_directory + file_name with the 15 keys in their order: the values of
+// one group from s, those of the two other groups exactly as the file holds them (empty when
 // missing). The user save writes the seal key scrambled with s->sigilldatum; s stays as it
 // is. The new file replaces the old one only once it is written whole, with the old
 // file's permissions. Returns 0, or -1 with error_code 303 when the file cannot be read,

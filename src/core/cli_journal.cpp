@@ -73,7 +73,7 @@ void print_row(const std::map<std::string, std::string>& fields) {
 }  // namespace
 
 int cli_journal(const std::string& since) {
-    const std::string path = std::string(home_directory) + JOURNAL_FILE;
+    const std::string path = std::string(program_session.home_directory) + JOURNAL_FILE;
     std::string heading;
     for (const Column& column : COLUMNS) heading += cell(column.heading, column.width) + " ";
     std::fputs((heading + "message").c_str(), stdout);

@@ -9,8 +9,8 @@
 // key only as set or not set, with its date); "get KEY" prints one value; "set KEY VALUE
 // ..." sets values; "seal-key" with options.file takes the whole seal key (line 1) and its
 // last valid date (line 2) from that file, which only its owner may read. The settings
-// file is sandrova.cfg of home_directory; what is set is saved while the home directory's
-// lock is held. Returns the exit status: 0; EXIT_USAGE for a bad word, an unknown key, a value
-// refused (naming the key and the reason; the file is then left as it was) or a key file refused;
-// the status of the ErrorCode when the file cannot be saved.
+// file is sandrova.cfg of program_session.home_directory; what is set is saved while the home
+// directory's lock is held. Returns the exit status: 0; EXIT_USAGE for a bad word, an unknown key,
+// a value refused (naming the key and the reason; the file is then left as it was) or a key file
+// refused; the status of the ErrorCode when the file cannot be saved.
 int cli_settings(const CliOptions& options);

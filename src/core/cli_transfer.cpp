@@ -42,8 +42,8 @@ bool real_date(const std::string& yymmdd) {
     const std::string date =
         yymmdd.substr(0, 2) + "-" + yymmdd.substr(2, 2) + "-" + yymmdd.substr(4, 2);
     char today[16];
-    std::snprintf(today, sizeof today, "%04d-%02d-%02d", start_time.year % 10000,
-                  start_time.month % 100, start_time.day % 100);
+    std::snprintf(today, sizeof today, "%04d-%02d-%02d", program_session.start_time.year % 10000,
+                  program_session.start_time.month % 100, program_session.start_time.day % 100);
     return check_report_date(date.c_str(), today) == 0;
 }
 
@@ -60,7 +60,8 @@ int set_transfer_fields(const CliOptions& options) {
     }
     if (options.command == CLI_SEND) {
         std::snprintf(settings.reporting_date, sizeof settings.reporting_date, "%02d%02d%02d",
-                      start_time.year % 100, start_time.month, start_time.day);
+                      program_session.start_time.year % 100, program_session.start_time.month,
+                      program_session.start_time.day);
     } else if (options.command == CLI_FETCH) {
         if (!options.date.empty() && !real_date(options.date)) {
             cli_report(("sandrova: --date " + options.date + ": " + "Felaktigt datum!"_cp).c_str());

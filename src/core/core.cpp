@@ -173,7 +173,7 @@ static int find_program_home(const CliOptions& options, int argc, const char* co
                          given, HOME_DIRECTORY_MAX - 1);
             return -1;
         }
-        if (find_given_home(given, home_directory) == 0) return 0;
+        if (find_given_home(given, program_session.home_directory) == 0) return 0;
         print_startup_message(
             "Programmet hittar ej Sandrova-katalogen eller nödvändiga filer!\n"_cp);
         std::fprintf(stderr, "sandrova: %s holds no sandrova.par\n", given);
@@ -181,7 +181,7 @@ static int find_program_home(const CliOptions& options, int argc, const char* co
     }
     std::string program_path;
     if (dos_program_path(&program_path) != 0) program_path = argc > 0 ? argv[0] : "";
-    if (find_home_directory(program_path.c_str(), home_directory) == 0) return 0;
+    if (find_home_directory(program_path.c_str(), program_session.home_directory) == 0) return 0;
     print_startup_message("Programmet hittar ej Sandrova-katalogen eller nödvändiga filer!\n"_cp);
     return -1;
 }
@@ -249,19 +249,19 @@ int sandrova_main(int argc, const char* const* argv) {
         options.command == CLI_INIT) {
         return run_homeless_command(options);
     }
-    if (options.test_mode) temp_cleanup_enabled = false;
+    if (options.test_mode) program_session.temp_cleanup_enabled = false;
     if (get_os_version() < 200) {
         print_startup_message(
             "Tyvärr kan programmet inte köras tillsammans med tidigare DOS versioner än 2.00!\n"_cp);
         return EXIT_STARTUP;
     }
     if (find_program_home(options, argc, argv) != 0) return EXIT_STARTUP;
-    if (check_free_space(home_directory, MINIMUM_FREE_CLUSTERS) != 0) {
+    if (check_free_space(program_session.home_directory, MINIMUM_FREE_CLUSTERS) != 0) {
         print_startup_message("Programmet hittar ej tillräckligt ledigt diskutrymme!\n"_cp);
         return EXIT_STARTUP;
     }
     install_critical_error_handler();
-    start_time = bios_local_time();
+    program_session.start_time = bios_local_time();
     settings_init_blank(&settings);
     const int status =
         options.command == CLI_SCREEN ? run_screen(options) : run_cli_command(options);

@@ -10,21 +10,24 @@
 
 int home_guard_take(int wait_seconds) {
     std::string holder;
-    const int status = home_lock_acquire(home_directory, wait_seconds * 1000L, &holder);
+    const int status =
+        home_lock_acquire(program_session.home_directory, wait_seconds * 1000L, &holder);
     if (status == 0) return 0;
     const int error = errno;
     std::string why;
     switch (status) {
         case HOME_LOCK_BUSY:
             error_code = ERROR_HOME_BUSY;
-            why = std::string(home_directory) + ": the home directory is in use " + holder;
+            why = std::string(program_session.home_directory) + ": the home directory is in use " +
+                  holder;
             break;
         case HOME_LOCK_STOPPED:
             error_code = ERROR_DIAL_CANCELLED;
             break;
         default:
             error_code = ERROR_OPEN_FILE;
-            why = std::string(home_directory) + HOME_LOCK_FILE + ": " + private_file_problem(error);
+            why = std::string(program_session.home_directory) + HOME_LOCK_FILE + ": " +
+                  private_file_problem(error);
     }
     if (!why.empty()) write_explanation_line(why.c_str());
     return -1;

@@ -1,12 +1,12 @@
 // One program at a time in a home directory: a transfer (of either face, on either road)
-// and a save of the settings hold the lock of home_directory (platform/home_lock.h) from
-// before they touch the first file there until their clean-up has ended, so that one
-// program's clean-up never removes another's temporary files and two sends never share
-// sandr1.tmp. `letters` and `journal` only read and take no lock.
+// and a save of the settings hold the lock of program_session.home_directory (platform/home_lock.h)
+// from before they touch the first file there until their clean-up has ended, so that one program's
+// clean-up never removes another's temporary files and two sends never share sandr1.tmp. `letters`
+// and `journal` only read and take no lock.
 #pragma once
 
-// Takes the lock of home_directory for a transfer or a save of the settings, waiting up
-// to wait_seconds for the program that holds it (0: not at all; the stop signals end the
+// Takes the lock of program_session.home_directory for a transfer or a save of the settings,
+// waiting up to wait_seconds for the program that holds it (0: not at all; the stop signals end the
 // wait). Returns 0 holding it (give it back with home_guard_give_back), or -1 with
 // error_code set after the line that explains it (write_explanation_line: the output
 // window, and standard error on the command line), nothing in the home directory opened

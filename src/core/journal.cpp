@@ -89,7 +89,7 @@ std::string journal_line(const JournalEntry& e) {
 }
 
 int journal_append(const JournalEntry& entry) {
-    const std::string path = std::string(home_directory) + JOURNAL_FILE;
+    const std::string path = std::string(program_session.home_directory) + JOURNAL_FILE;
     const std::string line = journal_line(entry);
     return private_file_append_line(path.c_str(), line.data(), line.size());
 }

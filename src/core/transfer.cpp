@@ -83,7 +83,7 @@ bool is_synchronous_link() {
 }
 
 int prepare_transfer() {
-    const std::string file_name = std::string(home_directory) + "sandrova.par";
+    const std::string file_name = std::string(program_session.home_directory) + "sandrova.par";
     processing_info_clear(&processing_info);
     if (check_file_name() != 0) return fail(ERROR_NO_FILE_NAME);
     if (load_processing_info(file_name.c_str(), settings.transfer_file_name, &processing_info) !=

@@ -10,8 +10,8 @@
 #include "state/transfer_record.h"
 
 // Clears processing_info, keeps only the first word of the transfer file name, and loads
-// the file's entry of home_directory + "sandrova.par" and its service's seal parameters.
-// Returns 0, or -1 with error_code 203 (no file name: no file is opened) or 101 (no
+// the file's entry of program_session.home_directory + "sandrova.par" and its service's seal
+// parameters. Returns 0, or -1 with error_code 203 (no file name: no file is opened) or 101 (no
 // entry, no processing information file, no or a malformed seal parameter file). A
 // failure leaves processing_info cleared and perhaps partly loaded.
 int prepare_transfer();

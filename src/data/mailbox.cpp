@@ -33,7 +33,7 @@ int kind_of(const char* name) {
 }
 
 std::string home_path(const std::string& name) {
-    return home_directory + name;
+    return program_session.home_directory + name;
 }
 
 std::string mailbox_file(int kind, int number) {

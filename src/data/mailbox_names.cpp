@@ -32,7 +32,8 @@ std::string format_file_number(int number, int coarseness) {
 static bool numbered_file_exists(const char* kind, const std::string& pattern) {
     const std::string wanted = join_file_name(kind, pattern);
     DosFindData found;
-    for (int more = dos_find_first((home_directory + wanted).c_str(), DOS_ATTR_NORMAL, &found);
+    for (int more = dos_find_first((program_session.home_directory + wanted).c_str(),
+                                   DOS_ATTR_NORMAL, &found);
          more == 0; more = dos_find_next(&found)) {
         std::string name, number;
         split_file_name(found.name, &name, &number);

@@ -109,7 +109,7 @@ static const JobStep SEND_STEPS[] = {
 
 int async_send(Transfer& t, const char* transfer_file_name) {
     AsyncJob job{{t}};
-    job.prepared = std::string(home_directory) + "sandr1.tmp";
+    job.prepared = std::string(program_session.home_directory) + "sandr1.tmp";
     job.record_length = processing_info.recordLength;
     show_message_line(WAIT_SCANNING);
     // Nothing is open yet, and a failed scan has removed what it wrote.
@@ -197,7 +197,7 @@ static const JobStep FETCH_STEPS[] = {
 int async_fetch(Transfer& t, const char* transfer_file_name) {
     AsyncJob job{{t}};
     job.transfer_file_name = transfer_file_name;
-    job.received = std::string(home_directory) + FETCHED_FILE_NAME;
+    job.received = std::string(program_session.home_directory) + FETCHED_FILE_NAME;
     job.record_length = processing_info.recordLength;
     const int result = run_steps(job, FETCH_STEPS);
     if (result != 0) {

@@ -4,13 +4,11 @@
 
 #include "platform/dos.h"
 
-char home_directory[HOME_DIRECTORY_MAX + 1] = "";
-BiosTime start_time{};
-bool temp_cleanup_enabled = true;
+Session program_session = {.home_directory = "", .start_time = {}, .temp_cleanup_enabled = true};
 
 int remove_temp_files() {
-    if (!temp_cleanup_enabled) return 0;
-    const std::string home = home_directory;
+    if (!program_session.temp_cleanup_enabled) return 0;
+    const std::string home = program_session.home_directory;
     int result = 0;
     DosFindData found;
     for (int more = dos_find_first((home + "*.tmp").c_str(), DOS_ATTR_NORMAL, &found); more == 0;

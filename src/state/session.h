@@ -15,14 +15,17 @@ constexpr std::size_t HOME_FILE_NAME_MAX = 16;
 // program's fit in a path the system takes. A longer candidate directory is skipped.
 constexpr std::size_t HOME_DIRECTORY_MAX = SYSTEM_PATH_MAX - 1 - HOME_FILE_NAME_MAX;
 
-// The directory of the program's files, ending in "/". Set once at start.
-extern char home_directory[HOME_DIRECTORY_MAX + 1];
+// The running program's session, set once at start and read by every layer.
+struct Session {
+    // The directory of the program's files, ending in "/".
+    char home_directory[HOME_DIRECTORY_MAX + 1];
+    // The local date and time at start; a send is dated with its day.
+    BiosTime start_time;
+    // False in test mode: then the temporary files of transfers stay.
+    bool temp_cleanup_enabled;
+};
 
-// The local date and time at start; a send is dated with its day.
-extern BiosTime start_time;
-
-// False in test mode: then the temporary files of transfers stay.
-extern bool temp_cleanup_enabled;
+extern Session program_session;
 
 // Unless in test mode: deletes every normal file *.tmp of the home directory. The steps of
 // a transfer have closed their own files; the other streams of the program stay open.

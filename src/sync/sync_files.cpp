@@ -58,14 +58,15 @@ int write_command_file(const Settings& s, const CommandLine (&lines)[N]) {
     for (const CommandLine& line : lines) {
         const std::string word =
             first_word(line.word == TRANSMIT ? s.synkron_kom_sanda : s.synkron_kom_hamta);
-        const std::string text = word + " " + home_directory + line.file_name + "\r\n";
-        const int status =
-            write_record_file(text.c_str(), home_directory, s.synkron_kommandofil, mode);
+        const std::string text =
+            word + " " + program_session.home_directory + line.file_name + "\r\n";
+        const int status = write_record_file(text.c_str(), program_session.home_directory,
+                                             s.synkron_kommandofil, mode);
         if (status != 0) return status;
         mode = "ab";
     }
-    return write_record_file(first_word(s.synkron_kom_avsluta).c_str(), home_directory,
-                             s.synkron_kommandofil, "ab");
+    return write_record_file(first_word(s.synkron_kom_avsluta).c_str(),
+                             program_session.home_directory, s.synkron_kommandofil, "ab");
 }
 
 }  // namespace
@@ -109,10 +110,11 @@ int build_sync_batch(char* buffer) {
     text += parts.name + parts.extension + " ";
     const char* redirection = settings.synkron_omdirigering;
     if (redirection[0] == '<') {
-        text += redirection[0] + std::string(home_directory) + settings.synkron_kommandofil + " " +
-                redirection[1] + home_directory + "synctran.log\r\n";
+        text += redirection[0] + std::string(program_session.home_directory) +
+                settings.synkron_kommandofil + " " + redirection[1] +
+                program_session.home_directory + "synctran.log\r\n";
     } else {
-        text += std::string(home_directory) + settings.synkron_kommandofil + "\r\n";
+        text += std::string(program_session.home_directory) + settings.synkron_kommandofil + "\r\n";
     }
 
     // A path here has no drive: the drive line stays empty and "cd" takes the whole path.

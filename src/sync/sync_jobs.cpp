@@ -51,7 +51,7 @@ int fail_disk(int status) {
 }
 
 std::string home_file(const char* name) {
-    return std::string(home_directory) + name;
+    return std::string(program_session.home_directory) + name;
 }
 
 // A record of the job and the file it is written to.
@@ -90,7 +90,7 @@ int write_records(const Transfer& t, const RecordFile (&records)[N]) {
         if (build_control_record(record, r.kind, name, t.scan.records) != 0) {
             return fail(ERROR_PROCESSING_INFO);
         }
-        if (write_record_file(record, home_directory, r.file_name, "wb") != 0) {
+        if (write_record_file(record, program_session.home_directory, r.file_name, "wb") != 0) {
             return fail(ERROR_DISK_OPEN);
         }
     }
@@ -101,7 +101,7 @@ int join_sendfile() {
     const std::string target = home_file("sendfile.tmp");
     const char* mode = "wb";
     for (const char* part : SENDFILE_PARTS) {
-        if (append_file(home_directory, part, target.c_str(), mode) != 0) {
+        if (append_file(program_session.home_directory, part, target.c_str(), mode) != 0) {
             return fail(ERROR_DISK_OPEN);
         }
         mode = "ab";
@@ -398,7 +398,7 @@ int sync_mailbox(Transfer& t) {
 int run_sync_program(SyncJob& job, const char* destination) {
     char batch[SYNC_BATCH_SIZE];
     if (build_sync_batch(batch) != 0) return fail(ERROR_NO_SYNC_PROGRAM);
-    if (write_record_file(batch, home_directory, "sync.bat", "wb") != 0) {
+    if (write_record_file(batch, program_session.home_directory, "sync.bat", "wb") != 0) {
         return fail(ERROR_DISK_OPEN);
     }
     if (manual_dial_prompt() != 0) return -1;

@@ -64,7 +64,8 @@ const PullDown* owner_of_key(int key) {
 
 int send_chosen() {
     std::snprintf(settings.reporting_date, sizeof settings.reporting_date, "%02d%02d%02d",
-                  start_time.year % 100, start_time.month, start_time.day);
+                  program_session.start_time.year % 100, program_session.start_time.month,
+                  program_session.start_time.day);
     std::strcpy(settings.refetch_choice, "Nej");
     write_output_line(settings.transfer_file_name);
     return CMD_SEND;

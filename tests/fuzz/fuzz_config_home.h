@@ -1,5 +1,5 @@
 // A private home directory for the configuration file fuzz targets: made once, the
-// program's home_directory for the whole run, removed at exit.
+// program's program_session.home_directory for the whole run, removed at exit.
 #pragma once
 
 #include <cstdint>
@@ -15,9 +15,9 @@ inline const std::string& fuzz_home() {
     static const std::string home = [] {
         char pattern[] = "/tmp/sandrova-fuzz-XXXXXX";
         if (!mkdtemp(pattern)) std::abort();
-        std::strcpy(home_directory, (std::string(pattern) + "/").c_str());
-        std::atexit([] { std::filesystem::remove_all(home_directory); });
-        return std::string(home_directory);
+        std::strcpy(program_session.home_directory, (std::string(pattern) + "/").c_str());
+        std::atexit([] { std::filesystem::remove_all(program_session.home_directory); });
+        return std::string(program_session.home_directory);
     }();
     return home;
 }

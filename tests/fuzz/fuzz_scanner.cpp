@@ -49,7 +49,7 @@ constexpr int CODES[] = {101, 102, 103, 104, 105, 115, 116, 117};
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string& home = fuzz_home();
-    temp_cleanup_enabled = true;
+    program_session.temp_cleanup_enabled = true;
     uint8_t header[HEADER] = {};
     take(&data, &size, header, HEADER);
 

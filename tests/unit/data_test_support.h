@@ -28,13 +28,13 @@ protected:
         char pattern[] = "/tmp/sandrova-data-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = std::string(pattern) + "/";
-        ASSERT_LT(dir_.size(), sizeof home_directory);
-        std::strcpy(home_directory, dir_.c_str());
-        temp_cleanup_enabled = true;
+        ASSERT_LT(dir_.size(), sizeof program_session.home_directory);
+        std::strcpy(program_session.home_directory, dir_.c_str());
+        program_session.temp_cleanup_enabled = true;
     }
     void TearDown() override {
         std::filesystem::remove_all(dir_);
-        home_directory[0] = '\0';
+        program_session.home_directory[0] = '\0';
     }
 
     std::string path(const std::string& name) const { return dir_ + name; }

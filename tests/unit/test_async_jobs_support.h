@@ -91,9 +91,9 @@ protected:
     LinkSession session{transfer};  // the link's part of it, as a job makes it
 
     void SetUp() override {
-        saved_home = home_directory;
-        std::strcpy(home_directory, home.path.c_str());
-        temp_cleanup_enabled = true;
+        saved_home = program_session.home_directory;
+        std::strcpy(program_session.home_directory, home.path.c_str());
+        program_session.temp_cleanup_enabled = true;
         for (const char* name : {"sandrova.par", "sandrova.sig"}) {
             home.write(name, read_whole(fixture(name)));
         }
@@ -111,7 +111,7 @@ protected:
     void TearDown() override {
         headless_set_exhausted_handler(nullptr);
         screen_stop();
-        std::strcpy(home_directory, saved_home.c_str());
+        std::strcpy(program_session.home_directory, saved_home.c_str());
     }
 
     // Loads the processing information of the transfer file `path` as the transfer

@@ -157,17 +157,17 @@ TEST(Startup, FreeSpaceNeedsTheMinimumOfClusters) {
 class TempFiles : public ::testing::Test {
 protected:
     ScratchDir home;
-    std::string saved_home = home_directory;
+    std::string saved_home = program_session.home_directory;
     void SetUp() override {
-        std::strcpy(home_directory, home.path.c_str());
+        std::strcpy(program_session.home_directory, home.path.c_str());
         home.write("sandr1.tmp", "x");
         home.write("KONVFIL.TMP", "x");
         home.write("sandrova.cfg", "x");
         home.write("brev.001", "x");
     }
     void TearDown() override {
-        temp_cleanup_enabled = true;
-        std::strcpy(home_directory, saved_home.c_str());
+        program_session.temp_cleanup_enabled = true;
+        std::strcpy(program_session.home_directory, saved_home.c_str());
     }
 };
 
@@ -187,7 +187,7 @@ TEST_F(TempFiles, RemovedAtTheEndOfATransferWhileOtherStreamsStayOpen) {
 }
 
 TEST_F(TempFiles, KeptInTestMode) {
-    temp_cleanup_enabled = false;
+    program_session.temp_cleanup_enabled = false;
     EXPECT_EQ(remove_temp_files(), 0);
     EXPECT_TRUE(home.exists("sandr1.tmp"));
     EXPECT_TRUE(home.exists("KONVFIL.TMP"));

@@ -87,11 +87,11 @@ class HomeScreenTest : public screen_test::MainScreenTest {
 protected:
     void SetUp() override {
         MainScreenTest::SetUp();
-        saved_home_ = home_directory;
-        std::strcpy(home_directory, home_.path.c_str());
+        saved_home_ = program_session.home_directory;
+        std::strcpy(program_session.home_directory, home_.path.c_str());
     }
     void TearDown() override {
-        std::strcpy(home_directory, saved_home_.c_str());
+        std::strcpy(program_session.home_directory, saved_home_.c_str());
         MainScreenTest::TearDown();
     }
     ScratchDir home_;

@@ -96,7 +96,7 @@ TEST_F(LetterViewer, EmptyOrUnreadableStore) {
     char name[MAILBOX_NAME_BUFFER] = "unchanged";
     EXPECT_EQ(choose_mailbox_file(name), -1);
     EXPECT_EQ(error_code, ERROR_DISK_MAILBOX_EMPTY);
-    std::strcpy(home_directory, (home_.path + "missing/").c_str());
+    std::strcpy(program_session.home_directory, (home_.path + "missing/").c_str());
     EXPECT_EQ(choose_mailbox_file(name), -1);
     EXPECT_EQ(error_code, ERROR_DISK_OPEN);
     EXPECT_STREQ(name, "unchanged");
@@ -156,7 +156,8 @@ TEST_F(LetterViewer, FileGoneBeforeItIsShownOrDeleted) {
     run_script({{{'J'}}, {}});
     headless_set_exhausted_handler([] {
         static int waits_seen = 0;
-        if (++waits_seen == 2) std::remove((std::string(home_directory) + "brev.001").c_str());
+        if (++waits_seen == 2)
+            std::remove((std::string(program_session.home_directory) + "brev.001").c_str());
         headless_push_key('J');
     });
     EXPECT_EQ(show_mailbox_file("brev.001"), -1);

@@ -156,7 +156,7 @@ INSTANTIATE_TEST_SUITE_P(Keys, ChooseCommand, ::testing::ValuesIn(COMMAND_CASES)
                          [](const auto& instance) { return std::string(instance.param.name); });
 
 TEST_F(MainScreen, SendRecordsStartDateAndEchoesTheFileName) {
-    start_time = BiosTime{2005, 1, 7, 12, 0, 0};
+    program_session.start_time = BiosTime{2005, 1, 7, 12, 0, 0};
     run_script({Keys{{INPUT_TAB}} + text("/tmp/a.dat") + Keys{f(2)}});
     ASSERT_EQ(choose_command(), CMD_SEND);
     EXPECT_STREQ(settings.reporting_date, "050107");

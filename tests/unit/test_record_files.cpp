@@ -29,7 +29,8 @@ TEST_F(RecordFiles, RecordIsFollowedByCrLfOnlyWhenTheSeparatorBeginsWithJ) {
         {"Ja ", logon + "\r\n"}, {"JA ", logon + "\r\n"}, {"Nej", logon}, {"NEJ", logon}};
     for (const SeparatorCase& c : cases) {
         set_field(settings.synkron_postseparator, c.separator);
-        ASSERT_EQ(write_record_file(logon.c_str(), home_directory, "logon.tmp", "wb"), 0);
+        ASSERT_EQ(
+            write_record_file(logon.c_str(), program_session.home_directory, "logon.tmp", "wb"), 0);
         EXPECT_EQ(home_.read("logon.tmp"), c.written) << c.separator;
     }
 }
@@ -39,32 +40,38 @@ TEST_F(RecordFiles, RecordIsWrittenUpToItsFirstZeroByte) {
     // A two-letter service code leaves a zero byte in the logon record.
     std::string logon = record80("%001KUND01    HEMLIG0AB");
     logon[23] = '\0';
-    ASSERT_EQ(write_record_file(logon.data(), home_directory, "logon.tmp", "wb"), 0);
+    ASSERT_EQ(write_record_file(logon.data(), program_session.home_directory, "logon.tmp", "wb"),
+              0);
     EXPECT_EQ(home_.read("logon.tmp"), "%001KUND01    HEMLIG0AB");
 }
 
 TEST_F(RecordFiles, AddsToAFileAndIgnoresTrailingBlanksOfTheName) {
     set_field(settings.synkron_postseparator, "Ja ");
-    ASSERT_EQ(write_record_file("T x\r\n", home_directory, "CMDP.IN     ", "wb"), 0);
-    ASSERT_EQ(write_record_file("X", home_directory, "CMDP.IN     ", "ab"), 0);
+    ASSERT_EQ(write_record_file("T x\r\n", program_session.home_directory, "CMDP.IN     ", "wb"),
+              0);
+    ASSERT_EQ(write_record_file("X", program_session.home_directory, "CMDP.IN     ", "ab"), 0);
     EXPECT_EQ(home_.read("CMDP.IN"), "T x\r\n\r\nX\r\n");
     // "wb" starts the file anew.
-    ASSERT_EQ(write_record_file("X", home_directory, "cmdp.in", "wb"), 0);
+    ASSERT_EQ(write_record_file("X", program_session.home_directory, "cmdp.in", "wb"), 0);
     EXPECT_EQ(home_.read("CMDP.IN"), "X\r\n");
 }
 
 TEST_F(RecordFiles, FileThatCannotBeOpenedGivesMinus3) {
     EXPECT_EQ(write_record_file("x", (home_.path + "missing/").c_str(), "a.tmp", "wb"), -3);
-    EXPECT_EQ(append_file(home_directory, "missing.tmp", home_.file("out.tmp").c_str(), "wb"), -3);
+    EXPECT_EQ(append_file(program_session.home_directory, "missing.tmp",
+                          home_.file("out.tmp").c_str(), "wb"),
+              -3);
     home_.write("in.tmp", "data");
-    EXPECT_EQ(append_file(home_directory, "in.tmp", home_.file("no/out.tmp").c_str(), "wb"), -3);
+    EXPECT_EQ(append_file(program_session.home_directory, "in.tmp",
+                          home_.file("no/out.tmp").c_str(), "wb"),
+              -3);
 }
 
 TEST_F(RecordFiles, WriteThatFailsIsReported) {
     set_field(settings.synkron_postseparator, "Nej");
     EXPECT_EQ(write_record_file("x", "/dev/", "full", "ab"), -1);
     home_.write("in.tmp", "data");
-    EXPECT_EQ(append_file(home_directory, "in.tmp", "/dev/full", "ab"), -1);
+    EXPECT_EQ(append_file(program_session.home_directory, "in.tmp", "/dev/full", "ab"), -1);
 }
 
 TEST_F(RecordFiles, AppendFileJoinsFilesByteForByte) {
@@ -73,10 +80,10 @@ TEST_F(RecordFiles, AppendFileJoinsFilesByteForByte) {
     home_.write("one.tmp", first);
     home_.write("two.tmp", second);
     const std::string target = home_.file("sendfile.tmp");
-    ASSERT_EQ(append_file(home_directory, "one.tmp", target.c_str(), "wb"), 0);
-    ASSERT_EQ(append_file(home_directory, "two.tmp", target.c_str(), "ab"), 0);
+    ASSERT_EQ(append_file(program_session.home_directory, "one.tmp", target.c_str(), "wb"), 0);
+    ASSERT_EQ(append_file(program_session.home_directory, "two.tmp", target.c_str(), "ab"), 0);
     EXPECT_EQ(home_.read("sendfile.tmp"), first + second);
-    ASSERT_EQ(append_file(home_directory, "two.tmp", target.c_str(), "wb"), 0);
+    ASSERT_EQ(append_file(program_session.home_directory, "two.tmp", target.c_str(), "wb"), 0);
     EXPECT_EQ(home_.read("sendfile.tmp"), second);
 }
 

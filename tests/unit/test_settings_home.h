@@ -1,5 +1,5 @@
 // A private home directory for the tests of the configuration files: created empty,
-// made the program's home_directory, removed with everything in it afterwards.
+// made the program's program_session.home_directory, removed with everything in it afterwards.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,11 +19,11 @@ protected:
         char pattern[] = "/tmp/sandrova-config-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         dir_ = pattern;
-        saved_home_ = home_directory;
-        std::strcpy(home_directory, (dir_ + "/").c_str());
+        saved_home_ = program_session.home_directory;
+        std::strcpy(program_session.home_directory, (dir_ + "/").c_str());
     }
     void TearDown() override {
-        std::strcpy(home_directory, saved_home_.c_str());
+        std::strcpy(program_session.home_directory, saved_home_.c_str());
         std::filesystem::remove_all(dir_);
     }
 

@@ -29,7 +29,7 @@ protected:
     std::string written_batch() {
         char text[SYNC_BATCH_SIZE];
         EXPECT_EQ(build_sync_batch(text), 0);
-        EXPECT_EQ(write_record_file(text, home_directory, "sync.bat", "wb"), 0);
+        EXPECT_EQ(write_record_file(text, program_session.home_directory, "sync.bat", "wb"), 0);
         return home_.read("sync.bat");
     }
 
@@ -47,7 +47,7 @@ TEST_F(SyncFiles, BatchFileChangesToTheProgramAndBack) {
                                {"<>", "NEJ", true},
                                {"\xFF\xFF", "JA ", false},
                                {"\xFF\xFF", "NEJ", false}};
-    const std::string home = home_directory;
+    const std::string home = program_session.home_directory;
     for (const BatchCase& c : cases) {
         set_field(settings.synkron_omdirigering, c.redirection);
         set_field(settings.synkron_postseparator, c.separator);
@@ -78,7 +78,7 @@ TEST_F(SyncFiles, RelativeProgramPathIsTakenFromTheCurrentDirectory) {
         {"sub/CMDP.EXE", program_dir_, sub},
         {"./sub/../CMDP.EXE", program_dir_, program_dir_},
     };
-    const std::string home = home_directory;
+    const std::string home = program_session.home_directory;
     for (const RelativeCase& c : cases) {
         set_field(settings.synkron_programvara, c.program);
         ASSERT_EQ(chdir(c.current.c_str()), 0);
@@ -126,7 +126,8 @@ TEST_F(SyncFiles, CommandFilesListOneCommandALine) {
             home_.write("CMDP.IN", "old contents that must go");
             std::string expected;
             for (const std::string& line : c.lines) {
-                expected += line.substr(0, 2) + home_directory + line.substr(2) + "\r\n" + extra;
+                expected += line.substr(0, 2) + program_session.home_directory + line.substr(2) +
+                            "\r\n" + extra;
             }
             expected += "X" + extra;
             ASSERT_EQ(c.write(settings), 0) << c.name;

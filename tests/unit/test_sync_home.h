@@ -45,10 +45,10 @@ protected:
     Transfer transfer_;  // the transfer the job under test runs, as a command makes it
 
     void SetUp() override {
-        saved_home_ = home_directory;
-        std::strcpy(home_directory, home_.path.c_str());
+        saved_home_ = program_session.home_directory;
+        std::strcpy(program_session.home_directory, home_.path.c_str());
         settings_init_blank(&settings);
-        temp_cleanup_enabled = true;
+        program_session.temp_cleanup_enabled = true;
         error_code = ERROR_NONE;
         headless_reset();
         ASSERT_EQ(screen_start(&headless_backend), 0);
@@ -61,7 +61,7 @@ protected:
         EXPECT_TRUE(typed_keys().empty()) << "keys left unread";
         headless_set_exhausted_handler(nullptr);
         screen_stop();
-        std::strcpy(home_directory, saved_home_.c_str());
+        std::strcpy(program_session.home_directory, saved_home_.c_str());
     }
 
     // Makes a directory short enough for the 33-character program field and fills in the

@@ -357,7 +357,7 @@ TEST_F(SyncJobs, EscAtTheDialPromptLeavesTheBatchAndCommandFileButNoTempFile) {
 }
 
 TEST_F(SyncJobs, TestModeKeepsTheTempFiles) {
-    temp_cleanup_enabled = false;
+    program_session.temp_cleanup_enabled = false;
     typed_keys().push_back('x');
     ASSERT_EQ(sync_mailbox(transfer_), 0);
     EXPECT_EQ(temp_files().size(), 3u);  // logondis.tmp, logoff.tmp, message.tmp
