@@ -15,7 +15,7 @@ import time
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from banklib import PASSWORD, make_home, set_setting  # noqa: E402
 from clilib import check_entry, journal, run_cli, secret_file  # noqa: E402
-from tmuxlib import children_of, comm, test_paths  # noqa: E402
+from tmuxlib import children_of, comm, running, test_paths  # noqa: E402
 
 CANCELLED = "106 Övervakningen meddelar: Avbrott begärt!"
 DIAL_CANCELLED = "407 Uppkoppling meddelar: Avbrott begärt!"
@@ -91,15 +91,6 @@ def fixed_modem_wait(program, home, password, port):
     assert took < LIMIT_S, took
     assert r.status == 14 and DIAL_CANCELLED in r.err.splitlines(), (r.status, r.err)
     assert temp_files(home) == [], temp_files(home)
-
-
-def running(pid):
-    """True while pid is a process that has not ended (a zombie has ended)."""
-    try:
-        with open("/proc/%d/stat" % pid) as f:
-            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
-    except OSError:
-        return False
 
 
 def descendants(pid):

@@ -13,7 +13,7 @@ import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from banklib import Bank, PASSWORD, enter_file_name, make_home, message_line  # noqa: E402
-from tmuxlib import Tmux, children_of, comm, test_paths  # noqa: E402
+from tmuxlib import Tmux, children_of, comm, running, test_paths  # noqa: E402
 
 SENDING = "Skickar data till Betalverk, vg. vänta ....."
 SECONDS_TO_END = 8.0
@@ -26,15 +26,6 @@ def start(tmux, program, home, link):
     pids = [p for p in children_of(tmux.pane_pid()) if comm(p) == "sandrova"]
     assert len(pids) == 1, pids
     return pids[0]
-
-
-def running(pid):
-    """True while pid is a process that has not ended (a zombie has ended)."""
-    try:
-        with open("/proc/%d/stat" % pid) as f:
-            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
-    except OSError:
-        return False
 
 
 def wait_ended(pid, what):

@@ -110,3 +110,12 @@ def comm(pid):
             return f.read().strip()
     except OSError:
         return ""
+
+
+def running(pid):
+    """True while pid is a process that has not ended (a zombie has ended)."""
+    try:
+        with open("/proc/%d/stat" % pid) as f:
+            return f.read().rsplit(")", 1)[1].split()[0] != "Z"
+    except OSError:
+        return False
