@@ -32,7 +32,7 @@ const std::size_t EXIT_STATUS_COUNT = sizeof EXIT_STATUSES / sizeof EXIT_STATUSE
 const char* const EXIT_STATUS_NOTE =
     "A stop signal (SIGINT, SIGTERM, SIGHUP) cancels as Esc does: the status is that of the "
     "\"Avbrott begärt!\" that ends the transfer: 14 while dialling, 15 on the line, 11 at the "
-    "dial prompt."_cp;
+    "dial prompt, in the scan of the data file and while the synchronous program runs."_cp;
 
 namespace {
 
