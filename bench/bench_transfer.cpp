@@ -3,7 +3,9 @@
 // of line in the same run: ZMODEM (sz / rz of lrzsz) and Kermit (C-Kermit with 90-byte
 // packets and window 1), each at 0 ms and at 50 ms latency, and the line probe
 // (bench/line_probe.c: the least work a program can do per frame, sending and receiving
-// paced) at 0 ms. Every transfer runs at once in a process of its own.
+// paced) at 0 ms; and a fetch across a line of 115200 bit/s with the settings at 9600, as a
+// pty or a network port in front of a faster line is. Every transfer runs at once in a
+// process of its own.
 //
 // Prints, beside its yardstick and target:
 //   - line efficiency: the protocol's ceiling over the measured data phase. The protocol
@@ -40,7 +42,8 @@
 
 namespace {
 
-constexpr long SPEED = 9600;
+constexpr long SPEED = 9600;        // of the settings, and of the line but for the fast fetch
+constexpr long FAST_LINE = 115200;  // the line of the fast fetch, faster than its settings
 constexpr int LATENCIES[] = {0, 50};
 constexpr double EFFICIENCY_TARGET = 0.98;
 constexpr double RECEIVE_CPU_TARGET = 0.5;   // times rz's
@@ -59,6 +62,7 @@ struct Task {
     int kind;  // TransferKind, AnchorKind or ProbeKind
     int latency_ms;
     std::string dir;
+    long line_speed = SPEED;
     pid_t pid = -1;
     int pipe = -1;
     TransferFigures program{};
@@ -106,8 +110,8 @@ void start_task(Task* t, int records, const std::string& file) {
             run_probe(static_cast<ProbeKind>(t->kind), t->dir, frames_of(records), SPEED,
                       t->latency_ms, &t->probe);
         } else {
-            run_transfer(static_cast<TransferKind>(t->kind), t->dir, records, SPEED, t->latency_ms,
-                         &t->program, t->source == PROGRAM_TCP);
+            run_transfer(static_cast<TransferKind>(t->kind), t->dir, records, t->line_speed,
+                         t->latency_ms, &t->program, t->source == PROGRAM_TCP);
         }
         const ssize_t written = write(fds[1], t->figures(), t->figures_size());
         _exit(written > 0 ? 0 : 1);
@@ -126,9 +130,11 @@ void finish_task(Task* t) {
 }
 
 // The task of the run that reported whole figures, or null.
-const Task* find(const std::vector<Task>& tasks, Source source, int kind, int latency) {
+const Task* find(const std::vector<Task>& tasks, Source source, int kind, int latency,
+                 long line_speed = SPEED) {
     for (const Task& t : tasks) {
-        if (t.source == source && t.kind == kind && t.latency_ms == latency) {
+        if (t.source == source && t.kind == kind && t.latency_ms == latency &&
+            t.line_speed == line_speed) {
             return t.ok() ? &t : nullptr;
         }
     }
@@ -159,8 +165,8 @@ const char* name_of(const Task& t) {
     return NAMES[t.source][t.kind];
 }
 
-double efficiency(const TransferFigures& f, int latency_ms) {
-    const double ceiling = static_cast<double>(f.phase_bytes) * 10.0 / SPEED +
+double efficiency(const TransferFigures& f, int latency_ms, long line_speed = SPEED) {
+    const double ceiling = static_cast<double>(f.phase_bytes) * 10.0 / line_speed +
                            static_cast<double>(f.phase_cycles) * 2 * latency_ms / 1000.0;
     return f.phase_wall > 0 ? ceiling / f.phase_wall : 0;
 }
@@ -195,9 +201,14 @@ void print_runs(const std::vector<Task>& tasks, Report* r) {
             continue;
         }
         const TransferFigures& p = t.program;
-        std::printf("%-30s %4d ms %8.1f %8.1f %9.3f %9.3f %9.3f   (data phase)\n", name_of(t),
-                    t.latency_ms, p.phase_wall, r->rate(p.phase_wall), efficiency(p, t.latency_ms),
-                    p.phase_cpu, r->per_100kib(p.phase_cpu));
+        const std::string name =
+            t.line_speed == SPEED
+                ? std::string(name_of(t))
+                : std::string(name_of(t)) + " " + std::to_string(t.line_speed) + " bit/s";
+        std::printf("%-30s %4d ms %8.1f %8.1f %9.3f %9.3f %9.3f   (data phase)\n", name.c_str(),
+                    t.latency_ms, p.phase_wall, r->rate(p.phase_wall),
+                    efficiency(p, t.latency_ms, t.line_speed), p.phase_cpu,
+                    r->per_100kib(p.phase_cpu));
         std::printf("%-30s %7s %8.1f %8s %9s %9.3f %9.3f   (whole job)\n", "", "", p.job_wall, "",
                     "", p.job_cpu, r->per_100kib(p.job_cpu));
     }
@@ -217,6 +228,14 @@ void print_targets(const std::vector<Task>& tasks, Report* r) {
                 verdict(e >= EFFICIENCY_TARGET));
             r->check(e >= EFFICIENCY_TARGET);
         }
+    }
+    if (const Task* fast = find(tasks, PROGRAM, TRANSFER_FETCH, 0, FAST_LINE)) {
+        const double e = efficiency(fast->program, 0, FAST_LINE);
+        std::printf(
+            "  line efficiency, program fetch across a line of %ld bit/s with settings of %ld: "
+            "%.3f of the protocol's ceiling at %ld (target >= %.2f) %s\n",
+            FAST_LINE, SPEED, e, FAST_LINE, EFFICIENCY_TARGET, verdict(e >= EFFICIENCY_TARGET));
+        r->check(e >= EFFICIENCY_TARGET);
     }
     const Task* fetch = find(tasks, PROGRAM, TRANSFER_FETCH, 0);
     const Task* zmodem = find(tasks, ANCHOR, ANCHOR_ZMODEM, 0);
@@ -339,6 +358,7 @@ int main(int argc, char** argv) {
     }
     for (int kind : {PROBE_SEND, PROBE_RECEIVE}) tasks.push_back({PROBE, kind, 0, ""});
     for (int kind : {TRANSFER_SEND, TRANSFER_FETCH}) tasks.push_back({PROGRAM_TCP, kind, 0, ""});
+    tasks.push_back({PROGRAM, TRANSFER_FETCH, 0, "", FAST_LINE});
     for (Task& t : tasks) {
         t.dir = rig::make_run_directory(root, "task");
         start_task(&t, records, file);

@@ -7,25 +7,64 @@
 
 namespace {
 
+// A frame going by, followed with as little work as can tell its kind and its end: the
+// watch's own CPU time counts as the program's.
+struct Passing {
+    enum Phase : uint8_t { HUNT, SEQ, BODY, CRC_LOW, CRC_HIGH } phase = HUNT;
+    int length = 0;  // body bytes
+    uint8_t first = 0;
+    uint8_t last = 0;
+};
+
+// Takes one byte; true when it ended a frame.
+bool passing(Passing* f, uint8_t byte) {
+    switch (f->phase) {
+        case Passing::HUNT:
+            if (byte == LINE_SOH) f->phase = Passing::SEQ;
+            return false;
+        case Passing::SEQ:
+            f->phase = Passing::BODY;
+            f->length = 0;
+            return false;
+        case Passing::BODY:
+            if (byte == LINE_SOH) {
+                f->phase = Passing::SEQ;
+            } else if (byte == LINE_ETX) {
+                f->phase = Passing::CRC_LOW;
+            } else {
+                if (f->length++ == 0) f->first = byte;
+                f->last = byte;
+            }
+            return false;
+        case Passing::CRC_LOW:
+            f->phase = Passing::CRC_HIGH;
+            return false;
+        case Passing::CRC_HIGH:
+            f->phase = Passing::HUNT;
+            return true;
+    }
+    return false;
+}
+
 struct {
     SerialWatch watch;
     WatchCounters counters;
-    FrameReceiver out;  // our frames
-    FrameReceiver in;   // the bank's
+    Passing out;  // our frames
+    Passing in;   // the bank's
     bool our_turn_ended = false;
 } watching;
 
 enum FrameKind { FRAME_CONNECT, FRAME_ACK, FRAME_NAK, FRAME_DATA };
 
-FrameKind kind_of(const FrameReceiver& rx) {
-    if (rx.length == 0) return FRAME_CONNECT;
-    if (rx.length == 1 && rx.data[0] == LINE_ACK) return FRAME_ACK;
-    if (rx.length == 1 && rx.data[0] == LINE_NAK) return FRAME_NAK;
+FrameKind kind_of(const Passing& f) {
+    if (f.length == 0) return FRAME_CONNECT;
+    if (f.length == 1 && f.first == LINE_ACK) return FRAME_ACK;
+    if (f.length == 1 && f.first == LINE_NAK) return FRAME_NAK;
     return FRAME_DATA;
 }
 
-bool ends_turn(const FrameReceiver& rx) {
-    return rx.length > 0 && rx.data[rx.length - 1] == LINE_EOT;
+bool ends_turn(const Passing& f) {
+    return f.length > 0 && f.last == LINE_EOT;
 }
 
 void mark(WatchEvent event, const WatchCounters& counters) {
@@ -34,7 +73,7 @@ void mark(WatchEvent event, const WatchCounters& counters) {
     m = {true, watch_wall_now(), watch_cpu_now(), counters};
 }
 
-void saw_ours(const FrameReceiver& rx, const WatchCounters& before) {
+void saw_ours(const Passing& rx, const WatchCounters& before) {
     const FrameKind kind = kind_of(rx);
     if (kind == FRAME_ACK) ++watching.counters.acks_out;
     if (kind != FRAME_DATA) return;
@@ -46,7 +85,7 @@ void saw_ours(const FrameReceiver& rx, const WatchCounters& before) {
     if (ends_turn(rx)) watching.our_turn_ended = true;
 }
 
-void saw_theirs(const FrameReceiver& rx) {
+void saw_theirs(const Passing& rx) {
     const FrameKind kind = kind_of(rx);
     if (watching.our_turn_ended && (kind == FRAME_ACK || kind == FRAME_DATA)) {
         mark(WATCH_TURN_ACKED, watching.counters);
@@ -58,11 +97,9 @@ void saw_theirs(const FrameReceiver& rx) {
 }
 
 template <typename Saw>
-void feed(FrameReceiver* rx, const uint8_t* bytes, long count, Saw saw) {
+void feed(Passing* f, const uint8_t* bytes, long count, Saw saw) {
     for (long i = 0; i < count; ++i) {
-        if (!frame_receiver_feed(rx, bytes[i])) continue;
-        if (frame_receiver_crc_ok(rx)) saw(*rx);
-        *rx = FrameReceiver{};
+        if (passing(f, bytes[i])) saw(*f);
     }
 }
 
@@ -81,7 +118,7 @@ long watch_write(int port, const uint8_t* bytes, size_t count) {
     const WatchCounters before = watching.counters;
     const long n = device_serial_backend.write(port, bytes, count);
     if (n > 0) {
-        feed(&watching.out, bytes, n, [&before](const FrameReceiver& rx) { saw_ours(rx, before); });
+        feed(&watching.out, bytes, n, [&before](const Passing& rx) { saw_ours(rx, before); });
         watching.counters.bytes_out += n;
     }
     return n;
@@ -106,8 +143,8 @@ double seconds_of(clockid_t clock) {
 void serial_watch_start() {
     watching.watch = SerialWatch{};
     watching.counters = WatchCounters{};
-    watching.out = FrameReceiver{};
-    watching.in = FrameReceiver{};
+    watching.out = Passing{};
+    watching.in = Passing{};
     watching.our_turn_ended = false;
     static const SerialBackend backend = watching_backend();
     serial_use_backend(&backend);

@@ -93,11 +93,19 @@ struct LineModule {
     uint8_t receive_buffer[FRAME_DATA_MAX] = {};
     int receive_read = 0;
     int receive_fill = 0;
-    // The last byte taken left the port's receive ring empty (or none was taken yet): the
+    // The last bytes taken left the port's receive ring empty (or none was taken yet): the
     // next one is waited for first, and the wait looks at the device.
     bool ring_empty = true;
-    // Bytes the last complete frame took from its SOH: the likely length of the next one.
-    int last_frame_bytes = 0;
+    int ring_waiting = 0;  // the bytes the ring held after the last wait or read
+    // Bytes taken from the port's ring in one read and not yet given to a frame: bytes
+    // input_read..input_fill - 1.
+    uint8_t input[256] = {};
+    int input_read = 0;
+    int input_fill = 0;
+    // The bytes the last complete data frame ([0]) and control frame ([1]) took from its SOH:
+    // the likely length of the next one of its kind.
+    int last_frame_bytes[2] = {};
+    bool sent_data = false;  // the frame we wrote last was a data frame
     FrameTimer timer;
 };
 

@@ -39,8 +39,8 @@ int line_open(LineModule& line, const char* port_text) {
     line.g_comport = static_cast<int16_t>(digit - '0');
     line.send_length = 0;
     line.receive_read = line.receive_fill = 0;
-    line.ring_empty = true;
-    line.last_frame_bytes = 0;
+    line_port_forget_input(line);
+    line.last_frame_bytes[0] = line.last_frame_bytes[1] = 0;
     if (line_port_check(line) != 0) return line_fail(line, LINE_PORT_DOWN);
     line.open = true;
     line.line_seq = LINE_SEQ_FIRST;
@@ -77,6 +77,7 @@ void line_close(LineModule& line) {
     line.open = false;
     line.send_length = 0;
     line.receive_read = line.receive_fill = 0;
+    line_port_forget_input(line);
     frame_timer_stop(&line.timer);
     line.line_state = 'I';
 }

@@ -14,8 +14,12 @@ void line_port_write(LineModule& line, const uint8_t* bytes, int count);
 int line_port_check(const LineModule& line);
 
 // The next byte waiting on the line's port (0..255), or -1 when none is waiting (also
-// when the byte taken before emptied the ring: line_port_wait looks for more).
+// when the bytes taken before emptied the ring: line_port_wait looks for more). The ring's
+// bytes are taken in one read and handed out from the line's own buffer.
 int line_port_take_byte(LineModule& line);
+
+// Forgets what was taken from the ring and not handed out yet, as a line opens or closes.
+void line_port_forget_input(LineModule& line);
 
 // What line_port_wait returns when the cancel key ended the wait, and when the port
 // cannot be used.

@@ -81,13 +81,22 @@ int receive_frame(LineModule& line, FrameReceiver* frame) {
     bool complete = false;
     int byte = 0;
     while (!complete) {
-        const int missing = frame_receiver_missing(frame);
-        byte = get_line_char(line, missing, line.last_frame_bytes - frame_receiver_taken(frame));
+        // What the line has taken from the port already is fed without a call per byte.
+        while (!complete && line.input_read < line.input_fill) {
+            complete = frame_receiver_feed(frame, line.input[line.input_read++]);
+        }
+        if (complete) break;
+        // Likely as long as the last frame of its kind: the answer to a data frame of ours is
+        // a control frame, unless its body shows a data frame.
+        const bool control = line.sent_data && frame->length <= 1;
+        const int likely = line.last_frame_bytes[control ? 1 : 0];
+        byte = get_line_char(line, frame_receiver_missing(frame),
+                             likely - frame_receiver_taken(frame));
         if (byte < 0) break;
         complete = frame_receiver_feed(frame, static_cast<uint8_t>(byte));
     }
     frame_timer_stop(&line.timer);
-    if (complete) line.last_frame_bytes = frame_receiver_taken(frame);
+    if (complete) line.last_frame_bytes[frame->length <= 1 ? 1 : 0] = frame_receiver_taken(frame);
     if (byte == LINE_PORT_CANCELLED) return line_fail(line, LINE_CANCELLED);
     if (!complete) return line_fail(line, LINE_TIMEOUT);
     if (!frame_receiver_crc_ok(frame)) return line_fail(line, LINE_BAD_CRC);

@@ -59,11 +59,33 @@ struct Ring {
     void clear() { head = count = 0; }
 };
 
+// The pace of a port's line as the driver has seen it. Bytes may come faster than the
+// configured speed (a pty or a network port in front of a faster line): every read that
+// splits an inflow bounds the time a character takes, and the waits sleep by the smallest
+// bound. While the pace is not confirmed the waits look early (half their time), so that
+// a faster line shows; once a close measurement finds nothing faster, the waits sleep for
+// the whole time, and look early again only now and then.
+struct LinePace {
+    int64_t char_ns = 0;  // the time a character takes, at most the configured speed's
+    bool probing = true;  // the pace is not confirmed yet
+    int waits_left = 0;   // confirmed: waits until it is looked at again
+    int64_t lag_us = 0;   // how much later than its bytes' time an answer comes
+    // The inflow being timed: when a read took its first bytes as they came, and the bytes
+    // taken after them.
+    int64_t inflow_us = -1;
+    long inflow_bytes = 0;
+    bool answer_due = false;    // written since the last input: the next input answers it
+    int64_t written_us = 0;     // when the first byte of that writing was handed over
+    long written = 0;           // the bytes handed over since
+    bool first_unread = false;  // a wait found input and left it for one read after the rest
+};
+
 struct DriverPort {
     bool open = false;
     bool hung_up = false;    // the device ended; nothing more comes or goes
     bool flowing = false;    // the last read found bytes and nothing was written since
-    int64_t sent_by_us = 0;  // when what was written has crossed a serial line
+    int64_t sent_by_us = 0;  // when what was written has crossed the line, at its pace
+    LinePace pace;
     Ring rx;
     Ring tx;
     int parameter[PARAMETER_COUNT] = {};
@@ -86,11 +108,79 @@ DriverPort& port_of(int port) {
     return driver.ports[port - 1];
 }
 
-// Microseconds a character takes on the port's line: start bit, data bits, parity, stop.
-int64_t character_us(const DriverPort& p) {
+// Nanoseconds a character takes at the configured speed: start bit, data bits, parity, stop.
+int64_t configured_char_ns(const DriverPort& p) {
     const int bits = 1 + p.parameter[P_DATA_BITS] + 5 + (p.parameter[P_PARITY] != 0 ? 1 : 0) +
                      p.parameter[P_STOP_BITS] + 1;
-    return bits * 1000000LL / speed_of_index[p.parameter[P_SPEED]];
+    return bits * 1000000000LL / speed_of_index[p.parameter[P_SPEED]];
+}
+
+// Microseconds `count` characters take at the line's pace as measured.
+int64_t line_us(const DriverPort& p, long count) {
+    return count * p.pace.char_ns / 1000;
+}
+
+constexpr int PACE_LOOK_AGAIN = 256;  // confirmed waits before the pace is looked at again
+constexpr int PACE_PROBE_MIN = 8;     // bytes a wait must expect to look early
+constexpr int PACE_CLOSE_MIN = 64;    // bytes of an inflow that time it closely
+constexpr int PACE_START_MAX = 8;     // bytes a read may find to start timing an inflow
+constexpr int PACE_ANSWER_MIN = 32;   // bytes written that time their answer closely
+
+// Starts measuring anew at the configured pace.
+void pace_reset(DriverPort& p) {
+    p.pace = LinePace{};
+    p.pace.char_ns = configured_char_ns(p);
+}
+
+// A measurement of the line: characters take at most `bound_ns`. `close` when it is near
+// the real pace (the bytes were still coming): one that finds nothing markedly faster
+// confirms the pace, one that does keeps the waits looking early.
+void pace_bound(DriverPort& p, int64_t bound_ns, bool close) {
+    LinePace& pace = p.pace;
+    const bool faster = bound_ns < pace.char_ns - pace.char_ns / 64;
+    pace.char_ns = std::max<int64_t>(std::min(pace.char_ns, bound_ns), 1);
+    if (faster) {
+        pace.probing = true;
+    } else if (close && pace.probing) {
+        pace.probing = false;
+        pace.waits_left = PACE_LOOK_AGAIN;
+    }
+}
+
+// Times the inflow: `n` bytes taken now, `woken` when the read came straight after poll()
+// found input (then the few bytes it took had only just come: a device may hand over less
+// than it holds, so only such a read starts the timing), `coming` when more are expected
+// (the bytes were still on their way). `looked_us` is the time before the read, `now` the
+// time after it: a byte that came after the first read had come by the end of this one.
+void pace_took(DriverPort& p, long n, bool woken, bool coming, int64_t looked_us) {
+    LinePace& pace = p.pace;
+    const int64_t now = bios_now_us();
+    const bool first_bytes = woken && n <= PACE_START_MAX;
+    if (pace.answer_due && first_bytes && pace.written >= PACE_ANSWER_MIN) {
+        // The first bytes of an answer: the peer answers only once what was written has
+        // crossed the line, and the answer's bytes come after it.
+        pace_bound(p, (now - pace.written_us) * 1000 / (pace.written + n), coming);
+    }
+    pace.answer_due = false;
+    if (pace.inflow_us >= 0) {
+        // After the first bytes of the inflow, each further one took at least a character.
+        pace.inflow_bytes += n;
+        if (pace.inflow_bytes >= 2) {
+            // Between the two looks lie the bytes' time and up to a character at either
+            // end. On a line markedly faster than the configured speed the middle is the
+            // better guess (a wait that comes a little short only waits a little more);
+            // else the bound, so that a line at the configured speed keeps its pace.
+            const int64_t span_ns = (now - pace.inflow_us) * 1000;
+            const int64_t guess_ns = span_ns / pace.inflow_bytes;
+            const bool fast = pace.inflow_bytes >= PACE_CLOSE_MIN &&
+                              guess_ns < configured_char_ns(p) - configured_char_ns(p) / 16;
+            pace_bound(p, fast ? guess_ns : span_ns / (pace.inflow_bytes - 1),
+                       coming && pace.inflow_bytes >= PACE_CLOSE_MIN);
+        }
+    } else if (first_bytes) {
+        pace.inflow_us = looked_us;
+        pace.inflow_bytes = 0;
+    }
 }
 
 uint8_t write_transform(const DriverPort& p, uint8_t byte) {
@@ -102,9 +192,15 @@ uint8_t write_transform(const DriverPort& p, uint8_t byte) {
 // Moves what the device has received into the receive ring, as far as the ring takes it.
 // A read that does not fill the space it was given has taken all there was, so one read
 // does unless the free space wraps around the end of the ring.
-void service_input(int port) {
+// `expecting` (when more than 0) is how many bytes the caller waits to have in the ring;
+// `woken` when poll() has just found input.
+void service_input(int port, int expecting = 0, bool woken = false) {
     DriverPort& p = port_of(port);
+    const bool was_flowing = p.flowing;
     p.flowing = false;
+    p.pace.first_unread = false;
+    const int64_t looked_us = bios_now_us();
+    long taken = 0;
     for (int reads = 0; reads < 2 && !p.hung_up && p.rx.free_space() > 0; ++reads) {
         uint8_t* into = p.rx.tail_ptr();
         const int run = p.rx.free_run();
@@ -115,8 +211,13 @@ void service_input(int port) {
             for (long i = 0; i < n; ++i) into[i] &= 0x7F;
         }
         p.rx.count += static_cast<int>(n);
+        taken += n;
         p.flowing = true;
         if (n < run) break;
+    }
+    if (taken > 0 && driver.backend->pacing(port) != PACE_NONE) {
+        if (!was_flowing) p.pace.inflow_us = -1;  // a new inflow
+        pace_took(p, taken, woken, expecting > 0 && p.rx.count < expecting, looked_us);
     }
     p.errors |= driver.backend->line_errors(port);
 }
@@ -177,6 +278,7 @@ int fn_open(int port, SerialRegisters* regs) {
     p.tx.base = regs->data + regs->bx;
     p.tx.size = regs->cx;
     std::copy(std::begin(parameter_default), std::end(parameter_default), p.parameter);
+    pace_reset(p);
     driver.backend->configure(port, config_of(p));
     driver.backend->line_errors(port);  // errors from before the open are not ours
     apply_lines(port, MCR_DTR | MCR_RTS | MCR_OUT2);
@@ -201,6 +303,7 @@ int fn_write(int port, SerialRegisters* regs) {
     // An answer to what goes out now is not on its way yet.
     service_output(port);
     p.flowing = false;
+    const int64_t now = bios_now_us();  // before the bytes go: the answer comes after them
     int accepted = 0;
     uint8_t chunk[256];
     while (accepted < count) {
@@ -220,7 +323,15 @@ int fn_write(int port, SerialRegisters* regs) {
         accepted += static_cast<int>(direct) + queued;
         if (direct + queued < n) break;
     }
-    p.sent_by_us = std::max(bios_now_us(), p.sent_by_us) + accepted * character_us(p);
+    p.sent_by_us = std::max(now, p.sent_by_us) + line_us(p, accepted);
+    if (accepted > 0) {
+        if (!p.pace.answer_due) {
+            p.pace.written_us = now;
+            p.pace.written = 0;
+        }
+        p.pace.answer_due = true;
+        p.pace.written += accepted;
+    }
     // Only a query of what is pending asks the device: a frame costs one system call.
     const long pending = p.tx.count + (count == 0 ? driver.backend->output_queued(port) : 0);
     regs->cx = static_cast<uint16_t>(accepted);
@@ -269,6 +380,7 @@ int fn_set(int port, SerialRegisters* regs) {
         p.parameter[number - 1] = old;
         return SERIAL_INVALID;
     }
+    pace_reset(p);
     return SERIAL_DONE;
 }
 
@@ -300,33 +412,98 @@ int fn_control(int port, SerialRegisters* regs) {
     }
 }
 
-// How long a wait expecting `wanted` bytes in the receive ring of `port` can sleep before it
-// reads: while bytes trickle in, the missing ones need their time on the line; on a serial
-// line, what answers the bytes last written can only be complete once those have crossed
-// it and the answer's own bytes after them. At most `left`.
-int64_t pace(int port, int wanted, int64_t left) {
+// True when the line is markedly faster than the configured speed (a pty or a network port
+// in front of a faster line): there the peer's lag weighs more than the bytes' time, and an
+// answer is better looked for as it comes, then the rest of it slept for.
+bool faster(const DriverPort& p) {
+    return p.pace.char_ns < configured_char_ns(p) - configured_char_ns(p) / 16;
+}
+
+// The pause of a wait before it reads, and whether it is the one for the answer to what
+// was written.
+struct Pause {
+    int64_t us = 0;
+    bool answer = false;
+};
+
+// How long a wait expecting `expected` bytes in the receive ring of `port` can sleep before
+// it reads: while bytes flow in, the missing ones need their time on the line (half of it
+// while the pace is not confirmed, so that a faster line shows); the answer to what was
+// written last can only be whole once that has crossed the line, the peer has answered
+// (its lag as seen so far) and the answer's own bytes have come; on a serial line it is
+// waited for so, on other devices once the pace is confirmed at the configured speed, and
+// only once in a wait (`answer_slept`: then the wait looks for its first bytes). At most
+// `left`.
+Pause pace(int port, int expected, int64_t left, bool answer_slept) {
     const DriverPort& p = port_of(port);
     const int pacing = driver.backend->pacing(port);
-    if (pacing == PACE_NONE || left <= 0) return 0;
-    const int64_t missing_us = (wanted - p.rx.count) * character_us(p);
-    int64_t pause = 0;
+    if (pacing == PACE_NONE || left <= 0) return {};
+    const long missing = expected - p.rx.count - (p.pace.first_unread ? 1 : 0);
+    Pause pause;
     if (p.flowing) {
-        pause = missing_us;
-    } else if (pacing == PACE_LINE) {
-        pause = p.sent_by_us + missing_us - bios_now_us();
+        const bool look_early = p.pace.probing && missing >= PACE_PROBE_MIN;
+        pause.us = line_us(p, look_early ? missing / 2 : missing);
+    } else if (!answer_slept &&
+               (pacing == PACE_LINE || (p.pace.answer_due && !p.pace.probing && !faster(p)))) {
+        pause.us = p.sent_by_us + p.pace.lag_us + line_us(p, missing) - bios_now_us();
+        pause.answer = p.pace.answer_due;
     }
-    return std::min(pause, left);
+    pause.us = std::min(pause.us, left);
+    return pause;
+}
+
+// Learns the peer's lag from what the read after the answer's pause found: the answer was
+// whole (the lag shrinks by a quarter: sleeping too long costs the line's time, too short
+// only one more wait), came in part (it grows by at most two characters, as the peer's
+// lag varies) or not at all (the wait now looks for it).
+void learn_lag_after_pause(DriverPort& p, int expected) {
+    LinePace& pace = p.pace;
+    const long missing = expected - p.rx.count;
+    if (missing <= 0) {
+        pace.lag_us -= pace.lag_us / 4;
+    } else if (p.flowing) {
+        pace.lag_us += line_us(p, std::min(missing, 2L));
+    }
+}
+
+// Learns the peer's lag from the first bytes of an answer that a wait saw come: how much
+// later than the written bytes' time on the line and their own they came, growing at most
+// twofold at a time, as a peer that paused once would otherwise hold up every wait.
+void learn_lag_on_arrival(DriverPort& p, long taken) {
+    LinePace& pace = p.pace;
+    const int64_t late = bios_now_us() - p.sent_by_us - line_us(p, taken);
+    pace.lag_us = std::clamp<int64_t>(late, 0, 2 * pace.lag_us + line_us(p, 8));
+}
+
+// poll() has found the first bytes of more that are expected on a port whose pace is
+// confirmed: they are left in the device, which is read once the rest has had its time.
+void leave_first_bytes(int port, int expected, unsigned* ready) {
+    DriverPort& p = port_of(port);
+    if (p.pace.probing || p.flowing || p.pace.answer_due || expected - p.rx.count <= 1 ||
+        driver.backend->pacing(port) == PACE_NONE) {
+        return;
+    }
+    p.flowing = true;
+    p.pace.first_unread = true;
+    p.pace.inflow_us = -1;
+    *ready &= ~(1u << (port - 1));
 }
 
 // Sleeps until the time has passed, or until the port's receive ring holds `wanted`
 // bytes, while every open port keeps its rings moving. The device of the port waited on is
 // read only when poll() has found input there, or after the pause that the line's pace
-// allows: one wake-up, one read.
+// allows: one wake-up, one read. When poll() finds the first bytes of more that are
+// expected, the wait sleeps for the rest before it reads them all.
 int fn_wait(int port, SerialRegisters* regs) {
     const int wanted = port != 0 ? std::min<int>(regs->bx, port_of(port).rx.size) : 0;
     const int expected = wanted > 0 ? std::clamp<int>(regs->di, wanted, port_of(port).rx.size) : 0;
     const unsigned waited_on = wanted > 0 ? 1u << (port - 1) : 0;
     const int64_t deadline = bios_now_us() + (static_cast<int64_t>(regs->cx) << 16 | regs->dx);
+    bool answer_slept = false;
+    if (wanted > 0) {
+        LinePace& pace = port_of(port).pace;
+        if (!pace.probing && --pace.waits_left <= 0) pace.probing = true;
+    }
     for (bool looked = false;; looked = true) {
         for (int n = 1; n <= SERIAL_PORTS; ++n) {
             if (port_of(n).open) service_output(n);
@@ -343,18 +520,29 @@ int fn_wait(int port, SerialRegisters* regs) {
             if (p.open && !p.hung_up && p.tx.count > 0) writable |= 1u << (n - 1);
         }
         const unsigned readable = wanted > 0 && !port_of(port).hung_up ? waited_on : 0;
-        const int64_t pause = readable ? pace(port, expected, left) : 0;
+        const Pause pause = readable ? pace(port, expected, left, answer_slept) : Pause{};
         unsigned ready = 0;
-        if (pause > 0) {
-            driver.backend->wait(0, writable, pause);
+        if (pause.us > 0) {
+            driver.backend->wait(0, writable, pause.us);
             ready = readable;
+            answer_slept = answer_slept || pause.answer;
         } else {
             ready = driver.backend->wait(readable, writable, std::max<int64_t>(left, 0));
+            if (ready & waited_on) leave_first_bytes(port, expected, &ready);
         }
         for (int n = 1; n <= SERIAL_PORTS; ++n) {
             const unsigned bit = 1u << (n - 1);
             if (!port_of(n).open || ((waited_on & bit) && !(ready & bit))) continue;
-            service_input(n);
+            DriverPort& p = port_of(n);
+            const bool answer_due = p.pace.answer_due;
+            const int before = p.rx.count;
+            service_input(n, n == port ? expected : 0, n == port && pause.us <= 0);
+            if (n != port) continue;
+            if (pause.answer) {
+                learn_lag_after_pause(p, expected);
+            } else if (pause.us <= 0 && answer_due && p.rx.count > before) {
+                learn_lag_on_arrival(p, p.rx.count - before);
+            }
         }
     }
     regs->bx = 0;
@@ -432,6 +620,10 @@ const char* serial_port_failure(int port) {
 void serial_driver_entry(SerialRegisters* regs) {
     const int status = run(regs->ax & 0xFF, regs->ax >> 8, regs);
     regs->ax = static_cast<uint16_t>((regs->ax & 0xFF00) | status);
+}
+
+int64_t serial_line_char_ns(int port) {
+    return valid_port(port) && port_of(port).open ? port_of(port).pace.char_ns : 0;
 }
 
 uint16_t serial_bios_status(int index) {

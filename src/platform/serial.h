@@ -33,9 +33,14 @@
 //               holds n bytes or more (status 0, BX back = bytes waiting), else status 10
 //               when the time has passed. While bytes flow in (the last read found some
 //               and nothing was written since) on a device that paces them, the wait first
-//               sleeps for the time the missing ones need on the line, and on a serial
-//               line, as the port's peers only answer, also for the time that what was
-//               written last still needs to cross it. Elsewhere each arrival is looked at.
+//               sleeps for the time the missing ones need on the line; the answer to what
+//               was written last is slept for until it can be whole (what was written has
+//               crossed the line, the peer's lag as seen so far has passed and the answer's
+//               bytes have come), on a serial line always, on other paced devices once
+//               the line's pace is confirmed at the configured speed. Elsewhere the first
+//               arrival is looked at. The line's pace is measured: bytes that come faster
+//               than the configured speed (a pty or a network port in front of a faster
+//               line) set the pace the waits sleep by (see serial_line_char_ns).
 //               DI m > n: the caller expects m bytes soon (the rest of a frame as long as
 //               the last one); the wait sleeps for the time of all m while they flow in,
 //               and still returns once n are there. BX 0: let the time pass. Port 0 waits without a
@@ -211,6 +216,10 @@ void serial_wait_for_free_device(int64_t deadline_us);
 // The driver's one entry: carries out the function in regs->ax and leaves its results in
 // regs. Unknown function codes give status 4.
 void serial_driver_entry(SerialRegisters* regs);
+
+// Nanoseconds a character takes on the port's line as the driver has measured it: the
+// configured speed's until bytes have come faster; 0 for a port that is not open.
+int64_t serial_line_char_ns(int port);
 
 // The BIOS serial service's status of the port with BIOS index `index` (port - 1): line
 // status in the high byte, modem status in the low byte. A port that the driver has not

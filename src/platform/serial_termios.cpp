@@ -12,6 +12,7 @@
 #include <linux/serial.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <termios.h>
 #include <unistd.h>
@@ -138,6 +139,9 @@ int termios_open(int port, const char* path) {
     }
     TermiosPort& p = port_of(port);
     std::string lock_file;
+    // The waits sleep for the time the line's bytes need: they may not run late by the
+    // kernel's default slack of 50 us, a good part of a character at high speeds.
+    prctl(PR_SET_TIMERSLACK, 1UL);
     bool busy = false;
     const int fd = open_exclusive(port, path, &lock_file, &busy);
     if (fd < 0) return busy ? SERIAL_BUSY : SERIAL_INVALID;

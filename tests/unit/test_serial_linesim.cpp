@@ -100,13 +100,13 @@ protected:
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
 
-    // The program's COM2 on end A at 9600 bit/s through the termios driver, with a receive
-    // ring of rx_size bytes; end B stays the test's.
-    void open_port_on_end_a(int rx_size) {
+    // The program's COM2 on end A at 9600 bit/s through the device driver (or `backend`),
+    // with a receive ring of rx_size bytes; end B stays the test's.
+    void open_port_on_end_a(int rx_size, const SerialBackend* backend = &device_serial_backend) {
         close(fd_a);
         fd_a = -1;
         bios_real_clock();
-        serial_use_backend(&device_serial_backend);
+        serial_use_backend(backend);
         setenv("SANDROVA_COM2", end_a.c_str(), 1);
         ASSERT_EQ(port_open(COM2, rx_size, 256, 0, 0), 0);
         const LineParameters line{9600, 0, 8, 1, 0, 0, 0, 0, 0, 255};
@@ -128,6 +128,43 @@ protected:
             if (last_us) *last_us = now_us();
         }
         return got;
+    }
+
+    // The far end of `count` exchanges, in a process of its own: each frame of
+    // `frame_bytes` that has crossed to end B is answered with `answer_bytes`.
+    pid_t answer_frames(int count, size_t frame_bytes, size_t answer_bytes) const {
+        const pid_t child = fork();
+        if (child != 0) return child;
+        const std::string answer = pattern(answer_bytes);
+        for (int i = 0; i < count; ++i) {
+            if (receive(fd_b, frame_bytes, 3000).size() != frame_bytes) _exit(1);
+            if (write(fd_b, answer.data(), answer.size()) != static_cast<ssize_t>(answer_bytes))
+                _exit(1);
+        }
+        _exit(0);
+    }
+
+    // `count` frames from COM2, each answer waited for whole as the line protocol waits for
+    // an acknowledgement, and taken. True when every answer came whole.
+    bool exchange(int count, size_t frame_bytes, size_t answer_bytes) const {
+        const pid_t far = answer_frames(count, frame_bytes, answer_bytes);
+        const std::string frame = pattern(frame_bytes);
+        bool whole = true;
+        for (int i = 0; i < count && whole; ++i) {
+            int accepted = 0;
+            port_write(COM2, static_cast<int>(frame_bytes), frame.data(), &accepted);
+            int waiting = 0;
+            const int wanted = static_cast<int>(answer_bytes);
+            whole = port_wait_input(COM2, port_ticks(), 54, &waiting, wanted, wanted) == 0 &&
+                    waiting == wanted;
+            char buffer[256];
+            int read = 0;
+            int errors = 0;
+            port_read(COM2, wanted, buffer, &read, &waiting, &errors);
+        }
+        int status = 0;
+        waitpid(far, &status, 0);
+        return whole && WIFEXITED(status) && WEXITSTATUS(status) == 0;
     }
 
     static std::string pattern(size_t n) {
@@ -305,6 +342,50 @@ TEST_F(Linesim, WaitExpectingAFrameSleepsThroughIt) {
         EXPECT_LT(now_us() - started, c.expected * 1042 + 100000) << c.sent;
     }
     EXPECT_EQ(port_close(COM2), 0);
+}
+
+// Reads of the device, counted beneath the termios driver.
+int device_reads = 0;
+
+long counted_read(int port, uint8_t* buffer, size_t max) {
+    ++device_reads;
+    return termios_serial_backend.read(port, buffer, max);
+}
+
+// Once the first answers have shown the line's pace, each answer to a frame is slept for
+// until it is whole and taken in one read, not one read for its first byte and one for
+// the rest.
+TEST_F(Linesim, EachAnswerIsOneWaitAndOneRead) {
+    start({"--speed", "9600"});
+    SerialBackend counting = termios_serial_backend;
+    counting.read = counted_read;
+    ASSERT_NO_FATAL_FAILURE(open_port_on_end_a(256, &counting));
+    device_reads = 0;
+    ASSERT_TRUE(exchange(8, 133, 6));
+    EXPECT_LE(device_reads, 8 + 3);
+    EXPECT_EQ(port_close(COM2), 0);
+    serial_use_backend(&device_serial_backend);
+}
+
+// The pace the waits sleep by: the configured speed's on a line of that speed, the line's
+// own when it is faster than the port's settings (a pty in front of a faster line).
+TEST_F(Linesim, TheWaitsFollowALineFasterThanItsSettings) {
+    const struct {
+        const char* speed;
+        int64_t low_ns;
+        int64_t high_ns;
+    } cases[] = {{"9600", 1041666, 1041666}, {"115200", 80000, 130000}};
+    for (const auto& c : cases) {
+        start({"--speed", c.speed});
+        ASSERT_NO_FATAL_FAILURE(open_port_on_end_a(256));
+        EXPECT_EQ(serial_line_char_ns(COM2), 1041666) << c.speed;  // as configured
+        ASSERT_TRUE(exchange(8, 133, 40)) << c.speed;
+        EXPECT_GE(serial_line_char_ns(COM2), c.low_ns) << c.speed;
+        EXPECT_LE(serial_line_char_ns(COM2), c.high_ns) << c.speed;
+        EXPECT_EQ(port_close(COM2), 0);
+        EXPECT_EQ(serial_line_char_ns(COM2), 0);
+        stop();
+    }
 }
 
 }  // namespace

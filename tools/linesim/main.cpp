@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <termios.h>
@@ -392,6 +393,10 @@ int main(int argc, char** argv) {
             std::fputs(usage_line, stderr);
             return 2;
     }
+
+    // Each character is delivered at its time: the kernel may not let the waits run late
+    // by its default slack of 50 us, a good part of a character at high speeds.
+    prctl(PR_SET_TIMERSLACK, 1UL);
 
     // Signals only interrupt the wait, so that none is lost between two waits.
     sigset_t blocked;
