@@ -166,8 +166,9 @@ const char* name_of(const Task& t) {
 }
 
 double efficiency(const TransferFigures& f, int latency_ms, long line_speed = SPEED) {
-    const double ceiling = static_cast<double>(f.phase_bytes) * 10.0 / line_speed +
-                           static_cast<double>(f.phase_cycles) * 2 * latency_ms / 1000.0;
+    const double ceiling =
+        static_cast<double>(f.phase_bytes) * 10.0 / static_cast<double>(line_speed) +
+        static_cast<double>(f.phase_cycles) * 2 * latency_ms / 1000.0;
     return f.phase_wall > 0 ? ceiling / f.phase_wall : 0;
 }
 

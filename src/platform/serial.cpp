@@ -66,10 +66,11 @@ struct Ring {
 // a faster line shows; once a close measurement finds nothing faster, the waits sleep for
 // the whole time, and look early again only now and then.
 struct LinePace {
-    int64_t char_ns = 0;  // the time a character takes, at most the configured speed's
-    bool probing = true;  // the pace is not confirmed yet
-    int waits_left = 0;   // confirmed: waits until it is looked at again
-    int64_t lag_us = 0;   // how much later than its bytes' time an answer comes
+    int64_t char_ns = 0;        // the time a character takes, at most the configured speed's
+    int64_t last_bound_ns = 0;  // the measurement before the last
+    bool probing = true;        // the pace is not confirmed yet
+    int waits_left = 0;         // confirmed: waits until it is looked at again
+    int64_t lag_us = 0;         // how much later than its bytes' time an answer comes
     // The inflow being timed: when a read took its first bytes as they came, and the bytes
     // taken after them.
     int64_t inflow_us = -1;
@@ -129,16 +130,20 @@ constexpr int PACE_ANSWER_MIN = 32;   // bytes written that time their answer cl
 // Starts measuring anew at the configured pace.
 void pace_reset(DriverPort& p) {
     p.pace = LinePace{};
-    p.pace.char_ns = configured_char_ns(p);
+    p.pace.char_ns = p.pace.last_bound_ns = configured_char_ns(p);
 }
 
-// A measurement of the line: characters take at most `bound_ns`. `close` when it is near
-// the real pace (the bytes were still coming): one that finds nothing markedly faster
-// confirms the pace, one that does keeps the waits looking early.
+// A measurement of the line: characters take at most `bound_ns`. A pty hands bytes on in
+// bursts when the system is busy, so one measurement alone may show a line faster than it
+// is: the pace follows the slower of the last two. `close` when it is near the real pace
+// (the bytes were still coming): one that finds nothing markedly faster confirms the pace,
+// one that does keeps the waits looking early.
 void pace_bound(DriverPort& p, int64_t bound_ns, bool close) {
     LinePace& pace = p.pace;
+    const int64_t agreed_ns = std::max(bound_ns, pace.last_bound_ns);
+    pace.last_bound_ns = bound_ns;
     const bool faster = bound_ns < pace.char_ns - pace.char_ns / 64;
-    pace.char_ns = std::max<int64_t>(std::min(pace.char_ns, bound_ns), 1);
+    pace.char_ns = std::max<int64_t>(std::min(pace.char_ns, agreed_ns), 1);
     if (faster) {
         pace.probing = true;
     } else if (close && pace.probing) {

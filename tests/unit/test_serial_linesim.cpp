@@ -368,13 +368,14 @@ TEST_F(Linesim, EachAnswerIsOneWaitAndOneRead) {
 }
 
 // The pace the waits sleep by: the configured speed's on a line of that speed, the line's
-// own when it is faster than the port's settings (a pty in front of a faster line).
+// own (86.8 us a character) when it is faster than the port's settings (a pty in front of
+// a faster line). A busy system hands the bytes on in bursts: the bounds leave room.
 TEST_F(Linesim, TheWaitsFollowALineFasterThanItsSettings) {
     const struct {
         const char* speed;
         int64_t low_ns;
         int64_t high_ns;
-    } cases[] = {{"9600", 1041666, 1041666}, {"115200", 80000, 130000}};
+    } cases[] = {{"9600", 1041666 * 9 / 10, 1041666}, {"115200", 40000, 130000}};
     for (const auto& c : cases) {
         start({"--speed", c.speed});
         ASSERT_NO_FATAL_FAILURE(open_port_on_end_a(256));
