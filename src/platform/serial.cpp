@@ -135,12 +135,13 @@ void pace_reset(DriverPort& p) {
 
 // A measurement of the line: characters take at most `bound_ns`. A pty hands bytes on in
 // bursts when the system is busy, so one measurement alone may show a line faster than it
-// is: the pace follows the slower of the last two. `close` when it is near the real pace
-// (the bytes were still coming): one that finds nothing markedly faster confirms the pace,
-// one that does keeps the waits looking early.
+// is: the pace leaves the configured speed's only when the last two agree. `close` when it
+// is near the real pace (the bytes were still coming): one that finds nothing markedly
+// faster confirms the pace, one that does keeps the waits looking early.
 void pace_bound(DriverPort& p, int64_t bound_ns, bool close) {
     LinePace& pace = p.pace;
-    const int64_t agreed_ns = std::max(bound_ns, pace.last_bound_ns);
+    const bool configured = pace.char_ns >= configured_char_ns(p);
+    const int64_t agreed_ns = configured ? std::max(bound_ns, pace.last_bound_ns) : bound_ns;
     pace.last_bound_ns = bound_ns;
     const bool faster = bound_ns < pace.char_ns - pace.char_ns / 64;
     pace.char_ns = std::max<int64_t>(std::min(pace.char_ns, agreed_ns), 1);
