@@ -147,7 +147,8 @@ int cli_run_transfer(const CliOptions& options) {
     transfer.seal_key.from_file = !options.seal_file.empty();
     for (int attempt = 1;; ++attempt) {
         const SealKeySource seal_key = transfer.seal_key;
-        transfer = transfer_start(transfer_command(options.command), "command");
+        transfer = transfer_start(transfer_command(options.command), "command",
+                                  program_session.home_directory);
         transfer.seal_key = seal_key;
         transfer.attempt = attempt;
         transfer.report = report_journal_failure;

@@ -103,7 +103,7 @@ int restore_critical_error_handler() {
 // A transfer from a key of the screen.
 template <TransferCommand command>
 static int screen_transfer() {
-    Transfer transfer = transfer_start(command, "screen");
+    Transfer transfer = transfer_start(command, "screen", program_session.home_directory);
     return journaled_transfer(transfer);
 }
 

@@ -4,7 +4,6 @@
 
 #include "platform/cp437.h"
 #include "platform/private_file.h"
-#include "state/session.h"
 
 std::string utf8_of_cp437(const std::string& text) {
     std::string out;
@@ -88,8 +87,8 @@ std::string journal_line(const JournalEntry& e) {
     return line;
 }
 
-int journal_append(const JournalEntry& entry) {
-    const std::string path = std::string(program_session.home_directory) + JOURNAL_FILE;
+int journal_append(const std::string& home, const JournalEntry& entry) {
+    const std::string path = home + JOURNAL_FILE;
     const std::string line = journal_line(entry);
     return private_file_append_line(path.c_str(), line.data(), line.size());
 }

@@ -42,6 +42,6 @@ std::string json_string(const std::string& utf8);
 // The journal line of `entry`: one JSON object and a line feed.
 std::string journal_line(const JournalEntry& entry);
 
-// Appends the line of `entry` to program_session.home_directory + JOURNAL_FILE. Returns 0, or -1
-// with errno (private_file_problem tells it).
-int journal_append(const JournalEntry& entry);
+// Appends the line of `entry` to JOURNAL_FILE in the home directory `home` (ending in a
+// slash). Returns 0, or -1 with errno (private_file_problem tells it).
+int journal_append(const std::string& home, const JournalEntry& entry);

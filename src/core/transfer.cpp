@@ -9,6 +9,7 @@
 #include "core.h"
 #include "link/async_jobs.h"
 #include "state/face.h"
+#include "state/line_trace.h"
 #include "state/messages.h"
 #include "state/settings.h"
 #include "sync/sync_jobs.h"
@@ -113,6 +114,21 @@ int run_fetch_mail(Transfer& t) {
     t.service = "DIS";
     std::strcpy(processing_info.directionLetter, "R");
     return run_job(t, CMD_FETCH_MAIL);
+}
+
+int run_transfer(Transfer& t) {
+    static int (*const runs[])(Transfer&) = {run_send, run_fetch, run_fetch_mail};
+    line_trace_hide(settings.password, true);
+    line_trace_hide(settings.sigillnyckel, false);
+    line_trace_hide(settings.seal_key_completion, false);
+    const int result = runs[static_cast<int>(t.command)](t);
+    line_trace_forget_secrets();
+    if (result != 0) {
+        char message[81];
+        t.outcome.error = error_code;
+        t.outcome.message = compose_error_message(error_code, message);
+    }
+    return result;
 }
 
 int run_read_mail() {

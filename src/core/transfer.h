@@ -53,6 +53,11 @@ int run_fetch(Transfer& transfer);
 // the processing information file is looked at. Returns the mailbox job's result.
 int run_fetch_mail(Transfer& transfer);
 
+// Runs the command of `transfer` (run_send, run_fetch or run_fetch_mail) with the secrets
+// of the Settings kept out of the line trace, and leaves in its outcome the ErrorCode the
+// command ended with and its message (none on success). Returns the command's result.
+int run_transfer(Transfer& transfer);
+
 // Read mail (508): the mailbox menu, then the chosen file shown and perhaps deleted.
 // Returns 0, or -1 with error_code set by the letter viewer. Never uses the link.
 int run_read_mail();

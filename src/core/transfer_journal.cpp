@@ -9,15 +9,12 @@
 #include "platform/cp437.h"
 #include "platform/private_file.h"
 #include "platform/time_text.h"
-#include "state/line_trace.h"
 #include "state/messages.h"
-#include "state/settings.h"
 #include "transfer.h"
 
 namespace {
 
 const char* const COMMAND_NAMES[] = {"send", "fetch", "mail"};
-int (*const COMMAND_RUNS[])(Transfer&) = {run_send, run_fetch, run_fetch_mail};
 
 void report_failure(const Transfer& t, const std::string& why) {
     const std::string text =
@@ -55,26 +52,17 @@ JournalEntry entry_of(const Transfer& t) {
 
 }  // namespace
 
-Transfer transfer_start(TransferCommand command, const char* via) {
+Transfer transfer_start(TransferCommand command, const char* via, const char* home) {
     Transfer t;
     t.command = command;
     t.via = via;
+    t.home = home;
     t.start_us = bios_now_us();
     return t;
 }
 
 int journaled_transfer(Transfer& t) {
-    line_trace_hide(settings.password, true);
-    line_trace_hide(settings.sigillnyckel, false);
-    line_trace_hide(settings.seal_key_completion, false);
-    const int result = COMMAND_RUNS[static_cast<int>(t.command)](t);
-    line_trace_forget_secrets();
-
-    if (result != 0) {
-        char message[81];
-        t.outcome.error = error_code;
-        t.outcome.message = compose_error_message(error_code, message);
-    }
-    if (journal_append(entry_of(t)) != 0) report_failure(t, private_file_problem(errno));
+    const int result = run_transfer(t);
+    if (journal_append(t.home, entry_of(t)) != 0) report_failure(t, private_file_problem(errno));
     return result;
 }

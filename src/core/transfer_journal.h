@@ -4,11 +4,11 @@
 
 #include "state/transfer_record.h"
 
-// The Transfer of `command` started now by the face `via` ("screen" or "command").
-Transfer transfer_start(TransferCommand command, const char* via);
+// The Transfer of `command` started now by the face `via` ("screen" or "command"), with
+// its files and journal in the home directory `home`.
+Transfer transfer_start(TransferCommand command, const char* via, const char* home);
 
-// Runs the command of `transfer` (run_send, run_fetch or run_fetch_mail) and appends one
-// journal line made from its outcome alone, whatever the result. The outcome then also
-// holds the ErrorCode and its message. Returns the command's result; a journal that cannot
+// Runs the command of `transfer` (run_transfer) and appends one journal line made from its
+// outcome alone, whatever the result. Returns the command's result; a journal that cannot
 // be written is reported (transfer.report) and changes nothing else.
 int journaled_transfer(Transfer& transfer);

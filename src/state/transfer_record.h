@@ -77,6 +77,7 @@ struct Transfer {
     const char* via = "screen";  // the face that started it: "screen" or "command"
     int attempt = 1;             // 1, or the number of the dial after "Upptaget!"/"Inget svar!"
     std::int64_t start_us = 0;   // when the command started it (bios_now_us)
+    std::string home;            // the home directory (ending in a slash) of its journal
     // What it exchanged, once the command has prepared it: the transfer file name as typed
     // (its first word; "" for the mailbox), the service and the processing kind.
     std::string file;

@@ -190,7 +190,7 @@ protected:
     void TearDown() override { HomeScreenTest::TearDown(); }
     // Runs `command` as the command line starts a transfer.
     static int journaled(TransferCommand command) {
-        Transfer transfer = transfer_start(command, "command");
+        Transfer transfer = transfer_start(command, "command", program_session.home_directory);
         transfer.jobs = REPORTING_JOBS;
         transfer.report = [](const char* text) { reported.push_back(text); };
         return journaled_transfer(transfer);
