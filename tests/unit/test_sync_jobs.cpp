@@ -295,6 +295,10 @@ struct StartCase {
 
 TEST_F(SyncJobs, ProgramThatCannotBeStartedIsNamedInTheOutputWindow) {
     const std::string program = program_dir_ + "/fake3780";
+    // The PATH holds only the directory of the program tried: a fake3780 installed
+    // elsewhere is not the one looked for.
+    const std::string saved_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+    setenv("PATH", program_dir_.c_str(), 1);
     const StartCase cases[] = {
         {0644, "Hittar ej programmet: fake3780"},
         {0755, "Kan ej starta programmet: " + program},
@@ -311,6 +315,7 @@ TEST_F(SyncJobs, ProgramThatCannotBeStartedIsNamedInTheOutputWindow) {
         EXPECT_EQ(output_lines(),
                   (std::vector<std::string>{"Slå telefonnummer 08-123 456"_cp, c.line}));
     }
+    setenv("PATH", saved_path.c_str(), 1);
 }
 
 TEST_F(SyncJobs, RelativeProgramPathIsTakenFromTheCurrentDirectory) {
