@@ -132,10 +132,10 @@ void check(const rig::Rig& rig, const Program& p, const Program& other, bool wai
         }
         return;
     }
-    // The mailbox a send fetched before it on the same bank may have left none.
-    const bool emptied = p.plan.job == SOAK_MAILBOX && p.status == 11 &&
-                         p.err.find("110 ") != std::string::npos && other.status == 0 &&
-                         other.bank == p.bank;
+    // The mailbox a send fetched before it on the same bank may have left none: nothing
+    // was waiting (exit 1).
+    const bool emptied =
+        p.plan.job == SOAK_MAILBOX && p.status == 1 && other.status == 0 && other.bank == p.bank;
     if (p.status != 0 && !emptied) {
         soak_note(result, who + "exit " + std::to_string(p.status) + ": " + p.err.substr(0, 120));
         return;
@@ -228,7 +228,8 @@ void soak_shared_home_run(const RunPlan& plan, const std::string& dir, RunResult
         for (int i = 0; i < 2; ++i) {
             check(rig, programs[i], programs[1 - i], shared.waits, result);
             ran += programs[i].status != 14;
-            succeeded += programs[i].status == 0;
+            // Exit 1, nothing waiting, is journaled with result 0 too.
+            succeeded += programs[i].status == 0 || programs[i].status == 1;
         }
         if (ran == 0) soak_note(result, "neither program ran");
         result->refused = programs[0].status == 14 || programs[1].status == 14;

@@ -99,7 +99,7 @@ int load_processing_info(const char* file_name, char* transfer_file_name, Proces
 
     DosFile* file = dos_fopen(file_name, "r");
     if (!file) return -3;
-    int result = -4;
+    int result = PROCESSING_INFO_NO_ENTRY;
     Word word;
     Entry entry;
     while (read_word(file, &word)) {

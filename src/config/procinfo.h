@@ -33,3 +33,4 @@ void processing_info_clear(ProcessingInfo* info);
 // 'S' or 'X' (either case) becomes 'A'. Returns 0 when an entry was loaded, -3 when the
 // file cannot be opened, -4 when no entry matches. Sets no error_code.
 int load_processing_info(const char* file_name, char* transfer_file_name, ProcessingInfo* info);
+constexpr int PROCESSING_INFO_NO_ENTRY = -4;

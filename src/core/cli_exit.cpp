@@ -6,9 +6,10 @@
 
 const ExitStatusRow EXIT_STATUSES[] = {
     {0, "success"},
-    {EXIT_SCREEN,
-     "the full-screen program cannot start: not a terminal, or a TERM that is unknown or "
-     "cannot move the cursor"},
+    {EXIT_NOTHING_WAITING,
+     "fetch or mail: nothing was waiting at the bank (nothing stored, nothing wrong); the "
+     "full-screen program: it cannot start, not a terminal or a TERM that is unknown or cannot "
+     "move the cursor"},
     {EXIT_USAGE,
      "usage: a bad command, option or argument; a password or seal file that cannot be read, "
      "that others may read, whose first line is blank or that holds bytes other than printable "

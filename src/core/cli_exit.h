@@ -6,9 +6,10 @@
 #include <cstddef>
 #include <string>
 
-constexpr int EXIT_SCREEN = 1;     // the full-screen program cannot start
-constexpr int EXIT_USAGE = 2;      // a bad command line, secret file or missing terminal
-constexpr int EXIT_STARTUP = 255;  // a start-up check failed
+constexpr int EXIT_SCREEN = 1;           // the full-screen program cannot start
+constexpr int EXIT_NOTHING_WAITING = 1;  // a fetch or mailbox fetch found nothing at the bank
+constexpr int EXIT_USAGE = 2;            // a bad command line, secret file or missing terminal
+constexpr int EXIT_STARTUP = 255;        // a start-up check failed
 constexpr int EXIT_ERROR_BASE = 10;
 
 // 10 + the group of an ErrorCode (10 operating system ... 16 synchronous link).

@@ -15,6 +15,7 @@ constexpr int KEY_ESC = 27;
 
 struct {
     bool quiet = false;
+    bool json = false;  // standard output is the result's
     bool replace = false;
     bool progress_on_terminal = false;
     bool progress_shown = false;
@@ -48,16 +49,17 @@ std::string without_padding(const char* text) {
 int cli_write_output_line(const char* text) {
     if (cli_face.quiet) return 0;
     clear_progress();
-    std::fputs(cp437::to_locale(without_padding(text).c_str()).c_str(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    std::FILE* out = cli_face.json ? stderr : stdout;
+    std::fputs(cp437::to_locale(without_padding(text).c_str()).c_str(), out);
+    std::fputc('\n', out);
+    std::fflush(out);
     return 0;
 }
 
 // A line that explains a failure or warns is kept on standard error too, so that a
-// script run with --quiet still learns why.
+// script run with --quiet still learns why (once, when the output lines go there).
 int cli_write_explanation_line(const char* text) {
-    cli_write_output_line(text);
+    if (!cli_face.json) cli_write_output_line(text);
     cli_report(without_padding(text).c_str());
     return 0;
 }
@@ -120,8 +122,9 @@ const Face CLI_FACE = {
 
 }  // namespace
 
-void use_cli_face(bool quiet, bool replace) {
+void use_cli_face(bool quiet, bool replace, bool json) {
     cli_face.quiet = quiet;
+    cli_face.json = json;
     cli_face.replace = replace;
     cli_face.progress_on_terminal = console_is_terminal(2);
     face_use(&CLI_FACE);
@@ -129,6 +132,12 @@ void use_cli_face(bool quiet, bool replace) {
 
 void cli_face_finish() {
     clear_progress();
+}
+
+void cli_print_result(const std::string& json_line) {
+    clear_progress();
+    std::fputs(json_line.c_str(), stdout);
+    std::fflush(stdout);
 }
 
 void cli_report(const char* text) {

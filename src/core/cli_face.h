@@ -4,12 +4,18 @@
 // manual dial are asked on the terminal, the replace question is answered by --replace.
 #pragma once
 
+#include <string>
+
 #include "state/error_codes.h"
 #include "state/face.h"
 
 // Makes the command line's face the face of the program. `quiet`: no output lines and no
-// progress; `replace`: an existing file may be replaced.
-void use_cli_face(bool quiet, bool replace);
+// progress; `replace`: an existing file may be replaced; `json`: standard output holds only
+// the result (cli_print_result), the output lines go to standard error.
+void use_cli_face(bool quiet, bool replace, bool json);
+
+// Writes the result of a --json command, one JSON line, to standard output.
+void cli_print_result(const std::string& json_line);
 
 // Takes the progress line away at the end of a transfer.
 void cli_face_finish();

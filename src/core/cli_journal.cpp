@@ -1,10 +1,12 @@
 #include "cli_journal.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <vector>
 
 #include "cli_exit.h"
 #include "cli_face.h"
@@ -29,7 +31,8 @@ std::string for_terminal(const std::string& utf8) {
     return cp437::to_locale(bytes.c_str());
 }
 
-// The columns of the table: heading, width (negative: left-aligned) and journal name.
+// The columns of the table: heading, width (negative: left-aligned; 0: as wide as the
+// widest text of the rows) and journal name.
 struct Column {
     const char* heading;
     int width;
@@ -37,63 +40,114 @@ struct Column {
 };
 
 const Column COLUMNS[] = {
-    {"time", -19, "time"},           {"via", -7, "via"},       {"cmd", -5, "command"},
-    {"file", -16, "file"},           {"svc", -3, "service"},   {"sent", 6, "records_sent"},
-    {"recv", 6, "records_received"}, {"amount", 12, "amount"}, {"bank", 5, "bank_count"},
-    {"mail", 4, "letters"},          {"result", 6, "result"},
+    {"time", -19, "time"},           {"via", -7, "via"},
+    {"cmd", -5, "command"},          {"file", 0, "file"},
+    {"svc", -3, "service"},          {"sent", 6, "records_sent"},
+    {"recv", 6, "records_received"}, {"amount", 12, "amount"},
+    {"bank", 5, "bank_count"},       {"mail", 4, "letters"},
+    {"result", 6, "result"},
 };
+
+using Fields = std::map<std::string, std::string>;
+
+// Characters, not bytes, of UTF-8 text.
+std::size_t characters(const std::string& utf8) {
+    std::size_t count = 0;
+    for (const char c : utf8) count += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return count;
+}
 
 std::string cell(const std::string& text, int width) {
     const std::size_t w = static_cast<std::size_t>(width < 0 ? -width : width);
-    std::string shown = text.size() > w ? text.substr(0, w) : text;
-    // Count characters, not bytes, for the padding.
-    std::size_t characters = 0;
-    for (const char c : shown) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    const std::string pad(w > characters ? w - characters : 0, ' ');
+    const std::string shown = text.size() > w ? text.substr(0, w) : text;
+    const std::size_t count = characters(shown);
+    const std::string pad(w > count ? w - count : 0, ' ');
     return width < 0 ? shown + pad : pad + shown;
 }
 
-void print_row(const std::map<std::string, std::string>& fields) {
-    std::string row;
-    for (const Column& column : COLUMNS) {
-        auto found = fields.find(column.name);
-        std::string text = found == fields.end() ? "" : found->second;
-        if (std::strcmp(column.name, "time") == 0 && text.size() >= 19) {
-            text = text.substr(0, 10) + " " + text.substr(11, 8);
-        }
-        row += cell(text, column.width) + " ";
+// The text of a column in a row: the time without its seconds' fraction and offset, the
+// file's base name unless the whole path is asked for.
+std::string column_text(const Column& column, const Fields& fields, bool wide) {
+    auto found = fields.find(column.name);
+    std::string text = found == fields.end() ? "" : found->second;
+    if (std::strcmp(column.name, "time") == 0 && text.size() >= 19) {
+        text = text.substr(0, 10) + " " + text.substr(11, 8);
     }
-    auto message = fields.find("message");
-    if (message != fields.end()) row += message->second;
-    row.erase(row.find_last_not_of(' ') + 1);
-    std::fputs(for_terminal(row).c_str(), stdout);
+    if (std::strcmp(column.name, "file") == 0 && !wide) {
+        text.erase(0, text.find_last_of('/') + 1);
+    }
+    return text;
+}
+
+void print_line(const std::string& utf8) {
+    std::string line = utf8;
+    line.erase(line.find_last_not_of(' ') + 1);
+    std::fputs(for_terminal(line).c_str(), stdout);
     std::fputc('\n', stdout);
+}
+
+// The rows as a table under its heading; a column of width 0 is as wide as its widest
+// text in the whole journal, so that a name is never cut and the table keeps its form
+// whatever rows are shown.
+void print_table(const std::vector<Fields>& entries, const std::vector<const Fields*>& rows,
+                 bool wide) {
+    std::vector<int> widths;
+    for (const Column& column : COLUMNS) {
+        std::size_t width = std::strlen(column.heading);
+        if (column.width == 0) {
+            for (const Fields& entry : entries) {
+                width = std::max(width, characters(column_text(column, entry, wide)));
+            }
+        }
+        widths.push_back(column.width != 0 ? column.width : -static_cast<int>(width));
+    }
+    std::string heading;
+    for (std::size_t i = 0; i < std::size(COLUMNS); ++i) {
+        heading += cell(COLUMNS[i].heading, widths[i]) + " ";
+    }
+    print_line(heading + "message");
+    for (const Fields* row : rows) {
+        std::string line;
+        for (std::size_t i = 0; i < std::size(COLUMNS); ++i) {
+            line += cell(column_text(COLUMNS[i], *row, wide), widths[i]) + " ";
+        }
+        auto message = row->find("message");
+        if (message != row->end()) line += message->second;
+        print_line(line);
+    }
 }
 
 }  // namespace
 
-int cli_journal(const std::string& since) {
+int cli_journal(const CliOptions& options) {
     const std::string path = std::string(program_session.home_directory) + JOURNAL_FILE;
-    std::string heading;
-    for (const Column& column : COLUMNS) heading += cell(column.heading, column.width) + " ";
-    std::fputs((heading + "message").c_str(), stdout);
-    std::fputc('\n', stdout);
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        std::fflush(stdout);
-        if (errno == ENOENT) return 0;  // no transfer yet
+    std::string text;
+    if (in) {
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    } else if (errno != ENOENT) {  // none: no transfer yet
         cli_report(("sandrova: " + path + ": " + std::strerror(errno)).c_str());
         return EXIT_DISK;
     }
-    const std::string text(std::istreambuf_iterator<char>(in), {});
     int skipped = 0;
-    const auto entries = journal_entries(text, &skipped);
-    for (const auto& fields : entries) {
-        auto time = fields.find("time");
-        if (!since.empty() && (time == fields.end() || time->second.substr(0, 10) < since))
+    const std::vector<std::string> lines = journal_lines(text, &skipped);
+    std::vector<Fields> entries(lines.size());
+    std::vector<const Fields*> rows;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        journal_parse_line(lines[i], &entries[i]);
+        auto time = entries[i].find("time");
+        if (!options.since.empty() &&
+            (time == entries[i].end() || time->second.substr(0, 10) < options.since)) {
             continue;
-        print_row(fields);
+        }
+        if (options.json) {
+            // The journal's own lines, as they stand: one JSON object a line.
+            std::fputs((lines[i] + "\n").c_str(), stdout);
+        } else {
+            rows.push_back(&entries[i]);
+        }
     }
+    if (!options.json) print_table(entries, rows, options.wide);
     std::fflush(stdout);
     if (skipped > 0) {
         cli_report(("sandrova: " + std::to_string(skipped) + " damaged line(s) of " + path +

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "config/date_check.h"
+
 namespace {
 
 // The commands an option belongs to, as bits of CliCommand.
@@ -11,8 +13,8 @@ constexpr unsigned bit(CliCommand c) {
     return 1u << c;
 }
 constexpr unsigned TRANSFERS = bit(CLI_SEND) | bit(CLI_FETCH) | bit(CLI_MAIL);
-constexpr unsigned HOMED =
-    TRANSFERS | bit(CLI_LETTERS) | bit(CLI_JOURNAL) | bit(CLI_SETTINGS) | bit(CLI_SCREEN);
+constexpr unsigned HOMED = TRANSFERS | bit(CLI_CHECK) | bit(CLI_LETTERS) | bit(CLI_JOURNAL) |
+                           bit(CLI_SETTINGS) | bit(CLI_SCREEN);
 
 struct CommandWord {
     const char* word;
@@ -21,11 +23,13 @@ struct CommandWord {
     bool takes_argument;
 };
 
+// T and t are the words of the full-screen program in test mode.
 const CommandWord COMMANDS[] = {
-    {"send", CLI_SEND, true, true},           {"fetch", CLI_FETCH, true, true},
-    {"mail", CLI_MAIL, false, false},         {"letters", CLI_LETTERS, false, true},
-    {"journal", CLI_JOURNAL, false, false},   {"init", CLI_INIT, true, true},
-    {"settings", CLI_SETTINGS, false, false},
+    {"send", CLI_SEND, true, true},        {"fetch", CLI_FETCH, true, true},
+    {"mail", CLI_MAIL, false, false},      {"check", CLI_CHECK, true, true},
+    {"letters", CLI_LETTERS, false, true}, {"journal", CLI_JOURNAL, false, false},
+    {"init", CLI_INIT, true, true},        {"settings", CLI_SETTINGS, false, false},
+    {"T", CLI_SCREEN, false, false},       {"t", CLI_SCREEN, false, false},
 };
 
 // A whole number within [low, high] from text; -1 when it is none.
@@ -61,15 +65,15 @@ const OptionRow OPTIONS[] = {
      [](CliOptions* o, const std::string& v) { return o->home = v, std::string(); }},
     {"--password-file", true, TRANSFERS,
      [](CliOptions* o, const std::string& v) { return o->password_file = v, std::string(); }},
-    {"--seal-file", true, bit(CLI_SEND),
+    {"--seal-file", true, bit(CLI_SEND) | bit(CLI_CHECK),
      [](CliOptions* o, const std::string& v) { return o->seal_file = v, std::string(); }},
     {"--trace", true, TRANSFERS | bit(CLI_SCREEN),
      [](CliOptions* o, const std::string& v) { return o->trace = v, std::string(); }},
     {"--file", true, bit(CLI_SETTINGS),
      [](CliOptions* o, const std::string& v) { return o->file = v, std::string(); }},
-    {"--test", false, TRANSFERS | bit(CLI_SCREEN),
+    {"--test", false, TRANSFERS | bit(CLI_CHECK) | bit(CLI_SCREEN),
      [](CliOptions* o, const std::string&) { return o->test_mode = true, std::string(); }},
-    {"--quiet", false, TRANSFERS,
+    {"--quiet", false, TRANSFERS | bit(CLI_CHECK),
      [](CliOptions* o, const std::string&) { return o->quiet = true, std::string(); }},
     {"--refetch", false, bit(CLI_FETCH),
      [](CliOptions* o, const std::string&) { return o->refetch = true, std::string(); }},
@@ -83,12 +87,28 @@ const OptionRow OPTIONS[] = {
      }},
     {"--since", true, bit(CLI_JOURNAL),
      [](CliOptions* o, const std::string& v) {
+         // The form's date check on yy-mm-dd, with the century of the date itself.
          if (v.size() != 10 || !all_digits(v.substr(0, 4) + v.substr(5, 2) + v.substr(8, 2), 8) ||
-             v[4] != '-' || v[7] != '-') {
-             return std::string("--since wants YYYY-MM-DD");
+             v[4] != '-' || v[7] != '-' || check_report_date(v.c_str() + 2, v.c_str()) != 0) {
+             return "--since wants a date YYYY-MM-DD, not " + v;
          }
          o->since = v;
          return std::string();
+     }},
+    {"--wide", false, bit(CLI_JOURNAL),
+     [](CliOptions* o, const std::string&) { return o->wide = true, std::string(); }},
+    {"--json", false, TRANSFERS | bit(CLI_CHECK) | bit(CLI_JOURNAL),
+     [](CliOptions* o, const std::string&) { return o->json = true, std::string(); }},
+    {"--encoding", true, bit(CLI_SEND) | bit(CLI_CHECK),
+     [](CliOptions* o, const std::string& v) {
+         static const struct {
+             const char* name;
+             SourceEncoding encoding;
+         } NAMES[] = {{"auto", SOURCE_AUTO}, {"cp437", SOURCE_CP437}, {"utf-8", SOURCE_UTF8}};
+         for (const auto& n : NAMES) {
+             if (v == n.name) return o->encoding = n.encoding, std::string();
+         }
+         return "--encoding wants auto, cp437 or utf-8, not " + v;
      }},
     {"--redial", true, TRANSFERS,
      [](CliOptions* o, const std::string& v) {
@@ -104,7 +124,7 @@ const OptionRow OPTIONS[] = {
          o->redial_wait = static_cast<int>(n);
          return std::string();
      }},
-    {"--wait", true, TRANSFERS,
+    {"--wait", true, TRANSFERS | bit(CLI_CHECK),
      [](CliOptions* o, const std::string& v) {
          const long n = bounded_number(v, 0, 86400);
          if (n < 0) return std::string("--wait wants seconds 0..86400");
@@ -142,7 +162,8 @@ struct Given {
 
 int cli_parse(int argc, const char* const* argv, CliOptions* options, std::string* error) {
     *options = CliOptions{};
-    for (int i = 1; i < argc; ++i) {
+    // --help and --version win over everything before a "--".
+    for (int i = 1; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
         if (std::strcmp(argv[i], "--help") == 0 || std::strcmp(argv[i], "-h") == 0) {
             options->command = CLI_HELP;
             return 0;
@@ -151,10 +172,6 @@ int cli_parse(int argc, const char* const* argv, CliOptions* options, std::strin
             options->command = CLI_VERSION;
             return 0;
         }
-    }
-    if (argc >= 2 && (argv[1][0] == 'T' || argv[1][0] == 't')) {
-        options->test_mode = true;  // the screen in test mode; further arguments ignored
-        return 0;
     }
 
     std::vector<Given> given;
@@ -184,6 +201,7 @@ int cli_parse(int argc, const char* const* argv, CliOptions* options, std::strin
             command = find_command(word);
             if (!command) return fail(error, "unknown command " + word);
             options->command = command->command;
+            options->test_mode = command->command == CLI_SCREEN;
         } else if (command->command == CLI_SETTINGS) {
             options->words.push_back(word);
         } else if (command->takes_argument && !have_argument) {
@@ -200,7 +218,8 @@ int cli_parse(int argc, const char* const* argv, CliOptions* options, std::strin
     for (const Given& g : given) {
         if ((g.row->commands & bit(options->command)) == 0) {
             return fail(error, std::string(g.row->name) + " is not an option of " +
-                                   (command ? command->word : "the screen"));
+                                   (command && command->command != CLI_SCREEN ? command->word
+                                                                              : "the screen"));
         }
         const std::string why = g.row->set(options, g.value);
         if (!why.empty()) return fail(error, why);

@@ -5,11 +5,14 @@
 #include <string>
 #include <vector>
 
+#include "state/transfer_record.h"
+
 enum CliCommand {
     CLI_SCREEN,  // no command: the full-screen program
     CLI_SEND,
     CLI_FETCH,
     CLI_MAIL,
+    CLI_CHECK,  // a send's preparation without the line
     CLI_LETTERS,
     CLI_JOURNAL,
     CLI_INIT,
@@ -33,16 +36,19 @@ struct CliOptions {
     bool refetch = false;
     bool replace = false;
     bool quiet = false;
+    bool json = false;  // standard output: one JSON object (journal: one a line)
+    bool wide = false;  // journal: the file's whole path
+    SourceEncoding encoding = SOURCE_AUTO;
     int redial = 0;
     int redial_wait = 60;
     int wait = 0;  // seconds a transfer waits for another program to leave the home
 };
 
-// Reads the arguments after the program's name. A first argument beginning with "T" or
-// "t" is the full-screen program in test mode, as is no argument without test mode; the
-// rest is the command word, its argument and options (--name VALUE or --name=VALUE), in
-// any order. --help and --version win over everything else. Returns 0 with *options
-// filled, or -1 with a one-line reason in *error.
+// Reads the arguments after the program's name: the command word, its argument and
+// options (--name VALUE or --name=VALUE), in any order; "--" ends the options. The word
+// T or t (alone) is the full-screen program in test mode, as no word is the full-screen
+// program; any other word must be a command. --help and --version before a "--" win over
+// everything else. Returns 0 with *options filled, or -1 with a one-line reason in *error.
 int cli_parse(int argc, const char* const* argv, CliOptions* options, std::string* error);
 
 // The one-line usage, and the help text up to its exit statuses (exit_status_help).

@@ -204,6 +204,7 @@ int cli_seal_key_step(Transfer& t) {
     if (seal_date_passed(today().c_str())) return SEAL_DATE_PASSED;
     SealKeySource& key = t.seal_key;
     if (key.checked) return 0;  // taken and checked before a dial again
+    if (!key.from_file && !key.ask) return 0;
     // A file gives the same key again: it has one try, the terminal three.
     const int attempts = key.from_file ? 1 : TERMINAL_ATTEMPTS;
     for (int attempt = 0; attempt < attempts; ++attempt) {

@@ -31,8 +31,9 @@ int cli_take_password(const std::string& file);
 int cli_take_seal_file(const std::string& file);
 
 // The command line's seal key step before a send (the face's ask_seal_key): 0 when the
-// file needs no seal, SEAL_DATE_PASSED when the seal key's last valid date has passed,
-// else the completion and check character of the seal file (transfer.seal_key.from_file),
+// file needs no seal, SEAL_DATE_PASSED when the seal key's last valid date has passed, 0
+// when neither a file gives the key nor transfer.seal_key.ask lets it be asked, else the
+// completion and check character of the seal file (transfer.seal_key.from_file),
 // or asked on the terminal, are checked as the screen checks them unless
 // transfer.seal_key says they were (then 0); 0 when right, SEAL_PROMPT_CANCELLED after
 // telling why.

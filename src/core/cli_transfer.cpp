@@ -47,10 +47,9 @@ bool real_date(const std::string& yymmdd) {
     return check_report_date(date.c_str(), today) == 0;
 }
 
-// The fields of the transfer as F2 and the fetch form leave them: a send is dated with
-// the day the program started, a fetch with the date asked for (blanks for none); the
-// mailbox fetch finds them as F6 does right after the start.
-int set_transfer_fields(const CliOptions& options) {
+}  // namespace
+
+int cli_set_transfer_fields(const CliOptions& options) {
     if (options.command != CLI_MAIL &&
         !set_field(settings.transfer_file_name, sizeof settings.transfer_file_name - 1,
                    options.argument)) {
@@ -58,7 +57,7 @@ int set_transfer_fields(const CliOptions& options) {
             ("sandrova: " + options.argument + ": a file name has at most 47 characters").c_str());
         return -1;
     }
-    if (options.command == CLI_SEND) {
+    if (options.command == CLI_SEND || options.command == CLI_CHECK) {
         std::snprintf(settings.reporting_date, sizeof settings.reporting_date, "%02d%02d%02d",
                       program_session.start_time.year % 100, program_session.start_time.month,
                       program_session.start_time.day);
@@ -73,6 +72,8 @@ int set_transfer_fields(const CliOptions& options) {
     return 0;
 }
 
+namespace {
+
 // Manual dialling and the synchronous road ask the user to dial, and a sealed send without
 // a seal file asks for the seal key: without a terminal the transfer is refused before
 // anything is opened. A send whose file cannot be prepared goes on to fail as a transfer.
@@ -84,7 +85,7 @@ int check_questions(const CliOptions& options) {
         return -1;
     }
     if (options.command != CLI_SEND || !options.seal_file.empty()) return 0;
-    if (prepare_transfer() != 0 || !seal_needed()) return 0;
+    if (prepare_transfer(nullptr) != 0 || !seal_needed()) return 0;
     cli_report(("sandrova: " + options.argument +
                 " is sealed and there is no terminal to ask for the seal key on: give it in a "
                 "file (--seal-file)")
@@ -112,6 +113,14 @@ bool wait_before_redial(int seconds) {
     return stop_signal_received() == 0;
 }
 
+// Tells when the next dial comes and which of how many it is.
+void report_redial(const CliOptions& options, int attempt) {
+    char text[96];
+    std::snprintf(text, sizeof text, "Ringer igen om %d s (försök %d av %d)"_cp,
+                  options.redial_wait, attempt + 1, options.redial + 1);
+    cli_report(text);
+}
+
 void report_journal_failure(const char* text) {
     cli_report(text);
 }
@@ -119,7 +128,7 @@ void report_journal_failure(const char* text) {
 }  // namespace
 
 int cli_run_transfer(const CliOptions& options) {
-    if (set_transfer_fields(options) != 0) return EXIT_USAGE;
+    if (cli_set_transfer_fields(options) != 0) return EXIT_USAGE;
     if (cli_take_password(options.password_file) != 0) return EXIT_USAGE;
     if (cli_take_seal_file(options.seal_file) != 0 || check_questions(options) != 0) {
         cli_forget_secrets();
@@ -152,11 +161,13 @@ int cli_run_transfer(const CliOptions& options) {
         transfer.seal_key = seal_key;
         transfer.attempt = attempt;
         transfer.report = report_journal_failure;
+        transfer.encoding = options.encoding;
         const ErrorCode error =
             journaled_transfer(transfer) == 0 ? ERROR_NONE : transfer.outcome.error;
         const bool retry = error == ERROR_DIAL_BUSY || error == ERROR_DIAL_NO_ANSWER;
         if (!retry || attempt > options.redial) break;
         cli_report_error(error);
+        report_redial(options, attempt);
         if (!wait_before_redial(options.redial_wait)) break;
     }
     line_trace_close();
@@ -164,7 +175,11 @@ int cli_run_transfer(const CliOptions& options) {
     cli_forget_secrets();
     cli_face_finish();
     const ErrorCode error = transfer.outcome.error;
-    if (error == ERROR_NONE) return 0;
+    if (options.json) cli_print_result(transfer_json_line(transfer));
+    if (error == ERROR_NONE) return transfer_found_nothing(transfer) ? EXIT_NOTHING_WAITING : 0;
     cli_report_error(error);
+    if (error == ERROR_FILE_EXISTS) {
+        cli_report(("sandrova: " + options.argument + " exists: --replace replaces it").c_str());
+    }
     return exit_status_of(error);
 }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "cli_check.h"
 #include "cli_exit.h"
 #include "cli_face.h"
 #include "cli_init.h"
@@ -15,7 +16,9 @@
 #include "cli_settings.h"
 #include "cli_transfer.h"
 #include "config/settings_file.h"
+#include "data/mailbox.h"
 #include "home_guard.h"
+#include "journal.h"
 #include "platform/cp437.h"
 #include "platform/dos.h"
 #include "platform/private_file.h"
@@ -32,10 +35,6 @@ static constexpr char PROCESSING_INFO_FILE[] = "sandrova.par";
 static constexpr char SETTINGS_FILE[] = "sandrova.cfg";
 static constexpr unsigned long MINIMUM_FREE_CLUSTERS = 5;
 
-bool test_mode_requested(int argc, const char* const* argv) {
-    return argc >= 2 && (argv[1][0] == 'T' || argv[1][0] == 't');
-}
-
 int os_version_number(int major, int minor) {
     char digits[16];
     std::snprintf(digits, sizeof digits, "%d%d", major, minor);
@@ -51,13 +50,14 @@ int get_os_version() {
 }
 
 // Stores `directory` (with a "/" appended unless it ends in one) into result when it
-// holds a normal file sandrova.par. Returns true on a hit.
-static bool try_home_candidate(std::string directory, char* result) {
+// holds a normal file `marker` (sandrova.par unless told). Returns true on a hit.
+static bool try_home_candidate(std::string directory, char* result,
+                               const char* marker = PROCESSING_INFO_FILE) {
     if (directory.empty()) return false;
     if (directory.back() != '/') directory += '/';
     if (directory.size() > HOME_DIRECTORY_MAX) return false;
     DosFindData found;
-    if (dos_find_first((directory + PROCESSING_INFO_FILE).c_str(), DOS_ATTR_NORMAL, &found) != 0) {
+    if (dos_find_first((directory + marker).c_str(), DOS_ATTR_NORMAL, &found) != 0) {
         return false;
     }
     std::strcpy(result, directory.c_str());
@@ -161,6 +161,19 @@ int find_given_home(const char* directory, char* result) {
     return try_home_candidate(directory, result) ? 0 : -1;
 }
 
+// The file besides sandrova.par that makes a given directory the home of a command that
+// only reads it, or nullptr.
+static const char* reader_marker(CliCommand command) {
+    switch (command) {
+        case CLI_JOURNAL:
+            return JOURNAL_FILE;
+        case CLI_LETTERS:
+            return MAILBOX_INDEX_FILE;
+        default:
+            return nullptr;
+    }
+}
+
 // The home directory: --home, else SANDROVA_HOME, else the search. 0, or -1 after the
 // message.
 static int find_program_home(const CliOptions& options, int argc, const char* const* argv) {
@@ -173,10 +186,18 @@ static int find_program_home(const CliOptions& options, int argc, const char* co
                          given, HOME_DIRECTORY_MAX - 1);
             return -1;
         }
-        if (find_given_home(given, program_session.home_directory) == 0) return 0;
+        const char* marker = reader_marker(options.command);
+        if (find_given_home(given, program_session.home_directory) == 0 ||
+            (marker && try_home_candidate(given, program_session.home_directory, marker))) {
+            return 0;
+        }
         print_startup_message(
             "Programmet hittar ej Sandrova-katalogen eller nödvändiga filer!\n"_cp);
-        std::fprintf(stderr, "sandrova: %s holds no sandrova.par\n", given);
+        if (marker) {
+            std::fprintf(stderr, "sandrova: %s holds neither sandrova.par nor %s\n", given, marker);
+        } else {
+            std::fprintf(stderr, "sandrova: %s holds no sandrova.par\n", given);
+        }
         return -1;
     }
     std::string program_path;
@@ -207,15 +228,18 @@ static int run_screen(const CliOptions& options) {
 
 // A command of the command line, in the home directory found.
 static int run_cli_command(const CliOptions& options) {
-    use_cli_face(options.quiet, options.replace);
+    use_cli_face(options.quiet, options.replace, options.json);
     stop_signals_install(true);
     switch (options.command) {
         case CLI_LETTERS:
             return cli_letters(options.argument);
         case CLI_JOURNAL:
-            return cli_journal(options.since);
+            return cli_journal(options);
         case CLI_SETTINGS:
             return cli_settings(options);
+        case CLI_CHECK:
+            load_settings(SETTINGS_FILE, &settings);
+            return cli_check(options);
         default:
             load_settings(SETTINGS_FILE, &settings);
             return cli_run_transfer(options);
@@ -230,10 +254,10 @@ static int run_homeless_command(const CliOptions& options) {
             std::fputs(cp437::to_locale(exit_status_help().c_str()).c_str(), stdout);
             return 0;
         case CLI_VERSION:
-            std::puts("sandrova (Betalverk Sandrova/PC) 2.1");
+            std::puts("sandrova (Betalverk Sandrova/PC) " SANDROVA_VERSION);
             return 0;
         default:
-            use_cli_face(false, false);
+            use_cli_face(false, false, false);
             return cli_init(options.argument);
     }
 }

@@ -6,9 +6,6 @@
 #include "state/session.h"
 #include "ui/commands.h"
 
-// True when the first argument begins with "T" or "t".
-bool test_mode_requested(int argc, const char* const* argv);
-
 // The version number of a major and minor version: the major number followed by the
 // minor one, read as a decimal number and multiplied by ten below 100 (5.00 gives 500,
 // 2.11 gives 211, 10.0 gives 100).

@@ -72,6 +72,7 @@ std::string journal_line(const JournalEntry& e) {
         e.bank_count < 0 ? "\"bank_count\":null"
                          : number_field("bank_count", "%.0f", static_cast<double>(e.bank_count)),
         number_field("letters", "%.0f", e.letters),
+        std::string("\"nothing_waiting\":") + (e.nothing_waiting ? "true" : "false"),
         text_list_field("warnings", e.warnings),
         number_field("result", "%.0f", e.result),
         text_field("message", e.message),

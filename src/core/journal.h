@@ -28,6 +28,7 @@ struct JournalEntry {
     std::string seal;  // the seal text placed in the file, "" when unsealed
     long bank_count;   // the count of the bank's closing record, -1 when none came
     std::uint32_t letters;
+    bool nothing_waiting;               // a fetch or mailbox fetch that found nothing at the bank
     std::vector<std::string> warnings;  // the transfer's warnings, as the output window showed them
     int result;                         // the ErrorCode, 0 on success
     std::string message;                // the message of the ErrorCode, "" on success

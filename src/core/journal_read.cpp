@@ -1,6 +1,7 @@
 #include "journal_read.h"
 
 #include <cctype>
+#include <utility>
 
 #include "platform/cp437.h"
 
@@ -141,23 +142,31 @@ bool journal_parse_line(const std::string& line, std::map<std::string, std::stri
     return r.at == line.size();
 }
 
-std::vector<std::map<std::string, std::string>> journal_entries(const std::string& text,
-                                                                int* skipped) {
-    std::vector<std::map<std::string, std::string>> entries;
+std::vector<std::string> journal_lines(const std::string& text, int* skipped) {
+    std::vector<std::string> lines;
     *skipped = 0;
     std::size_t start = 0;
     while (start < text.size()) {
         const std::size_t end = text.find('\n', start);
         const bool torn = end == std::string::npos;
-        const std::string line = text.substr(start, torn ? std::string::npos : end - start);
+        std::string line = text.substr(start, torn ? std::string::npos : end - start);
         std::map<std::string, std::string> fields;
         if (journal_parse_line(line, &fields)) {
-            entries.push_back(fields);
+            lines.push_back(std::move(line));
         } else if (!torn && !line.empty()) {
             ++*skipped;
         }
         if (torn) break;
         start = end + 1;
+    }
+    return lines;
+}
+
+std::vector<std::map<std::string, std::string>> journal_entries(const std::string& text,
+                                                                int* skipped) {
+    std::vector<std::map<std::string, std::string>> entries;
+    for (const std::string& line : journal_lines(text, skipped)) {
+        journal_parse_line(line, &entries.emplace_back());
     }
     return entries;
 }

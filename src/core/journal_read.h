@@ -11,8 +11,11 @@
 // among them).
 bool journal_parse_line(const std::string& line, std::map<std::string, std::string>* fields);
 
-// The entries of the journal text, in order. Lines that do not parse are passed over and
-// counted in *skipped, except a torn last line (one without its line end), which is
-// passed over silently.
+// The whole lines of the journal text (without their line ends), in order. Lines that do
+// not parse are passed over and counted in *skipped, except a torn last line (one without
+// its line end), which is passed over silently.
+std::vector<std::string> journal_lines(const std::string& text, int* skipped);
+
+// The entries of those lines, in order, *skipped as journal_lines counts it.
 std::vector<std::map<std::string, std::string>> journal_entries(const std::string& text,
                                                                 int* skipped);

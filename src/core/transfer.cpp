@@ -7,10 +7,14 @@
 #include "config/procinfo.h"
 #include "config/sealparams.h"
 #include "core.h"
+#include "data/scanner.h"
 #include "link/async_jobs.h"
+#include "platform/dos.h"
 #include "state/face.h"
 #include "state/line_trace.h"
 #include "state/messages.h"
+#include "state/progress.h"
+#include "state/session.h"
 #include "state/settings.h"
 #include "sync/sync_jobs.h"
 #include "ui/forms.h"
@@ -44,13 +48,24 @@ std::string trimmed(const char* field) {
     return text;
 }
 
-// Prepares the transfer and names in it what it exchanges, prepared or not.
+// Prepares the transfer and names in it what it exchanges, prepared or not; a file that
+// sandrova.par does not list is named before the failure's message.
 int prepare_named(Transfer& t) {
-    const int result = prepare_transfer();
+    std::string problem;
+    const int result = prepare_transfer(&problem);
+    if (!problem.empty()) write_explanation_line(problem.c_str());
     t.file = trimmed(settings.transfer_file_name);
     t.service = processing_info.serviceCode;
     t.kind = processing_info.kindLetter;
     return result;
+}
+
+// The kinds whose total amount line the send shows: B, and X on the asynchronous road or S
+// on the synchronous one.
+bool send_shows_amount() {
+    const auto kind =
+        static_cast<char>(config_upper(static_cast<unsigned char>(processing_info.kindLetter[0])));
+    return kind == 'B' || kind == (is_synchronous_link() ? 'S' : 'X');
 }
 
 // True when the one-letter text is `letter`, either case.
@@ -83,24 +98,32 @@ bool is_synchronous_link() {
     return config_equal_n(settings.modemtyp, "Synkron_Uppringning", 5);
 }
 
-int prepare_transfer() {
+int prepare_transfer(std::string* problem) {
     const std::string file_name = std::string(program_session.home_directory) + "sandrova.par";
     processing_info_clear(&processing_info);
     if (check_file_name() != 0) return fail(ERROR_NO_FILE_NAME);
-    if (load_processing_info(file_name.c_str(), settings.transfer_file_name, &processing_info) !=
-        0) {
-        return fail(ERROR_PROCESSING_INFO);
+    const int loaded =
+        load_processing_info(file_name.c_str(), settings.transfer_file_name, &processing_info);
+    if (loaded == PROCESSING_INFO_NO_ENTRY && problem) {
+        const DosPathParts parts = dos_split_path(settings.transfer_file_name);
+        *problem = parts.name + parts.extension + " finns inte i sandrova.par";
     }
+    if (loaded != 0) return fail(ERROR_PROCESSING_INFO);
     if (load_seal_parameters(&processing_info) != 0) return fail(ERROR_PROCESSING_INFO);
     return 0;
 }
 
-int run_send(Transfer& t) {
+int prepare_send(Transfer& t) {
     if (prepare_named(t) != 0) return -1;
     const Face& face = current_face();
     const int r = face.ask_seal_key ? face.ask_seal_key(t) : seal_prompt();
     if (r != 0) return fail(seal_key_error_code(r));
     if (!direction_is('S')) return fail(ERROR_PROCESSING_INFO);
+    return 0;
+}
+
+int run_send(Transfer& t) {
+    if (prepare_send(t) != 0) return -1;
     return run_job(t, CMD_SEND);
 }
 
@@ -117,7 +140,7 @@ int run_fetch_mail(Transfer& t) {
 }
 
 int run_transfer(Transfer& t) {
-    static int (*const runs[])(Transfer&) = {run_send, run_fetch, run_fetch_mail};
+    static int (*const runs[])(Transfer&) = {run_send, run_fetch, run_fetch_mail, run_check};
     line_trace_hide(settings.password, true);
     line_trace_hide(settings.sigillnyckel, false);
     line_trace_hide(settings.seal_key_completion, false);
@@ -129,6 +152,19 @@ int run_transfer(Transfer& t) {
         t.outcome.message = compose_error_message(error_code, message);
     }
     return result;
+}
+
+int run_check(Transfer& t) {
+    if (prepare_send(t) != 0) return -1;
+    const int scanned = scan_for_send(t, settings.transfer_file_name);
+    progress_end();
+    if (scanned != 0) return -1;  // the scan has removed what it wrote
+    remove_temp_files();          // the prepared file is not sent
+    t.outcome.records_sent = t.scan.records;
+    t.outcome.amount_shown = send_shows_amount();
+    t.outcome.amount = t.scan.amount;
+    t.outcome.seal = t.scan.seal;
+    return 0;
 }
 
 int run_read_mail() {

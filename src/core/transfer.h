@@ -6,15 +6,17 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "state/transfer_record.h"
 
 // Clears processing_info, keeps only the first word of the transfer file name, and loads
 // the file's entry of program_session.home_directory + "sandrova.par" and its service's seal
 // parameters. Returns 0, or -1 with error_code 203 (no file name: no file is opened) or 101 (no
-// entry, no processing information file, no or a malformed seal parameter file). A
-// failure leaves processing_info cleared and perhaps partly loaded.
-int prepare_transfer();
+// entry, no processing information file, no or a malformed seal parameter file). When the
+// file has no entry and `problem` is given, *problem says so ("FAKTUR.DAT finns inte i
+// sandrova.par"). A failure leaves processing_info cleared and perhaps partly loaded.
+int prepare_transfer(std::string* problem);
 
 // True when the first five characters of settings.modemtyp are those of
 // "Synkron_Uppringning", letters compared without regard to case; every other value,
@@ -37,11 +39,14 @@ constexpr std::size_t TRANSFER_JOB_ROWS = 3;
 // The jobs of the real links.
 extern const TransferJobRow TRANSFER_JOBS[TRANSFER_JOB_ROWS];
 
-// Send (501): prepare_transfer (the transfer's file, service and kind are then those
-// prepared, also when it failed), the seal key prompt (error_code 201 when cancelled, 114
-// when the seal date has passed), the direction "S"
-// (else 101), then the send job with the transfer file name. Returns 0, the job's result
-// unchanged, or -1 with error_code set.
+// What a send does before its job: prepare_transfer (the transfer's file, service and kind
+// are then those prepared, also when it failed), the seal key prompt (error_code 201 when
+// cancelled, 114 when the seal date has passed) and the direction "S" (else 101). Returns
+// 0, or -1 with error_code set.
+int prepare_send(Transfer& transfer);
+
+// Send (501): prepare_send, then the send job with the transfer file name. Returns 0, the
+// job's result unchanged, or -1 with error_code set.
 int run_send(Transfer& transfer);
 
 // Fetch (502): prepare_transfer as for a send, the direction "R" (else 101, and no prompt), then
@@ -53,10 +58,17 @@ int run_fetch(Transfer& transfer);
 // the processing information file is looked at. Returns the mailbox job's result.
 int run_fetch_mail(Transfer& transfer);
 
-// Runs the command of `transfer` (run_send, run_fetch or run_fetch_mail) with the secrets
-// of the Settings kept out of the line trace, and leaves in its outcome the ErrorCode the
+// Runs the command of `transfer` (run_send, run_fetch, run_fetch_mail or run_check) with the
+// secrets of the Settings kept out of the line trace, and leaves in its outcome the ErrorCode the
 // command ended with and its message (none on success). Returns the command's result.
 int run_transfer(Transfer& transfer);
+
+// Check (the command line's): prepare_send and the send's scan, without its job; the
+// prepared file is removed again (kept in test mode). The outcome then holds what the send
+// would send: its records, the total amount for a kind whose send shows it, and the seal
+// placed (computed with whatever completion of the seal key the Settings hold). Returns 0,
+// or -1 with error_code set.
+int run_check(Transfer& transfer);
 
 // Read mail (508): the mailbox menu, then the chosen file shown and perhaps deleted.
 // Returns 0, or -1 with error_code set by the letter viewer. Never uses the link.

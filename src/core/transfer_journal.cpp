@@ -14,7 +14,7 @@
 
 namespace {
 
-const char* const COMMAND_NAMES[] = {"send", "fetch", "mail"};
+const char* const COMMAND_NAMES[] = {"send", "fetch", "mail", "check"};
 
 void report_failure(const Transfer& t, const std::string& why) {
     const std::string text =
@@ -30,7 +30,7 @@ JournalEntry entry_of(const Transfer& t) {
     const TransferOutcome& o = t.outcome;
     JournalEntry entry{};
     entry.time = iso8601_local(t.start_us);
-    entry.duration_s = static_cast<double>(bios_now_us() - t.start_us) / 1e6;
+    entry.duration_s = static_cast<double>(t.end_us - t.start_us) / 1e6;
     entry.via = t.via;
     entry.command = COMMAND_NAMES[static_cast<int>(t.command)];
     entry.file = t.file;
@@ -44,6 +44,7 @@ JournalEntry entry_of(const Transfer& t) {
     entry.seal = o.seal;
     entry.bank_count = o.bank_count;
     entry.letters = o.letters;
+    entry.nothing_waiting = transfer_found_nothing(t);
     entry.warnings = o.warnings;
     entry.result = o.error;
     entry.message = o.message;
@@ -63,6 +64,20 @@ Transfer transfer_start(TransferCommand command, const char* via, const char* ho
 
 int journaled_transfer(Transfer& t) {
     const int result = run_transfer(t);
+    transfer_end(t, result);
     if (journal_append(t.home, entry_of(t)) != 0) report_failure(t, private_file_problem(errno));
     return result;
+}
+
+void transfer_end(Transfer& t, int result) {
+    t.end_us = bios_now_us();
+    if (result != 0) {
+        char message[81];
+        t.outcome.error = error_code;
+        t.outcome.message = compose_error_message(error_code, message);
+    }
+}
+
+std::string transfer_json_line(const Transfer& t) {
+    return journal_line(entry_of(t));
 }

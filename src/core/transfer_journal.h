@@ -2,6 +2,8 @@
 // outcome, and with the secrets of the transfer kept out of the line trace.
 #pragma once
 
+#include <string>
+
 #include "state/transfer_record.h"
 
 // The Transfer of `command` started now by the face `via` ("screen" or "command"), with
@@ -12,3 +14,11 @@ Transfer transfer_start(TransferCommand command, const char* via, const char* ho
 // outcome alone, whatever the result. Returns the command's result; a journal that cannot
 // be written is reported (transfer.report) and changes nothing else.
 int journaled_transfer(Transfer& transfer);
+
+// Ends `transfer` now with the command's result: the end time, and after a failure the
+// ErrorCode and its message in the outcome.
+void transfer_end(Transfer& transfer, int result);
+
+// The journal line of an ended transfer (one JSON object and a line feed), as the journal
+// holds it; for the command line's --json.
+std::string transfer_json_line(const Transfer& transfer);

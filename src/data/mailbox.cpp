@@ -16,7 +16,7 @@ constexpr const char* KINDS[] = {"brev", "avst"};
 constexpr int KIND_COUNT = 2;
 constexpr int KIND_AVST = 1;
 constexpr int KIND_BREV = 0;
-constexpr const char* INDEX_FILE = "sandrova.ndx";
+constexpr const char* INDEX_FILE = MAILBOX_INDEX_FILE;
 constexpr int LAST_NUMBER = 999;
 constexpr std::size_t INDEX_WORD_MAX = 99;
 

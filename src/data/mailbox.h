@@ -10,6 +10,8 @@
 #include <cstddef>
 #include <string>
 
+constexpr char MAILBOX_INDEX_FILE[] = "sandrova.ndx";
+
 constexpr int MAILBOX_SLOTS = 16;
 constexpr int MAILBOX_SLOT_WIDTH = 12;
 

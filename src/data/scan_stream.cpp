@@ -35,13 +35,17 @@ bool refill(ScanInput* in) {
 
 }  // namespace
 
-int scan_open_source(ScanInput* in, const char* path) {
-    DosFile* check = dos_fopen(path, "rb");
-    if (!check) return -1;
-    const int utf8 = utf8_file_check(check, in->buffer, sizeof in->buffer);
-    dos_fclose(check);
-    if (utf8 == SCAN_STOPPED) return SCAN_STOPPED;
-    in->utf8.on = utf8 == 1;
+int scan_open_source(ScanInput* in, const char* path, SourceEncoding encoding) {
+    if (encoding == SOURCE_AUTO) {
+        DosFile* check = dos_fopen(path, "rb");
+        if (!check) return -1;
+        const int utf8 = utf8_file_check(check, in->buffer, sizeof in->buffer);
+        dos_fclose(check);
+        if (utf8 == SCAN_STOPPED) return SCAN_STOPPED;
+        in->utf8.on = utf8 == 1;
+    } else {
+        in->utf8.on = encoding == SOURCE_UTF8;
+    }
     in->file = dos_fopen(path, "rb");
     return in->file ? 0 : -1;
 }

@@ -8,6 +8,7 @@
 #include <cstring>
 
 #include "platform/dos.h"
+#include "state/transfer_record.h"
 
 constexpr std::size_t SCAN_STREAM_BUFFER = 64 * 1024;
 
@@ -57,13 +58,13 @@ struct ScanOutput {
     bool failed = false;  // a write to the file failed; every later write fails too
 };
 
-// Opens `path` for the scan. When the file is valid UTF-8 and holds at least one
-// multi-byte sequence, it is read decoded (in->utf8.on); any other file is read as it
-// stands. The file itself is never changed. 0, -1 when it cannot be opened, or
-// SCAN_STOPPED when the cancel key or a stop signal came during the UTF-8 check (the
-// file is then closed).
+// Opens `path` for the scan. It is read decoded from UTF-8 (in->utf8.on) with SOURCE_UTF8,
+// and with SOURCE_AUTO when it is valid UTF-8 and holds at least one multi-byte
+// sequence; any other file is read as it stands. The file itself is never changed. 0, -1
+// with errno when it cannot be opened, or SCAN_STOPPED when the cancel key or a stop
+// signal came during the UTF-8 check (the file is then closed).
 constexpr int SCAN_STOPPED = -2;
-int scan_open_source(ScanInput* in, const char* path);
+int scan_open_source(ScanInput* in, const char* path, SourceEncoding encoding);
 
 // Reads up to n bytes into bytes; returns how many came (fewer only at the end of the
 // file, when it cannot be read further, where decoding stopped, or when the cancel key

@@ -290,8 +290,9 @@ int scan_file(ScanState& scan, Transfer& transfer, const char* source, const cha
         return fail(&scan, &files, ERROR_PROCESSING_INFO);
 
     if (refuse_special_file(source) != 0) return fail(&scan, &files, ERROR_OPEN_FILE);
-    const int opened = scan_open_source(&files.source, source);
+    const int opened = scan_open_source(&files.source, source, transfer.encoding);
     if (opened == SCAN_STOPPED) return fail(&scan, &files, ERROR_TRANSFER_CANCELLED);
+    if (opened != 0) report_file_problem(source, errno);
     files.destination.file = opened == 0 ? dos_fopen(destination, "w+b") : nullptr;
     if (opened == 0 && !files.destination.file) report_file_problem(destination, errno);
     if (!files.destination.file) return fail(&scan, &files, ERROR_OPEN_FILE);
@@ -337,4 +338,15 @@ int scan_outgoing_file(Transfer& transfer, const char* source, const char* desti
     // The authenticator's state was made from the seal key.
     seal_wipe(&scan.seal, sizeof scan.seal);
     return result;
+}
+
+int scan_for_send(Transfer& transfer, const char* transfer_file_name) {
+    show_message_line("Räknar poster, vg. vänta ....."_cp);
+    const std::string prepared = std::string(program_session.home_directory) + PREPARED_FILE;
+    const int length = processing_info.recordLength;
+    if (scan_outgoing_file(transfer, transfer_file_name, prepared.c_str(), length) != 0) {
+        return -1;
+    }
+    progress_send_total(transfer.scan.records, length);
+    return 0;
 }

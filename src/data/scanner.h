@@ -18,10 +18,11 @@ constexpr int SCAN_WINDOW_SIZE = 272;
 // the 7-bit set (one byte for each byte of the records), as the processing kind of
 // processing_info says (modes T, B, S, X and others), with sealing in S and X. Resets and
 // then sets transfer.scan's records and amount.
-// A source that is valid UTF-8 with multi-byte sequences is read as code page 437 (the
-// output window says so; the file itself stays as it is). Outside mode T a lone line feed
-// before a record is read as CR LF, and the first line whose length is not record_length
-// gets a warning of the transfer (transfer_warn); the records are sent as read all the same.
+// The source is read as transfer.encoding says (scan_open_source): a source read as UTF-8
+// is converted to code page 437 (the output window says so; the file itself stays as it
+// is). Outside mode T a lone line feed before a record is read as CR LF, and the first
+// line whose length is not record_length gets a warning of the transfer (transfer_warn);
+// the records are sent as read all the same.
 // The seal placed goes to transfer.scan once the scan has succeeded.
 // Returns 0, or -1 with error_code: 101 (record length outside 1..255; nothing read),
 // 102 (no record, or a UTF-8 character that code page 437 lacks: its line and code point
@@ -32,6 +33,15 @@ constexpr int SCAN_WINDOW_SIZE = 272;
 // seal module is closed and remove_temp_files has run.
 int scan_outgoing_file(Transfer& transfer, const char* source, const char* destination,
                        int record_length);
+
+// The file that the scan before a send writes, in the home directory.
+constexpr char PREPARED_FILE[] = "sandr1.tmp";
+
+// The scan before a send, as both roads and the check of a file run it: the wait text
+// "Räknar poster, vg. vänta .....", scan_outgoing_file of `transfer_file_name` into
+// PREPARED_FILE of the home directory with the record length of processing_info, and the
+// total for the progress line. Returns scan_outgoing_file's result.
+int scan_for_send(Transfer& transfer, const char* transfer_file_name);
 
 // The amount of the field at window[index], `length` bytes (at most 19 taken): leading
 // blanks, an optional sign, digits, an optional point and fraction; the rest ignored; a

@@ -26,7 +26,6 @@
 #include "state/session.h"
 #include "state/settings.h"
 
-static const char* const WAIT_SCANNING = "Räknar poster, vg. vänta ....."_cp;
 static const char* const WAIT_CONNECTING = "Uppkoppling, vg. vänta ....."_cp;
 static const char* const WAIT_SENDING = "Skickar data till Betalverk, vg. vänta ....."_cp;
 static const char* const WAIT_MAILBOX = "Hämtar brev från Betalverk, vg. vänta ....."_cp;
@@ -109,15 +108,13 @@ static const JobStep SEND_STEPS[] = {
 
 int async_send(Transfer& t, const char* transfer_file_name) {
     AsyncJob job{{t}};
-    job.prepared = std::string(program_session.home_directory) + "sandr1.tmp";
+    job.prepared = std::string(program_session.home_directory) + PREPARED_FILE;
     job.record_length = processing_info.recordLength;
-    show_message_line(WAIT_SCANNING);
     // Nothing is open yet, and a failed scan has removed what it wrote.
-    if (scan_outgoing_file(t, transfer_file_name, job.prepared.c_str(), job.record_length) != 0) {
+    if (scan_for_send(t, transfer_file_name) != 0) {
         progress_end();
         return -1;
     }
-    progress_send_total(t.scan.records, job.record_length);
     const int result = run_steps(job, SEND_STEPS);
     // Unless the bank logged off in its answer, the count line stands, even when the
     // answer had no file end or the line failed after the records were sent.

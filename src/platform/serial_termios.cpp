@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <grp.h>
 #include <linux/serial.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
@@ -89,13 +90,6 @@ std::string lock_file_of(const char* device) {
     return serial_lock_path(name);
 }
 
-// A hint for a device that may not be opened: the group that may.
-std::string permission_hint(const char* device) {
-    struct stat st {};
-    const group* g = stat(device, &st) == 0 ? getgrgid(st.st_gid) : nullptr;
-    return std::string("(is the user in the group ") + (g ? g->gr_name : "dialout") + "?)";
-}
-
 // Opens the device of a port and takes it exclusively. The descriptor, or -1 with the
 // reason noted and *busy telling whether another program holds the device.
 int open_exclusive(int port, const char* device, std::string* lock_file, bool* busy) {
@@ -112,7 +106,7 @@ int open_exclusive(int port, const char* device, std::string* lock_file, bool* b
     const int fd = open_device(device);
     if (fd < 0) {
         const int error = errno;
-        note_failure(port, device, error, error == EACCES ? permission_hint(device) : "");
+        note_failure(port, device, error, error == EACCES ? serial_permission_hint(device) : "");
     } else if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
         *busy = true;
         note_failure(port, device, EBUSY, held_by(flock_holder(fd)));
@@ -331,3 +325,20 @@ const SerialBackend termios_serial_backend = {
     [](int port) -> const char* { return termios_state.failures[port - 1]; },
     termios_pacing,
 };
+
+// Only a device its group may read and write is opened by joining that group.
+std::string serial_permission_hint(const char* device) {
+    struct stat st {};
+    if (stat(device, &st) != 0) return "";
+    constexpr mode_t GROUP_READ_WRITE = S_IRGRP | S_IWGRP;
+    if ((st.st_mode & GROUP_READ_WRITE) == GROUP_READ_WRITE) {
+        const group* g = getgrgid(st.st_gid);
+        return std::string("(is the user in the group ") +
+               (g ? g->gr_name : std::to_string(st.st_gid)) + "?)";
+    }
+    const passwd* owner = getpwuid(st.st_uid);
+    char mode[8];
+    std::snprintf(mode, sizeof mode, "%04o", static_cast<unsigned>(st.st_mode & 07777));
+    return std::string("(owner ") + (owner ? owner->pw_name : std::to_string(st.st_uid)) +
+           ", mode " + mode + ")";
+}

@@ -12,7 +12,13 @@
 
 #include "error_codes.h"
 
-enum class TransferCommand { send, fetch, mail };
+// check: a send's preparation and scan without the line, never journaled.
+enum class TransferCommand { send, fetch, mail, check };
+
+// How the data file to send is read: auto takes a file that is valid UTF-8 with multi-byte
+// sequences for UTF-8 and every other file for code page 437; the others are the user's
+// word for it.
+enum SourceEncoding { SOURCE_AUTO, SOURCE_CP437, SOURCE_UTF8 };
 
 // What one transfer did. A field stays at its default unless the transfer got that far.
 struct TransferOutcome {
@@ -70,6 +76,7 @@ struct SentCountLine {
 struct SealKeySource {
     bool from_file = false;
     bool checked = false;
+    bool ask = true;  // without a file it is asked on the terminal; false: left out (a check)
 };
 
 struct Transfer {
@@ -77,12 +84,14 @@ struct Transfer {
     const char* via = "screen";  // the face that started it: "screen" or "command"
     int attempt = 1;             // 1, or the number of the dial after "Upptaget!"/"Inget svar!"
     std::int64_t start_us = 0;   // when the command started it (bios_now_us)
+    std::int64_t end_us = 0;     // when it ended (transfer_end)
     std::string home;            // the home directory (ending in a slash) of its journal
     // What it exchanged, once the command has prepared it: the transfer file name as typed
     // (its first word; "" for the mailbox), the service and the processing kind.
     std::string file;
     std::string service;
     std::string kind;
+    SourceEncoding encoding = SOURCE_AUTO;  // how a send reads its data file
     // Where a journal that cannot be written is reported; nullptr: the output window.
     void (*report)(const char* text) = nullptr;
     // The jobs it runs (TRANSFER_JOB_ROWS rows of core/transfer.h), nullptr for the real
@@ -93,6 +102,10 @@ struct Transfer {
     SentCountLine sent_count;
     TransferOutcome outcome;
 };
+
+// True when a fetch or mailbox fetch ended well with nothing stored: nothing was waiting at
+// the bank (no records, no letter lines).
+bool transfer_found_nothing(const Transfer& transfer);
 
 // Adds `text` (code page 437) to the transfer's warnings and shows it as a warning: in
 // the output window, and through the face's warning channel (the command line's standard

@@ -118,13 +118,7 @@ int commands_written(int status) {
 }
 
 int send_steps(SyncJob& job, const char* transfer_file_name) {
-    Transfer& t = job.transfer;
-    show_message_line("Räknar poster, vg. vänta ....."_cp);
-    if (scan_outgoing_file(t, transfer_file_name, home_file("sandr1.tmp").c_str(),
-                           processing_info.recordLength) != 0) {
-        return -1;
-    }
-    progress_send_total(t.scan.records, processing_info.recordLength);
+    if (scan_for_send(job.transfer, transfer_file_name) != 0) return -1;
     if (check_settings() != 0) return -1;
     show_message_line("Skapar filer. Vg. vänta ...."_cp);
     if (write_records(job.transfer, SEND_RECORDS) != 0 || join_sendfile() != 0) return -1;

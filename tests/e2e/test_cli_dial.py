@@ -32,6 +32,9 @@ def busy(program, build_dir, source_dir, secrets):
             assert r.status == 14, (r.status, r.err)
             failures = [line for line in r.err.splitlines() if line.startswith("401 ")]
             assert failures == ["401 Uppkoppling meddelar: Upptaget!"] * 2, r.err
+            lines = r.err.splitlines()
+            assert lines[lines.index(failures[0]) + 1] == "Ringer igen om 0 s (försök 2 av 2)", \
+                r.err
             r = run_cli(program, ["send", "BETAL.DAT", "--home", home, "--password-file",
                                   password, "--seal-file", seal], home,
                         env={"SANDROVA_COM1": bank.link}, answer_dial=False, timeout=100)

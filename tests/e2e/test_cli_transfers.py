@@ -132,8 +132,9 @@ def refusals(s, secrets):
     assert r.status == 2 and "--date 260230: Felaktigt datum!" in r.err, (r.status, r.err)
     assert len(journal(home)) == before
 
+    # The mailbox was fetched before: nothing is waiting, which --quiet leaves to the status.
     r = s.run("mail", "--quiet")
-    assert r.status == 0 and r.out == "", (r.status, r.out, r.err)
+    assert r.status == 1 and r.out == "", (r.status, r.out, r.err)
 
 
 def unwritable_journal(s):

@@ -1,5 +1,6 @@
 """The real program in tmux refuses transfers before any dial: an empty file name (203), an
-unknown file (101), a wrong check character in the seal key window (the notice, and the
+unknown file (101, after a line naming it), a missing data file (104, after its name and
+the system's reason), a wrong check character in the seal key window (the notice, and the
 window stays for editing) and that window cancelled (201). Each in a program of its own."""
 
 import os
@@ -23,6 +24,15 @@ def unknown_file(s):
     s.file_name("OKAND.DAT")
     s.keys("F2")
     s.wait_for("Övervakningen meddelar: Saknas/felaktig behandlingsinformation!")
+    assert "OKAND.DAT finns inte i sandrova.par" in s.screen()
+
+
+def missing_file(s):
+    log_in(s)
+    s.file_name("TEXT.TXT")  # in sandrova.par, not in the home directory
+    s.keys("F2")
+    s.wait_for("Övervakningen meddelar: Kan ej skapa eller hittar inte fil!")
+    assert "TEXT.TXT: No such file or directory" in s.screen()
 
 
 def wrong_check_character_then_cancel(s):
@@ -42,4 +52,4 @@ def wrong_check_character_then_cancel(s):
 
 
 if __name__ == "__main__":
-    run_test(empty_file_name, unknown_file, wrong_check_character_then_cancel)
+    run_test(empty_file_name, unknown_file, missing_file, wrong_check_character_then_cancel)

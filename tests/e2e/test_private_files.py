@@ -40,16 +40,17 @@ def journal_rows(c):
 def torn_lines(c):
     path = os.path.join(c.home, "journal.jsonl")
     assert c.run("mail").status == 0
-    # Only the line feed of the last line was lost: both lines read back.
+    # Only the line feed of the last line was lost: both lines read back. (The mailbox is
+    # empty now: the mails after the first find nothing waiting, exit 1.)
     with open(path, "rb+") as f:
         f.truncate(os.path.getsize(path) - 1)
-    assert c.run("mail").status == 0
+    assert c.run("mail").status == 1
     rows, err = journal_rows(c)
     assert len(rows) == 2 and err == "", (rows, err)
     # Cut in the middle: passed over as damaged, the next transfer's line reads back.
     with open(path, "ab") as f:
         f.write(b'{"time":"2026-')
-    assert c.run("mail").status == 0
+    assert c.run("mail").status == 1
     rows, err = journal_rows(c)
     assert len(rows) == 3 and "1 damaged line(s)" in err, (rows, err)
 
@@ -65,8 +66,8 @@ def planted_links(c, elsewhere):
     trace_link = os.path.join(elsewhere, "trace-link")
     os.symlink(target, trace_link)
     try:
-        r = c.run("mail")
-        assert r.status == 0, (r.status, r.err)
+        r = c.run("mail")  # the first mail emptied the mailbox: nothing waiting
+        assert r.status == 1, (r.status, r.err)
         assert "journal.jsonl): " + NO_LINK in r.err, r.err
         r = c.run("mail", "--trace", trace_link, answer_dial=False)
         assert r.status == 2 and NO_LINK in r.err, (r.status, r.err)
@@ -83,7 +84,7 @@ def planted_links(c, elsewhere):
         f.write("# an earlier trace\n")
     os.chmod(trace, 0o644)
     r = c.run("mail", "--trace", trace)
-    assert r.status == 0, (r.status, r.err)
+    assert r.status == 1, (r.status, r.err)
     assert os.stat(trace).st_mode & 0o777 == 0o600, oct(os.stat(trace).st_mode)
     with open(trace) as f:
         text = f.read()
@@ -118,7 +119,7 @@ def long_homes(c, source_dir):
             if name.startswith("sandrova.") and name != "sandrova.lck":
                 shutil.copy(os.path.join(c.home, name), deep)
         r = c.run("mail", home=deep)
-        assert r.status == 0, (r.status, r.err)
+        assert r.status == 1, (r.status, r.err)
         assert len(journal(deep)) == 1
         # One too long for the system to take with the program's file names is refused so.
         while len(deep) < 4090:

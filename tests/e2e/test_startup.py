@@ -99,7 +99,7 @@ class Startup(unittest.TestCase):
             self.assertTrue(lines[1].startswith("usage: sandrova"), lines)
 
     def test_given_home_directory_comes_before_the_search(self):
-        result = self.run_anywhere("journal", "--home", self.home)
+        result = self.run_anywhere("mail", "--home", self.home)
         self.assertEqual(result.returncode, 255)
         self.assertIn(b"holds no sandrova.par", result.stderr)
         with open(os.path.join(self.home, "sandrova.par"), "wb"):

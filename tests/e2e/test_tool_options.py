@@ -1,9 +1,12 @@
 #!/usr/bin/env python3
 """The manners of the tools' command lines: --help and --version from any directory exit 0
-on standard output; an unknown option exits 2 with its complaint and one line of usage on
-standard error and nothing on standard output."""
+on standard output, each with the project's version, which every manual page names too; an
+unknown option exits 2 with its complaint and one line of usage on standard error and
+nothing on standard output."""
 import argparse
+import glob
 import os
+import re
 import subprocess
 import sys
 import tempfile
@@ -32,6 +35,20 @@ class ToolOptions(unittest.TestCase):
             version = run(tool, "--version")
             self.assertEqual((version.returncode, version.stderr), (0, ""), tool)
             self.assertRegex(version.stdout, r"^%s \d+\.\d+\.\d+\n$" % tool)
+
+    def test_one_version_everywhere(self):
+        with open(os.path.join(ARGS.source_dir, "CMakeLists.txt")) as f:
+            version = re.search(r"project\(sandrova VERSION (\S+)", f.read()).group(1)
+        for tool in ("sandrova",) + TOOLS:
+            shown = run(tool, "--version").stdout
+            self.assertTrue(shown.startswith(tool + " ") and shown.endswith(" " + version + "\n"),
+                            (tool, shown, version))
+        pages = glob.glob(os.path.join(ARGS.source_dir, "man", "*.[1-9]"))
+        self.assertTrue(pages)
+        for page in pages:
+            with open(page, encoding="utf-8") as f:
+                heading = f.readline()
+            self.assertIn('"Sandrova/PC %s"' % version, heading, page)
 
     def test_unknown_option_exits_2_with_one_line_of_usage(self):
         for tool in TOOLS:

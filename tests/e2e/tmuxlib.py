@@ -10,6 +10,9 @@ import time
 
 _counter = itertools.count()
 
+# What a test's tmux server takes from the caller's environment.
+KEPT = ("HOME", "USER", "LOGNAME", "TMPDIR", "ASAN_OPTIONS", "UBSAN_OPTIONS", "LSAN_OPTIONS")
+
 
 def test_paths():
     """The program, the build folder and the source folder, from the command line's
@@ -27,10 +30,10 @@ class Tmux:
         self.socket = "sandrova-test-%d-%d" % (os.getpid(), next(_counter))
         self.columns = columns
         self.rows = rows
-        self.env = dict(os.environ)
-        self.env.pop("TMUX", None)
-        self.env["LANG"] = "C.UTF-8"
-        self.env["LC_ALL"] = "C.UTF-8"
+        # The program sees only what the test sets: the system's PATH and a UTF-8 locale,
+        # none of the caller's SANDROVA_ variables or programs of its own PATH.
+        self.env = {name: os.environ[name] for name in KEPT if name in os.environ}
+        self.env.update({"PATH": "/usr/bin:/bin", "LANG": "C.UTF-8", "LC_ALL": "C.UTF-8"})
         self.started = False
 
     def run(self, *args, check=True):

@@ -27,8 +27,9 @@ TEST(CliOptions, CommandsArgumentsAndOptions) {
     const Case cases[] = {
         {{}, CLI_SCREEN, ""},
         {{"T"}, CLI_SCREEN, ""},
-        {{"test", "--bogus"}, CLI_SCREEN, ""},  // after T everything is ignored, as always
         {{"--home", "/h"}, CLI_SCREEN, ""},
+        {{"--home", "/h", "t"}, CLI_SCREEN, ""},
+        {{"T", "--home", "/h", "--trace", "x"}, CLI_SCREEN, ""},
         {{"send", "BETAL.DAT"}, CLI_SEND, "BETAL.DAT"},
         {{"--quiet", "send", "--home=/h", "X.DAT"}, CLI_SEND, "X.DAT"},
         {{"fetch", "R.DAT", "--date", "260302", "--refetch"}, CLI_FETCH, "R.DAT"},
@@ -40,6 +41,9 @@ TEST(CliOptions, CommandsArgumentsAndOptions) {
         {{"--bogus", "--help"}, CLI_HELP, ""},
         {{"send", "--version"}, CLI_VERSION, ""},
         {{"--", "send", "-odd-name"}, CLI_SEND, "-odd-name"},
+        {{"send", "--", "--help"}, CLI_SEND, "--help"},
+        {{"check", "BETAL.DAT", "--seal-file", "s", "--encoding", "cp437"}, CLI_CHECK, "BETAL.DAT"},
+        {{"journal", "--json", "--wide"}, CLI_JOURNAL, ""},
     };
     for (const Case& c : cases) {
         std::string error;
@@ -61,7 +65,17 @@ TEST(CliOptions, CommandsArgumentsAndOptions) {
     EXPECT_TRUE(o.test_mode);
     EXPECT_EQ(o.home, "/h");
     EXPECT_EQ(parsed({"mail"}).redial_wait, 60);
-    EXPECT_TRUE(parsed({"Tx"}).test_mode);
+    for (const char* t : {"T", "t"}) {
+        EXPECT_TRUE(parsed({t}).test_mode);
+        EXPECT_EQ(parsed({"--home", "/h", t}).home, "/h");
+        EXPECT_EQ(parsed({t, "--home", "/h"}).home, "/h");
+    }
+    EXPECT_FALSE(parsed({}).test_mode);
+    EXPECT_FALSE(parsed({"mail"}).test_mode);
+    EXPECT_EQ(parsed({"check", "X", "--encoding=utf-8"}).encoding, SOURCE_UTF8);
+    EXPECT_EQ(parsed({"check", "X"}).encoding, SOURCE_AUTO);
+    EXPECT_TRUE(parsed({"journal", "--json"}).json);
+    EXPECT_EQ(parsed({"journal", "--since", "2028-02-29"}).since, "2028-02-29");
 }
 
 TEST(CliOptions, UsageErrorsSayWhy) {
@@ -72,6 +86,19 @@ TEST(CliOptions, UsageErrorsSayWhy) {
     const Case cases[] = {
         {{"--bogus"}, "unknown option --bogus"},
         {{"frobnicate"}, "unknown command frobnicate"},
+        // Only T or t alone is the test mode's word; a mistyped command is no screen.
+        {{"tsend", "X.DAT"}, "unknown command tsend"},
+        {{"Test"}, "unknown command Test"},
+        {{"xT"}, "unknown command xT"},
+        {{"--home", "/h", "T", "send"}, "too many arguments: send"},
+        {{"T", "--bogus"}, "unknown option --bogus"},
+        {{"T", "--quiet"}, "--quiet is not an option of the screen"},
+        {{"check"}, "check needs a file name"},
+        {{"check", "A", "--password-file", "p"}, "--password-file is not an option of check"},
+        {{"fetch", "A", "--encoding", "cp437"}, "--encoding is not an option of fetch"},
+        {{"check", "A", "--encoding", "latin1"},
+         "--encoding wants auto, cp437 or utf-8, not latin1"},
+        {{"letters", "--json"}, "--json is not an option of letters"},
         {{"send"}, "send needs a file name"},
         {{"init"}, "init needs a directory"},
         {{"send", "A", "B"}, "too many arguments: B"},
@@ -83,7 +110,10 @@ TEST(CliOptions, UsageErrorsSayWhy) {
         {{"fetch", "A", "--date"}, "--date needs a value"},
         {{"fetch", "A", "--home="}, "--home needs a value"},
         {{"fetch", "A", "--refetch=yes"}, "--refetch takes no value"},
-        {{"journal", "--since", "26-03-01"}, "--since wants YYYY-MM-DD"},
+        {{"journal", "--since", "26-03-01"}, "--since wants a date YYYY-MM-DD, not 26-03-01"},
+        {{"journal", "--since", "2027-13-01"}, "--since wants a date YYYY-MM-DD, not 2027-13-01"},
+        {{"journal", "--since", "2027-02-29"}, "--since wants a date YYYY-MM-DD, not 2027-02-29"},
+        {{"journal", "--since", "2027-04-00"}, "--since wants a date YYYY-MM-DD, not 2027-04-00"},
         {{"mail", "--redial", "-1"}, "--redial wants a number 0..99"},
         {{"mail", "--redial", "100"}, "--redial wants a number 0..99"},
         {{"mail", "--redial-wait", "x"}, "--redial-wait wants seconds 0..86400"},

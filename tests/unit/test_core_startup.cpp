@@ -1,4 +1,4 @@
-// Start-up checks: test mode, the version number, the home directory, free space, and the
+// Start-up checks: the version number, the home directory, free space, and the
 // removal of temporary files.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -15,22 +15,6 @@
 #include "scratch_dir.h"
 
 namespace {
-
-TEST(Startup, TestModeComesFromTheFirstArgumentOnly) {
-    struct Case {
-        std::vector<const char*> argv;
-        bool test_mode;
-    };
-    const Case cases[] = {
-        {{"sandrova", "t"}, true},   {{"sandrova", "T"}, true},       {{"sandrova", "Test"}, true},
-        {{"sandrova", "xT"}, false}, {{"sandrova", "x", "T"}, false}, {{"sandrova"}, false},
-        {{"sandrova", ""}, false},
-    };
-    for (const Case& c : cases) {
-        EXPECT_EQ(test_mode_requested(static_cast<int>(c.argv.size()), c.argv.data()), c.test_mode)
-            << (c.argv.size() > 1 ? c.argv[1] : "(none)");
-    }
-}
 
 TEST(Startup, VersionNumbers) {
     struct Case {

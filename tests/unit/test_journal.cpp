@@ -43,6 +43,7 @@ JournalEntry sample_entry() {
     e.seal = "00259000590100000032D171 ";
     e.bank_count = 12;
     e.letters = 13;
+    e.nothing_waiting = false;
     e.warnings = {"Varning! Rad 2 har 79 tecken, postlängden är 80."_cp, "Varning!"};
     e.result = 401;
     e.message = "Uppkoppling meddelar: Upptaget!\t"_cp;
@@ -70,6 +71,7 @@ TEST(Journal, AnEntryIsOneJsonLineInUtf8ThatReadsBack) {
         {"seal", "00259000590100000032D171 "},
         {"bank_count", "12"},
         {"letters", "13"},
+        {"nothing_waiting", "false"},
         {"warnings", "Varning! Rad 2 har 79 tecken, postlängden är 80.\nVarning!"},
         {"result", "401"},
         {"message", "Uppkoppling meddelar: Upptaget!\t"},
@@ -134,6 +136,36 @@ TEST(Journal, ReadingPassesOverATornLastLineAndCountsDamagedOnes) {
         int skipped = -1;
         EXPECT_EQ(journal_entries(c.text, &skipped).size(), c.entries) << c.text;
         EXPECT_EQ(skipped, c.skipped) << c.text;
+    }
+}
+
+// Nothing was waiting when a fetch or mailbox fetch ended well and stored nothing; a send,
+// a failure and a check never count as that.
+TEST(Journal, NothingWaitingIsAFetchOrMailThatStoredNothing) {
+    const struct {
+        TransferCommand command;
+        std::uint32_t received;
+        std::uint32_t letters;
+        ErrorCode error;
+        bool nothing;
+    } cases[] = {
+        {TransferCommand::fetch, 0, 0, ERROR_NONE, true},
+        {TransferCommand::fetch, 2, 0, ERROR_NONE, false},
+        {TransferCommand::fetch, 0, 0, ERROR_DIAL_BUSY, false},
+        {TransferCommand::mail, 0, 0, ERROR_NONE, true},
+        {TransferCommand::mail, 0, 3, ERROR_NONE, false},
+        {TransferCommand::mail, 0, 0, ERROR_LOGOFF, false},
+        {TransferCommand::send, 0, 0, ERROR_NONE, false},
+        {TransferCommand::check, 0, 0, ERROR_NONE, false},
+    };
+    for (const auto& c : cases) {
+        Transfer t;
+        t.command = c.command;
+        t.outcome.records_received = c.received;
+        t.outcome.letters = c.letters;
+        t.outcome.error = c.error;
+        EXPECT_EQ(transfer_found_nothing(t), c.nothing)
+            << static_cast<int>(c.command) << " " << c.received << " " << c.letters;
     }
 }
 
@@ -238,6 +270,7 @@ TEST_F(JournaledTransfers, EveryCommandAppendsItsLineWithWhatItsJobReported) {
          {"amount", ""},
          {"bank_count", "7"},
          {"warnings", "Varning! Saknas eller felaktig avstämningsinformation."},
+         {"nothing_waiting", "false"},
          {"result", "0"}},
         {{"command", "mail"}, {"service", "DIS"}, {"letters", "3"}, {"bank_count", ""}},
         {{"command", "send"},

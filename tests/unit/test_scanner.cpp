@@ -604,6 +604,52 @@ TEST_F(Scanner, Utf8CharacterCodePage437LacksRefusesTheSend) {
     }
 }
 
+// The user's word for the encoding wins over the guess: code page 437 bytes that happen to
+// be valid UTF-8 ("├Ñ" is C3 A5, "å" in UTF-8; auto takes one character for the two and the
+// records slip) go byte for byte, and a file taken for UTF-8 that is none is refused at its
+// first bad sequence.
+TEST_F(Scanner, EncodingOfTheUserWinsOverTheGuess) {
+    const std::string box = rec("\xC3\xA5 Kund");  // code page 437: "├Ñ Kund"
+    const struct {
+        const char* what;
+        SourceEncoding encoding;
+        std::string data;
+        int result;
+        std::string sent;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {"auto takes it for UTF-8",
+         SOURCE_AUTO,
+         box + "\r\n",
+         0,
+         seven_bit(to_cp437(utf8_rec("å Kund", L - 1)) + "\r"),
+         {UTF8_NOTICE, "Varning! Rad 1 har 19 tecken, postlängden är 20."_cp}},
+        {"cp437 byte for byte", SOURCE_CP437, box + "\r\n", 0, seven_bit(box), {}},
+        {"utf-8 as auto",
+         SOURCE_UTF8,
+         utf8_rec("Åkesson") + "\r\n",
+         0,
+         seven_bit(to_cp437(utf8_rec("Åkesson"))),
+         {UTF8_NOTICE}},
+        {"utf-8 of a code page 437 file",
+         SOURCE_UTF8,
+         rec("R\x84ksm\x94rg\x86s") + "\r\n",
+         -1,
+         "",
+         {UTF8_NOTICE, "Rad 1: ogiltig UTF-8-kod."_cp}},
+    };
+    for (const auto& c : cases) {
+        written_lines().clear();
+        error_code = ERROR_NONE;
+        transfer = Transfer{};
+        transfer.encoding = c.encoding;
+        EXPECT_EQ(scan(c.data), c.result) << c.what;
+        EXPECT_EQ(c.result == 0 ? output() : "", c.sent) << c.what;
+        EXPECT_EQ(error_code, c.result == 0 ? ERROR_NONE : ERROR_READ_DATA) << c.what;
+        EXPECT_EQ(written_lines(), c.lines) << c.what;
+    }
+}
+
 TEST_F(Scanner, Utf8SequencesCutByTheReadsOfTheFile) {
     // Two- and three-byte sequences in every position across the pieces the file is read in.
     mode("T");

@@ -4,6 +4,7 @@
 #include <grp.h>
 #include <poll.h>
 #include <pty.h>
+#include <pwd.h>
 #include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -20,6 +21,7 @@
 #include "link/port.h"
 #include "platform/bios.h"
 #include "platform/serial_termios.h"
+#include "scratch_dir.h"
 
 namespace {
 
@@ -221,21 +223,49 @@ TEST_F(TermiosPort, DevicesThatCannotBeOpenedAreNamedWithTheReason) {
         EXPECT_STREQ(serial_port_failure(COM4), c.told);
         EXPECT_EQ(port_buffers(COM4), nullptr);
     }
-    // A device the user may not open names the group that may (root may open anything).
+    // A device the user may not open names what would let the user (root may open
+    // anything).
     const std::string device = std::getenv("SANDROVA_COM3");
     struct stat st {};
     if (geteuid() != 0 && stat(device.c_str(), &st) == 0 && chmod(device.c_str(), 0) == 0) {
         setenv("SANDROVA_COM4", device.c_str(), 1);
         EXPECT_EQ(port_open(COM4, 256, 256, 0, 0), 4);
-        const group* g = getgrgid(st.st_gid);
-        ASSERT_NE(g, nullptr);
-        EXPECT_EQ(std::string(serial_port_failure(COM4)),
-                  "COM4 = " + device + ": Permission denied (is the user in the group " +
-                      g->gr_name + "?)");
+        EXPECT_EQ(
+            std::string(serial_port_failure(COM4)),
+            "COM4 = " + device + ": Permission denied " + serial_permission_hint(device.c_str()));
         chmod(device.c_str(), st.st_mode & 07777);
     }
     ASSERT_EQ(port_open(PORT, 256, 256, 0, 0), 0);
     EXPECT_STREQ(serial_port_failure(PORT), "");
+}
+
+// Joining the device's group helps only when that group may read and write it; otherwise
+// the hint names the owner and the mode.
+TEST(SerialTermios, PermissionHintNamesWhatWouldLetTheUserOpen) {
+    ScratchDir dir;
+    const std::string device = dir.file("ttyS9");
+    dir.write("ttyS9", "");
+    struct stat st {};
+    ASSERT_EQ(stat(device.c_str(), &st), 0);
+    const group* g = getgrgid(st.st_gid);
+    const passwd* owner = getpwuid(st.st_uid);
+    ASSERT_NE(g, nullptr);
+    ASSERT_NE(owner, nullptr);
+    const struct {
+        mode_t mode;
+        std::string hint;
+    } cases[] = {
+        {0660, std::string("(is the user in the group ") + g->gr_name + "?)"},
+        {0670, std::string("(is the user in the group ") + g->gr_name + "?)"},
+        {0600, std::string("(owner ") + owner->pw_name + ", mode 0600)"},
+        {0640, std::string("(owner ") + owner->pw_name + ", mode 0640)"},
+        {0620, std::string("(owner ") + owner->pw_name + ", mode 0620)"},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ(chmod(device.c_str(), c.mode), 0);
+        EXPECT_EQ(serial_permission_hint(device.c_str()), c.hint) << std::oct << c.mode;
+    }
+    EXPECT_EQ(serial_permission_hint(dir.file("none").c_str()), "");
 }
 
 // The lock file of the pty, when the lock directory can be written.
