@@ -61,14 +61,15 @@ void write_data_file(const std::string& path, long bytes) {
     out.write(chunk.data(), static_cast<std::streamsize>(std::min<long>(chunk.size(), bytes)));
 }
 
-// Sets up the program's state for a mode X scan in `home` (ending in "/").
-void configure_scan(const std::string& home) {
+// Sets up the program's state and the seal key of `transfer` for a mode X scan in `home`
+// (ending in "/").
+void configure_scan(const std::string& home, Transfer& transfer) {
     std::snprintf(program_session.home_directory, sizeof program_session.home_directory, "%s",
                   home.c_str());
     settings_init_blank(&settings);
     std::memcpy(settings.modemtyp, "Hayes_standard_AT", 17);
     std::memcpy(settings.sigillnyckel, "0123456789ABCDEF kundens nyckel", 30);
-    std::memcpy(settings.seal_key_completion, "12345", 5);
+    std::memcpy(transfer.seal_key.completion, "12345", 5);
     processing_info = ProcessingInfo{};
     std::strcpy(processing_info.kindLetter, "X");
     SealParameters& p = processing_info.sealParameters;
@@ -108,8 +109,8 @@ const Workspace& throughput_file() {
 
 void BM_scan_mode_x(benchmark::State& state) {
     const Workspace& w = throughput_file();
-    configure_scan(w.home);
     Transfer transfer;
+    configure_scan(w.home, transfer);
     for (auto _ : state) {
         if (scan_once(w, transfer) != 0) {
             state.SkipWithError("scan failed");
@@ -134,8 +135,8 @@ BENCHMARK(BM_md5sum)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(2.0)
 // The child of the memory measurement: scans the file at `path` in its directory.
 int child_scan(const std::string& path) {
     const std::string home = std::filesystem::path(path).parent_path().string() + "/";
-    configure_scan(home);
     Transfer transfer;
+    configure_scan(home, transfer);
     return scan_outgoing_file(transfer, path.c_str(), (home + "sandr1.tmp").c_str(), RECORD) == 0
                ? 0
                : 1;

@@ -46,8 +46,6 @@ void customer_settings(bool hayes) {
     set_field(settings.modemtyp, hayes ? "Hayes_standard_AT" : "manuell_uppringning");
     set_field(settings.sigilldatum, "99-12-31");
     std::memcpy(settings.sigillnyckel, SEAL_KEY_STORED, SEAL_KEY_STORED_LENGTH);
-    std::strcpy(settings.seal_key_completion, SEAL_KEY_COMPLETION);
-    std::strcpy(settings.seal_key_check, SEAL_KEY_CHECK);
 }
 
 // banksim serving the terminal device `device`.
@@ -136,6 +134,13 @@ int rig_start(Rig* rig, const std::string& dir, const LineOptions& options) {
 std::string rig_stop(Rig* rig) {
     jobs_test::stop(&rig->bank_process);
     return jobs_test::stop(&rig->line);
+}
+
+Transfer rig_transfer() {
+    Transfer transfer;
+    std::strcpy(transfer.seal_key.completion, SEAL_KEY_COMPLETION);
+    std::strcpy(transfer.seal_key.check, SEAL_KEY_CHECK);
+    return transfer;
 }
 
 int rig_prepare_transfer(const Rig& rig, const char* name) {

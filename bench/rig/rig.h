@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../../tests/unit/test_async_jobs_harness.h"
+#include "state/transfer_record.h"
 
 namespace rig {
 
@@ -56,6 +57,9 @@ std::string rig_stop(Rig* rig);
 // Makes the home directory the current one and loads the processing information and seal
 // parameters of its transfer file `name`, as the transfer commands do. Returns 0, or -1.
 int rig_prepare_transfer(const Rig& rig, const char* name);
+
+// A transfer of the customer as a command makes it, with the seal key typed.
+Transfer rig_transfer();
 
 // The whole contents of a file ("" when missing), and a file written anew.
 std::string read_file(const std::string& path);

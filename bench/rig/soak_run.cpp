@@ -42,7 +42,7 @@ int soak_expect_send(const rig::Rig& rig, const RunPlan& plan, SendExpectation* 
     rig::write_file(rig.home + send_file_name(plan), send_file(plan));
     if (rig::rig_prepare_transfer(rig, send_file_name(plan)) != 0) return -1;
     const std::string expected = rig.dir + "expected.dat";
-    Transfer scan;
+    Transfer scan = rig::rig_transfer();
     const int scanned = scan_outgoing_file(scan, settings.transfer_file_name, expected.c_str(), 80);
     remove_temp_files();
     if (scanned != 0) return -1;
@@ -75,7 +75,7 @@ int prepare(const rig::Rig& rig, const RunPlan& plan, SendExpectation* send) {
 }
 
 int run_job(const RunPlan& plan) {
-    Transfer transfer;
+    Transfer transfer = rig::rig_transfer();
     switch (plan.job) {
         case SOAK_SEND:
         case SOAK_SEND_SEALED:

@@ -99,7 +99,7 @@ void run_transfer(TransferKind kind, const std::string& dir, int records, long s
     serial_watch_start();
     const double wall = watch_wall_now();
     const double cpu = watch_cpu_now();
-    Transfer transfer;
+    Transfer transfer = rig::rig_transfer();
     const int result = send ? async_send(transfer, settings.transfer_file_name)
                             : async_fetch(transfer, settings.transfer_file_name);
     out->job_wall = watch_wall_now() - wall;

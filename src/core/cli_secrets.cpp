@@ -142,35 +142,35 @@ std::string today() {
     return text;
 }
 
-void wipe_seal_key() {
-    seal_wipe(settings.seal_key_completion, sizeof settings.seal_key_completion - 1, ' ');
-    seal_wipe(settings.seal_key_check, sizeof settings.seal_key_check - 1, ' ');
+void wipe_seal_key(SealKeySource* key) {
+    seal_wipe(key->completion, sizeof key->completion - 1, ' ');
+    seal_wipe(key->check, sizeof key->check - 1, ' ');
 }
 
-// The completion and check character (lines[0] and lines[1]) into the Settings; the lines
-// are wiped. Returns 0, or -1 after telling why.
-int put_seal_key(std::vector<std::string>* lines) {
-    const bool fits = put_secret((*lines)[0], settings.seal_key_completion, 5) &&
-                      put_secret((*lines)[1], settings.seal_key_check, 1);
+// The completion and check character (lines[0] and lines[1]) into `key`; the lines are
+// wiped. Returns 0, or -1 after telling why.
+int put_seal_key(std::vector<std::string>* lines, SealKeySource* key) {
+    const bool fits =
+        put_secret((*lines)[0], key->completion, 5) && put_secret((*lines)[1], key->check, 1);
     wipe_lines(lines);
     if (!fits) {
-        wipe_seal_key();
+        wipe_seal_key(key);
         refuse("the seal key completion has at most 5 characters, the check character 1");
         return -1;
     }
     return 0;
 }
 
-// The completion and check character asked on the terminal into the Settings. Returns 0,
-// or -1 after telling why.
-int ask_seal_key() {
+// The completion and check character asked on the terminal into `key`. Returns 0, or -1
+// after telling why.
+int ask_seal_key(SealKeySource* key) {
     std::vector<std::string> lines(2);
     if (!ask_secret("Sigillnyckelns komplettering (5 tecken): ", &lines[0]) ||
         !ask_secret("Kontrollsiffra: ", &lines[1])) {
         wipe_lines(&lines);
         return -1;
     }
-    return put_seal_key(&lines);
+    return put_seal_key(&lines, key);
 }
 
 }  // namespace
@@ -192,11 +192,11 @@ int cli_take_password(const std::string& file) {
     return 0;
 }
 
-int cli_take_seal_file(const std::string& file) {
+int cli_take_seal_file(const std::string& file, SealKeySource* key) {
     if (file.empty()) return 0;
     std::vector<std::string> lines;
     if (!read_secret_lines(file, 2, false, &lines)) return -1;
-    return put_seal_key(&lines);
+    return put_seal_key(&lines, key);
 }
 
 int cli_seal_key_step(Transfer& t) {
@@ -208,8 +208,8 @@ int cli_seal_key_step(Transfer& t) {
     // A file gives the same key again: it has one try, the terminal three.
     const int attempts = key.from_file ? 1 : TERMINAL_ATTEMPTS;
     for (int attempt = 0; attempt < attempts; ++attempt) {
-        if (!key.from_file && ask_seal_key() != 0) return SEAL_PROMPT_CANCELLED;
-        if (typed_seal_key_ok() == 0) {
+        if (!key.from_file && ask_seal_key(&key) != 0) return SEAL_PROMPT_CANCELLED;
+        if (typed_seal_key_ok(key.completion, key.check) == 0) {
             key.checked = true;
             return 0;
         }
@@ -218,7 +218,7 @@ int cli_seal_key_step(Transfer& t) {
     return SEAL_PROMPT_CANCELLED;
 }
 
-void cli_forget_secrets() {
+void cli_forget_secrets(SealKeySource* key) {
     seal_wipe(settings.password, sizeof settings.password - 1, ' ');
-    wipe_seal_key();
+    wipe_seal_key(key);
 }

@@ -26,9 +26,9 @@ int cli_take_password(const std::string& file);
 
 // The seal key completion and check character come from `file` (line 1 and line 2), read
 // and checked now as cli_take_password checks its file, whether or not the transfer will
-// be sealed, and kept in the Settings; from the terminal, when a sealed send asks, when
-// `file` is empty. Returns 0, or -1 after telling why on standard error.
-int cli_take_seal_file(const std::string& file);
+// be sealed, and kept in `key`; from the terminal, when a sealed send asks, when `file`
+// is empty. Returns 0, or -1 after telling why on standard error.
+int cli_take_seal_file(const std::string& file, SealKeySource* key);
 
 // The command line's seal key step before a send (the face's ask_seal_key): 0 when the
 // file needs no seal, SEAL_DATE_PASSED when the seal key's last valid date has passed, 0
@@ -39,5 +39,5 @@ int cli_take_seal_file(const std::string& file);
 // telling why.
 int cli_seal_key_step(Transfer& transfer);
 
-// Wipes the secrets kept in the Settings.
-void cli_forget_secrets();
+// Wipes the password kept in the Settings and the seal key kept in `key`.
+void cli_forget_secrets(SealKeySource* key);

@@ -130,32 +130,33 @@ void report_journal_failure(const char* text) {
 int cli_run_transfer(const CliOptions& options) {
     if (cli_set_transfer_fields(options) != 0) return EXIT_USAGE;
     if (cli_take_password(options.password_file) != 0) return EXIT_USAGE;
-    if (cli_take_seal_file(options.seal_file) != 0 || check_questions(options) != 0) {
-        cli_forget_secrets();
+    // The seal key travels with the transfer from one dial to the next: checked in one
+    // attempt, it is not asked again in the next.
+    SealKeySource seal_key;
+    seal_key.from_file = !options.seal_file.empty();
+    if (cli_take_seal_file(options.seal_file, &seal_key) != 0 || check_questions(options) != 0) {
+        cli_forget_secrets(&seal_key);
         return EXIT_USAGE;
     }
     // Nothing of the home directory is touched before its lock is held.
     if (home_guard_take(options.wait) != 0) {
-        cli_forget_secrets();
+        cli_forget_secrets(&seal_key);
         cli_report_error(error_code);
         return exit_status_of(error_code);
     }
     if (!options.trace.empty() && line_trace_open(options.trace.c_str()) != 0) {
         cli_report(("sandrova: " + options.trace + ": " + private_file_problem(errno)).c_str());
         home_guard_give_back();
-        cli_forget_secrets();
+        cli_forget_secrets(&seal_key);
         return EXIT_USAGE;
     }
     if (options.command != CLI_MAIL) write_output_line(options.argument.c_str());
     // A modem pool whose every device is held waits as long as the home directory would.
     serial_wait_for_free_device(options.wait > 0 ? bios_now_us() + options.wait * 1000000LL : 0);
 
-    // The last attempt's transfer tells how the command ended; the seal key checked in one
-    // attempt is not asked again in the next.
+    // The last attempt's transfer tells how the command ended.
     Transfer transfer;
-    transfer.seal_key.from_file = !options.seal_file.empty();
     for (int attempt = 1;; ++attempt) {
-        const SealKeySource seal_key = transfer.seal_key;
         transfer = transfer_start(transfer_command(options.command), "command",
                                   program_session.home_directory);
         transfer.seal_key = seal_key;
@@ -164,6 +165,7 @@ int cli_run_transfer(const CliOptions& options) {
         transfer.encoding = options.encoding;
         const ErrorCode error =
             journaled_transfer(transfer) == 0 ? ERROR_NONE : transfer.outcome.error;
+        seal_key = transfer.seal_key;
         const bool retry = error == ERROR_DIAL_BUSY || error == ERROR_DIAL_NO_ANSWER;
         if (!retry || attempt > options.redial) break;
         cli_report_error(error);
@@ -172,7 +174,8 @@ int cli_run_transfer(const CliOptions& options) {
     }
     line_trace_close();
     home_guard_give_back();
-    cli_forget_secrets();
+    cli_forget_secrets(&seal_key);
+    cli_forget_secrets(&transfer.seal_key);
     cli_face_finish();
     const ErrorCode error = transfer.outcome.error;
     if (options.json) cli_print_result(transfer_json_line(transfer));

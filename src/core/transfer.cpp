@@ -116,8 +116,9 @@ int prepare_transfer(std::string* problem) {
 int prepare_send(Transfer& t) {
     if (prepare_named(t) != 0) return -1;
     const Face& face = current_face();
-    const int r = face.ask_seal_key ? face.ask_seal_key(t) : seal_prompt();
+    const int r = face.ask_seal_key ? face.ask_seal_key(t) : seal_prompt(t.seal_key);
     if (r != 0) return fail(seal_key_error_code(r));
+    line_trace_hide(t.seal_key.completion, false);
     if (!direction_is('S')) return fail(ERROR_PROCESSING_INFO);
     return 0;
 }
@@ -143,7 +144,6 @@ int run_transfer(Transfer& t) {
     static int (*const runs[])(Transfer&) = {run_send, run_fetch, run_fetch_mail, run_check};
     line_trace_hide(settings.password, true);
     line_trace_hide(settings.sigillnyckel, false);
-    line_trace_hide(settings.seal_key_completion, false);
     const int result = runs[static_cast<int>(t.command)](t);
     line_trace_forget_secrets();
     if (result != 0) {

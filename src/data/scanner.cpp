@@ -115,12 +115,12 @@ int write_record(ScanFiles* files, const unsigned char* record, int length) {
     return scan_write(&files->destination, record, static_cast<std::size_t>(length));
 }
 
-// The key text, the stored part and the typed part of the seal key, opens the module and
-// is wiped again. 0 or the module's result.
-int open_seal(ScanState* scan) {
+// The key text, the stored part and the transfer's completion of the seal key, opens the
+// module and is wiped again. 0 or the module's result.
+int open_seal(ScanState* scan, const SealKeySource& seal_key) {
     char* key = scan->seal_buffer;
     std::memcpy(key, settings.sigillnyckel, 30);
-    std::memcpy(key + 30, settings.seal_key_completion, 5);
+    std::memcpy(key + 30, seal_key.completion, 5);
     key[SEAL_KEY_LENGTH] = '\0';
     const int result = seal_module(scan->seal, SEAL_OPEN, SEAL_KEY_LENGTH, key);
     seal_wipe(key, SEAL_KEY_LENGTH);
@@ -302,7 +302,7 @@ int scan_file(ScanState& scan, Transfer& transfer, const char* source, const cha
     files.source.lines.expected = record_length;
     files.synchronous = config_equal_n(settings.modemtyp, "Synkr", 5);
     transfer.scan = ScanTotals{};
-    if (sealing_mode(scan.mode) && open_seal(&scan) != SEAL_OK) {
+    if (sealing_mode(scan.mode) && open_seal(&scan, transfer.seal_key) != SEAL_OK) {
         return fail(&scan, &files, ERROR_SEAL_OPEN);
     }
 

@@ -11,7 +11,7 @@ bool seal_needed();
 // always is.
 bool seal_date_passed(const char* today);
 
-// 0 when the stored key (settings.sigillnyckel) with the completion and check character
-// of the Settings passes check_digit_ok, -1 otherwise. The key put together for the
+// 0 when the stored key (settings.sigillnyckel) with `completion` (5 characters) and the
+// `check` character passes check_digit_ok, -1 otherwise. The key put together for the
 // check is wiped afterwards.
-int typed_seal_key_ok();
+int typed_seal_key_ok(const char* completion, const char* check);

@@ -18,6 +18,11 @@ constexpr const char* CANCEL_TEXT = " AVBRYT ";
 // 0xFF (written as U+00A0) ends the blank-separated items at the buttons' edges.
 constexpr const char* BAR_ITEMS = "  \u00A0OK\u00A0         \u00A0AVBRYT\u00A0  "_cp;
 
+// The seal key completion and check character as last typed in the window: the next
+// send's window shows them again.
+char seal_key_completion[5 + 1] = "     ";
+char seal_key_check[1 + 1] = " ";
+
 PanelField fields[USR_DATA_FORM_FIELDS] = {
     window(GROUP_FETCH_WINDOW, TOP, LEFT, BOTTOM, RIGHT, " Hämta Data "_cp),
     label(GROUP_FETCH_WINDOW, 12, 27, "Redovisningsdatum (yy-mm-dd)"),
@@ -36,9 +41,9 @@ PanelField fields[USR_DATA_FORM_FIELDS] = {
     separator(GROUP_SEAL_WINDOW, SEPARATOR_ROW, LEFT, RIGHT - LEFT + 1),
     button(GROUP_SEAL_WINDOW, BUTTON_ROW, OK_COLUMN, OK_TEXT),
     button(GROUP_SEAL_WINDOW, BUTTON_ROW, CANCEL_COLUMN, CANCEL_TEXT),
-    secret_input(GROUP_SEAL_FIELDS, 12, 54, 5, settings.seal_key_completion,
+    secret_input(GROUP_SEAL_FIELDS, 12, 54, 5, seal_key_completion,
                  "Ange din kompetteringsnyckel. Esc avbryter.", seal_key_characters),
-    secret_input(GROUP_SEAL_FIELDS, 12, 59, 1, settings.seal_key_check,
+    secret_input(GROUP_SEAL_FIELDS, 12, 59, 1, seal_key_check,
                  "Ange kontrolltecknet i din sigillnyckel. Esc avbryter.", seal_key_characters),
     button_bar(GROUP_SEAL_BAR, BUTTON_ROW, BAR_COLUMN, BAR_ITEMS),
 };

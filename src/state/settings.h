@@ -18,8 +18,6 @@ struct Settings {
     char telefonnummer[26 + 1];                     // user group
     char sigilldatum[SEAL_DATE_LENGTH + 1];         // user group, "yy-mm-dd"
     char sigillnyckel[SEAL_KEY_STORED_LENGTH + 1];  // user group; plain in memory
-    char seal_key_completion[5 + 1];                // the current transfer
-    char seal_key_check[1 + 1];                     // the current transfer
     char synkron_programvara[33 + 1];               // synchronous group
     char synkron_kommandofil[12 + 1];               // synchronous group
     char synkron_omdirigering[2 + 1];               // synchronous group: "<>" or two 0xFF

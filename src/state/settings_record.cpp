@@ -19,8 +19,6 @@ void settings_init_blank(Settings* s) {
     blank(s->telefonnummer);
     blank(s->sigilldatum);
     blank(s->sigillnyckel);
-    blank(s->seal_key_completion);
-    blank(s->seal_key_check);
     blank(s->synkron_programvara);
     blank(s->synkron_kommandofil);
     blank(s->synkron_omdirigering);

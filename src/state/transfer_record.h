@@ -71,12 +71,15 @@ struct SentCountLine {
 };
 
 // How the seal key of a sealed send is had: read from a seal file before the transfer
-// began (it is then in the Settings) or asked when the send needs it; `checked` once it
-// has passed its checks (a dial again asks no more).
+// began or asked when the send needs it; `checked` once it has passed its checks (a dial
+// again asks no more). The completion and check character complete the stored key of the
+// Settings (blank-padded code page 437).
 struct SealKeySource {
     bool from_file = false;
     bool checked = false;
     bool ask = true;  // without a file it is asked on the terminal; false: left out (a check)
+    char completion[5 + 1] = "     ";
+    char check[1 + 1] = " ";
 };
 
 struct Transfer {

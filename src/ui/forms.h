@@ -4,6 +4,7 @@
 #pragma once
 
 #include "data/seal_key_check.h"
+#include "state/transfer_record.h"
 #include "usrinst1.h"
 
 // The fetch form: sets the reporting date of the Settings to the blank date "  -  -  "
@@ -22,9 +23,10 @@ constexpr int SEAL_DATE_PASSED = 14;
 // nor X, either case); SEAL_DATE_PASSED, before any window, when today's date yy-mm-dd
 // of the title line is later than settings.sigilldatum (a blank seal date always is);
 // otherwise the window "Sända Data" asks for the seal key completion and check character
-// (kept in the Settings from the last send) until the stored key with them passes
-// check_digit_ok (0) or the user cancels (SEAL_PROMPT_CANCELLED). Sets no error_code.
-int seal_prompt();
+// (the window keeps them from the last send) until the stored key with them passes
+// check_digit_ok (0: they are copied into `key`) or the user cancels
+// (SEAL_PROMPT_CANCELLED). Sets no error_code.
+int seal_prompt(SealKeySource& key);
 
 // The seal key fields of the settings form of `code` on confirming: 0 when they are
 // acceptable (always for the forms other than CMD_SAVE_USER), -1 after showing why with

@@ -23,14 +23,17 @@ const char* today() {
 // The key as typed in the window: 0 when its check character is right, else -1 after
 // telling the user.
 int check_typed_key() {
-    if (typed_seal_key_ok() == 0) return 0;
+    if (typed_seal_key_ok(usr_form_field(SEAL_SIGKEYP2)->buffer,
+                          usr_form_field(SEAL_SIGKEYCD)->buffer) == 0) {
+        return 0;
+    }
     show_message_and_wait("Felaktig checksiffra angiven för sigillnyckeln!"_cp);
     return -1;
 }
 
 }  // namespace
 
-int seal_prompt() {
+int seal_prompt(SealKeySource& key) {
     if (!seal_needed()) return 0;
     if (seal_date_passed(today())) return SEAL_DATE_PASSED;
     const FormRules rules{
@@ -47,7 +50,10 @@ int seal_prompt() {
         .confirm = nullptr,
     };
     const int result = work_form(&usr_data_forms, GROUP_SEAL_WINDOW, rules);
-    return result < 0 ? SEAL_PROMPT_CANCELLED : result;
+    if (result < 0) return SEAL_PROMPT_CANCELLED;
+    std::memcpy(key.completion, usr_form_field(SEAL_SIGKEYP2)->buffer, sizeof key.completion);
+    std::memcpy(key.check, usr_form_field(SEAL_SIGKEYCD)->buffer, sizeof key.check);
+    return result;
 }
 
 SealKeyFields user_form_seal_key_fields() {

@@ -95,8 +95,8 @@ static void screen_idle() {
     if (screen_active()) clock_tick();
 }
 
-static int screen_ask_seal_key(Transfer&) {
-    return seal_prompt();
+static int screen_ask_seal_key(Transfer& t) {
+    return seal_prompt(t.seal_key);
 }
 
 const Face SCREEN_FACE = {

@@ -108,7 +108,7 @@ TEST_F(BanksimDemoSend, SealedSendOfTheDemoCustomerIsFoundRight) {
     const BankConfig config = demo_config();
     const CustomerConfig& customer = config.customers[0];
     ASSERT_EQ(customer.seal_key.substr(30), "24680");  // the completion the user types
-    set_scan_settings(customer.seal_key);
+    set_scan_settings(customer.seal_key, &transfer.seal_key);
     processing_info_clear(&processing_info);
     char file_name[] = "BETAL.DAT";
     ASSERT_EQ(load_processing_info(path("sandrova.par").c_str(), file_name, &processing_info), 0);

@@ -45,7 +45,7 @@ class BanksimSeal : public data_test::HomeDirectory {
 protected:
     void SetUp() override {
         HomeDirectory::SetUp();
-        set_scan_settings(KEY);
+        set_scan_settings(KEY, &transfer.seal_key);
         use_seal_file("");
     }
 

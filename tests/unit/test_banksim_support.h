@@ -10,6 +10,7 @@
 #include "data/seal.h"
 #include "link/iccuser.h"
 #include "state/settings.h"
+#include "state/transfer_record.h"
 
 // Catches the log lines for as long as it lives.
 struct LogCatcher {
@@ -33,13 +34,14 @@ struct LogCatcher {
     }
 };
 
-// The Settings a sealed scan of the program reads, with the 35-character seal key.
-inline void set_scan_settings(const std::string& key) {
+// The Settings and the transfer's seal key a sealed scan of the program reads, with the
+// 35-character seal key.
+inline void set_scan_settings(const std::string& key, SealKeySource* seal_key) {
     settings_init_blank(&settings);
     std::memcpy(settings.modemtyp, "Hayes_standard_AT", 17);
     std::memcpy(settings.sigilldatum, "99-12-31", 8);
     key.copy(settings.sigillnyckel, 30);
-    key.copy(settings.seal_key_completion, 5, 30);
+    key.copy(seal_key->completion, 5, 30);
 }
 
 inline std::string bytes_text(std::initializer_list<int> bytes) {

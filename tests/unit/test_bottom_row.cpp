@@ -52,7 +52,8 @@ const PromptCase PROMPT_CASES[] = {
          processing_info_clear(&processing_info);
          std::strcpy(processing_info.kindLetter, "S");
          std::strcpy(settings.sigilldatum, "93-12-31");
-         seal_prompt();
+         SealKeySource key;
+         seal_prompt(key);
      },
      {{TAB}, {ESC}},
      {"  Ange din kompetteringsnyckel. Esc avbryter.",

@@ -20,6 +20,7 @@ namespace {
 class SecretFiles : public ::testing::Test {
 protected:
     ScratchDir dir;
+    SealKeySource key;  // the seal key as the command line keeps it for its transfers
 
     std::string secret(const std::string& name, const std::string& text, mode_t mode = 0600) {
         dir.write(name, text);
@@ -28,7 +29,7 @@ protected:
     }
     void SetUp() override { settings_init_blank(&settings); }
     void TearDown() override {
-        cli_forget_secrets();
+        cli_forget_secrets(&key);
         processing_info_clear(&processing_info);
     }
 };
@@ -58,7 +59,7 @@ TEST_F(SecretFiles, ThePasswordFillsItsFieldOrIsRefused) {
     EXPECT_STREQ(settings.password, "DEMO  ");
     EXPECT_EQ(cli_take_password(secret("q", "HEMLIG")), 0);
     EXPECT_STREQ(settings.password, "HEMLIG");
-    cli_forget_secrets();
+    cli_forget_secrets(&key);
     EXPECT_STREQ(settings.password, "      ");
     for (const std::string& bad : {secret("r", "HEMLIG\n", 0644), secret("s", "SEVENCH\n"),
                                    secret("t", ""), dir.file("missing")}) {
@@ -84,13 +85,13 @@ TEST_F(SecretFiles, FilesThatHoldNoPrintableSecretAreRefused) {
         const std::string file = secret("bad", text);
         EXPECT_EQ(cli_take_password(file), -1) << text;
         EXPECT_STREQ(settings.password, "      ");
-        EXPECT_EQ(cli_take_seal_file(secret("seal", text + "9\n")), -1) << text;
-        EXPECT_EQ(cli_take_seal_file(secret("check", "24680\n" + text)), -1) << text;
-        EXPECT_STREQ(settings.seal_key_completion, "     ");
+        EXPECT_EQ(cli_take_seal_file(secret("seal", text + "9\n"), &key), -1) << text;
+        EXPECT_EQ(cli_take_seal_file(secret("check", "24680\n" + text), &key), -1) << text;
+        EXPECT_STREQ(key.completion, "     ");
     }
     for (const std::string& open : {secret("o", "24680\n9\n", 0644), dir.file("missing"),
                                     secret("short", "24680\n"), secret("long", "246801\n9\n")}) {
-        EXPECT_EQ(cli_take_seal_file(open), -1) << open;
+        EXPECT_EQ(cli_take_seal_file(open, &key), -1) << open;
     }
     EXPECT_EQ(cli_take_password(secret("å", "HÅLLÅ\n")), 0);  // letters of code page 437
 }
@@ -102,16 +103,16 @@ TEST_F(SecretFiles, TheSealKeyGoesThroughTheScreensChecks) {
     std::strcpy(processing_info.kindLetter, "B");
     Transfer transfer;
     transfer.seal_key.from_file = true;
-    ASSERT_EQ(cli_take_seal_file(secret("wrong", "24680\n8\n")), 0);
+    ASSERT_EQ(cli_take_seal_file(secret("wrong", "24680\n8\n"), &transfer.seal_key), 0);
     EXPECT_EQ(cli_seal_key_step(transfer), 0);  // no seal: the key is not looked at
 
     std::strcpy(processing_info.kindLetter, "x");
     ASSERT_EQ(check_digit_ok((std::string(STORED) + "246809").c_str()), 0);
     EXPECT_EQ(cli_seal_key_step(transfer), SEAL_PROMPT_CANCELLED);
-    ASSERT_EQ(cli_take_seal_file(secret("right", "24680\n9\n")), 0);
+    ASSERT_EQ(cli_take_seal_file(secret("right", "24680\n9\n"), &transfer.seal_key), 0);
     EXPECT_EQ(cli_seal_key_step(transfer), 0);
-    EXPECT_STREQ(settings.seal_key_completion, "24680");
-    EXPECT_STREQ(settings.seal_key_check, "9");
+    EXPECT_STREQ(transfer.seal_key.completion, "24680");
+    EXPECT_STREQ(transfer.seal_key.check, "9");
     std::remove(dir.file("right").c_str());
     EXPECT_EQ(cli_seal_key_step(transfer), 0);  // a dial again asks no more
 

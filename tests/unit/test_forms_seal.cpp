@@ -61,6 +61,7 @@ protected:
         std::strcpy(settings.sigillnyckel, STORED_KEY);
         std::strcpy(settings.sigilldatum, "93-12-31");
     }
+    SealKeySource key;  // the seal key of the send that asks
 };
 
 }  // namespace
@@ -78,7 +79,7 @@ TEST_F(SealPrompt, NoWindowWithoutASealOrAfterTheSealDate) {
         std::strcpy(processing_info.kindLetter, c.kind);
         std::strcpy(settings.sigilldatum, c.seal_date);
         // No input is given: a window waiting for it would fail the test.
-        EXPECT_EQ(seal_prompt(), c.result) << c.kind << " " << c.seal_date;
+        EXPECT_EQ(seal_prompt(key), c.result) << c.kind << " " << c.seal_date;
     }
 }
 
@@ -86,7 +87,7 @@ TEST_F(SealPrompt, WindowCellForCellOnTheLastValidDay) {
     std::strcpy(settings.sigilldatum, "90-03-15");
     const std::string before = screen_text();
     run_script({{ESC}});
-    EXPECT_EQ(seal_prompt(), SEAL_PROMPT_CANCELLED);
+    EXPECT_EQ(seal_prompt(key), SEAL_PROMPT_CANCELLED);
     ASSERT_EQ(waits().size(), 1u);
     EXPECT_EQ(rect(waits()[0], 9, 23, 21, 71), SEAL_WINDOW_CELLS);
     EXPECT_EQ(rect(waits()[0], 9, 2, 9, 22)[0], "Ange din kompettering");
@@ -95,21 +96,21 @@ TEST_F(SealPrompt, WindowCellForCellOnTheLastValidDay) {
 
 TEST_F(SealPrompt, TypedCharactersAreMaskedAndKeptForTheNextSend) {
     run_script({typed_key(right_check()) + Keys{ENTER}, {ENTER}});
-    EXPECT_EQ(seal_prompt(), 0);
-    EXPECT_STREQ(settings.seal_key_completion, COMPLETION);
-    EXPECT_EQ(settings.seal_key_check[0], right_check());
+    EXPECT_EQ(seal_prompt(key), 0);
+    EXPECT_STREQ(key.completion, COMPLETION);
+    EXPECT_EQ(key.check[0], right_check());
     ASSERT_EQ(waits().size(), 2u);
     EXPECT_EQ(rect(waits()[1], 12, 54, 12, 59)[0], "******");
     // The next send shows the same fields, still masked; OK at once takes them.
     run_script({{OK_BUTTON}});
-    EXPECT_EQ(seal_prompt(), 0);
+    EXPECT_EQ(seal_prompt(key), 0);
     EXPECT_EQ(rect(waits()[0], 12, 54, 12, 59)[0], "******");
     EXPECT_EQ(screen_text().find("54321"), std::string::npos);
 }
 
 TEST_F(SealPrompt, WrongCheckCharacterKeepsTheWindow) {
     run_script({typed_key(wrong_check()) + Keys{ENTER}, {{'x'}}, {ESC}});
-    EXPECT_EQ(seal_prompt(), SEAL_PROMPT_CANCELLED);
+    EXPECT_EQ(seal_prompt(key), SEAL_PROMPT_CANCELLED);
     ASSERT_EQ(waits().size(), 3u);
     EXPECT_EQ(rect(waits()[1], 9, 2, 9, 22)[0], "Felaktig checksiffra ");
     EXPECT_EQ(rect(waits()[2], 9, 23, 9, 71)[0], SEAL_WINDOW_CELLS[0]);
@@ -135,7 +136,7 @@ class SealPromptCases : public SealPrompt, public ::testing::WithParamInterface<
 
 TEST_P(SealPromptCases, Result) {
     run_script(GetParam().batches);
-    EXPECT_EQ(seal_prompt(), GetParam().result);
+    EXPECT_EQ(seal_prompt(key), GetParam().result);
     EXPECT_EQ(headless_beep_count(), GetParam().notices);
 }
 

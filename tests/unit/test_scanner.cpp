@@ -49,7 +49,7 @@ protected:
         settings_init_blank(&settings);
         std::memcpy(settings.modemtyp, "Hayes_standard_AT", 17);
         std::memcpy(settings.sigillnyckel, SEAL_KEY.data(), 30);
-        std::memcpy(settings.seal_key_completion, SEAL_KEY.data() + 30, 5);
+        std::memcpy(transfer.seal_key.completion, SEAL_KEY.data() + 30, 5);
         processing_info = ProcessingInfo{};
         mode("A");
         error_code = ERROR_NONE;

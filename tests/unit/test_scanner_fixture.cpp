@@ -25,7 +25,7 @@ protected:
         std::memcpy(settings.modemtyp, "Hayes_standard_AT", 17);
         std::memcpy(settings.sigilldatum, "99-12-31", 8);
         std::memcpy(settings.sigillnyckel, KEY.data(), 30);
-        std::memcpy(settings.seal_key_completion, KEY.data() + 30, 5);
+        std::memcpy(transfer.seal_key.completion, KEY.data() + 30, 5);
     }
     const std::string KEY = "0123456789ABCDEF kundens nyckel 123";
 };

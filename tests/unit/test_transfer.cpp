@@ -228,7 +228,7 @@ TEST_F(TransferCommandTest, SealedSendAsksForTheKey) {
     EXPECT_EQ(run_send(transfer), 0);
     ASSERT_EQ(jobs.calls.size(), 1u);
     EXPECT_EQ(jobs.calls[0].job, "async_send");
-    EXPECT_STREQ(settings.seal_key_completion, "54321");
+    EXPECT_STREQ(transfer.seal_key.completion, "54321");
 
     run_script({{ESC}});
     EXPECT_EQ(run_send(transfer), -1);
