@@ -55,7 +55,7 @@ int cli_check(const CliOptions& options) {
     Transfer t = transfer_start(TransferCommand::check, "command", program_session.home_directory);
     t.encoding = options.encoding;
     t.seal_key = seal_key;
-    const int result = run_check(t);
+    const int result = run_transfer(t);
     home_guard_give_back();
     cli_forget_secrets(&seal_key);
     cli_forget_secrets(&t.seal_key);
@@ -63,7 +63,7 @@ int cli_check(const CliOptions& options) {
     // Without the key's completion the seal computed is not the one the send would send.
     const bool sealed_with_key = !options.seal_file.empty();
     if (!sealed_with_key) t.outcome.seal.clear();
-    transfer_end(t, result);
+    transfer_end(t);
     if (result == 0) report(t, sealed_with_key);
     if (options.json) cli_print_result(transfer_json_line(t));
     if (result == 0) return 0;

@@ -64,18 +64,13 @@ Transfer transfer_start(TransferCommand command, const char* via, const char* ho
 
 int journaled_transfer(Transfer& t) {
     const int result = run_transfer(t);
-    transfer_end(t, result);
+    transfer_end(t);
     if (journal_append(t.home, entry_of(t)) != 0) report_failure(t, private_file_problem(errno));
     return result;
 }
 
-void transfer_end(Transfer& t, int result) {
+void transfer_end(Transfer& t) {
     t.end_us = bios_now_us();
-    if (result != 0) {
-        char message[81];
-        t.outcome.error = error_code;
-        t.outcome.message = compose_error_message(error_code, message);
-    }
 }
 
 std::string transfer_json_line(const Transfer& t) {

@@ -15,9 +15,8 @@ Transfer transfer_start(TransferCommand command, const char* via, const char* ho
 // be written is reported (transfer.report) and changes nothing else.
 int journaled_transfer(Transfer& transfer);
 
-// Ends `transfer` now with the command's result: the end time, and after a failure the
-// ErrorCode and its message in the outcome.
-void transfer_end(Transfer& transfer, int result);
+// Ends `transfer` now: its end time. The outcome is the one its run left.
+void transfer_end(Transfer& transfer);
 
 // The journal line of an ended transfer (one JSON object and a line feed), as the journal
 // holds it; for the command line's --json.
