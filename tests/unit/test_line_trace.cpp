@@ -21,7 +21,11 @@ std::string render(char direction, const std::string& bytes) {
 
 class LineTrace : public ::testing::Test {
 protected:
-    void SetUp() override { hide(); }
+    // A test of the jobs that ran before may have left the secrets of its transfer.
+    void SetUp() override {
+        line_trace_forget_secrets();
+        hide();
+    }
     void TearDown() override {
         line_trace_forget_secrets();
         line_trace_close();
