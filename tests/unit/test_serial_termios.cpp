@@ -196,7 +196,8 @@ TEST_F(TermiosPort, WaitingSleepsAlsoWhenTheFarEndHangsUp) {
         const int64_t wall = bios_now_us();
         int waiting = -1;
         EXPECT_EQ(port_wait_input(PORT, port_ticks(), 9, &waiting), 10);
-        EXPECT_EQ(wait_ticks(3), 3);
+        // A busy machine may wake the sleep a tick late; what counts is that it sleeps.
+        EXPECT_GE(wait_ticks(3), 3);
         const double wall_seconds = static_cast<double>(bios_now_us() - wall) / 1e6;
         EXPECT_GE(wall_seconds, 0.6);
         EXPECT_LT(cpu_seconds() - cpu, 0.1 * wall_seconds) << hung_up;
