@@ -135,10 +135,12 @@ struct Line {
     }
 };
 
-void job_settings(const std::string& home, const char* direction, const char* service) {
+void job_settings(Transfer* transfer, const std::string& home, const char* direction,
+                  const char* service) {
     std::strcpy(program_session.home_directory, home.c_str());
     program_session.temp_cleanup_enabled = true;
     jobs_test::customer_settings();
+    jobs_test::customer_request(&transfer->request);
     set_field(settings.modemtyp, "Hayes_standard_AT");
     processing_info_clear(&processing_info);
     std::strcpy(processing_info.serviceCode, service);
@@ -206,7 +208,7 @@ int main(int argc, char** argv) {
     if (runs("send")) {
         Line line(speed);
         Transfer transfer;
-        job_settings(home, "S", "BGI");
+        job_settings(&transfer, home, "S", "BGI");
         std::ofstream(home + "BENCH.DAT", std::ios::binary) << records_text("\r\n");
         const double start = wall_seconds();
         const int result = line.up() ? async_send(transfer, (home + "BENCH.DAT").c_str()) : -1;
@@ -226,7 +228,7 @@ int main(int argc, char** argv) {
     if (runs("fetch")) {
         Line line(speed);
         Transfer transfer;
-        job_settings(home, "R", "LBR");
+        job_settings(&transfer, home, "R", "LBR");
         const std::string lines = records_text("\n");
         const std::string outbox = line.bank_folder + "outbox/DEMO000001/";
         std::filesystem::create_directories(outbox);
@@ -247,7 +249,7 @@ int main(int argc, char** argv) {
     if (runs("mail")) {
         Line line("", {"--instant"});
         Transfer transfer;
-        job_settings(home, "R", "LBR");
+        job_settings(&transfer, home, "R", "LBR");
         const std::string mailbox = line.bank_folder + "mailbox/DEMO000001/";
         std::filesystem::create_directories(mailbox);
         std::ofstream(mailbox + "a.brev", std::ios::binary) << "Ett brev till kunden.\n";
@@ -266,7 +268,7 @@ int main(int argc, char** argv) {
         for (int records : SCALE_RECORDS) {
             Line line("", {"--instant"});
             Transfer transfer;
-            job_settings(home, "S", "BGI");
+            job_settings(&transfer, home, "S", "BGI");
             std::ofstream(home + "SCALE.DAT", std::ios::binary) << records_text("\r\n", records);
             const double cpu = cpu_seconds();
             const int result = line.up() ? async_send(transfer, (home + "SCALE.DAT").c_str()) : -1;

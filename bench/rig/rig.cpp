@@ -42,7 +42,6 @@ const std::string SEAL_PARAMETERS = std::string(SANDROVA_SHARE_DIR) + "/demo/san
 
 void customer_settings(bool hayes) {
     jobs_test::customer_settings();
-    set_field(settings.password, PASSWORD);
     set_field(settings.modemtyp, hayes ? "Hayes_standard_AT" : "manuell_uppringning");
     set_field(settings.sigilldatum, "99-12-31");
     std::memcpy(settings.sigillnyckel, SEAL_KEY_STORED, SEAL_KEY_STORED_LENGTH);
@@ -138,6 +137,7 @@ std::string rig_stop(Rig* rig) {
 
 Transfer rig_transfer() {
     Transfer transfer;
+    set_field(transfer.request.password, PASSWORD);
     std::strcpy(transfer.seal_key.completion, SEAL_KEY_COMPLETION);
     std::strcpy(transfer.seal_key.check, SEAL_KEY_CHECK);
     return transfer;

@@ -58,7 +58,8 @@ std::string rig_stop(Rig* rig);
 // parameters of its transfer file `name`, as the transfer commands do. Returns 0, or -1.
 int rig_prepare_transfer(const Rig& rig, const char* name);
 
-// A transfer of the customer as a command makes it, with the seal key typed.
+// A transfer of the customer as a command makes it, with its password and the seal key
+// typed.
 Transfer rig_transfer();
 
 // The whole contents of a file ("" when missing), and a file written anew.

@@ -41,24 +41,26 @@ void report(const Transfer& t, bool sealed_with_key) {
 
 int cli_check(const CliOptions& options) {
     if (cli_set_transfer_fields(options) != 0) return EXIT_USAGE;
+    TransferRequest request;  // a check asks for no password: it never logs on
     SealKeySource seal_key;
     seal_key.from_file = !options.seal_file.empty();
     seal_key.ask = false;  // a check never asks: without the file the seal is not shown
     if (cli_take_seal_file(options.seal_file, &seal_key) != 0) return EXIT_USAGE;
     // The check writes and removes the send's prepared file: it holds the home as a send does.
     if (home_guard_take(options.wait) != 0) {
-        cli_forget_secrets(&seal_key);
+        transfer_forget_secrets(&request, &seal_key);
         cli_report_error(error_code);
         return exit_status_of(error_code);
     }
     write_output_line(options.argument.c_str());
     Transfer t = transfer_start(TransferCommand::check, "command", program_session.home_directory);
     t.encoding = options.encoding;
+    t.request = request;
     t.seal_key = seal_key;
     const int result = run_transfer(t);
     home_guard_give_back();
-    cli_forget_secrets(&seal_key);
-    cli_forget_secrets(&t.seal_key);
+    transfer_forget_secrets(&request, &seal_key);
+    transfer_forget_secrets(&t.request, &t.seal_key);
     cli_face_finish();
     // Without the key's completion the seal computed is not the one the send would send.
     const bool sealed_with_key = !options.seal_file.empty();

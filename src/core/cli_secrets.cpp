@@ -11,7 +11,6 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/private_file.h"
-#include "state/settings.h"
 #include "ui/forms.h"
 
 namespace {
@@ -175,7 +174,7 @@ int ask_seal_key(SealKeySource* key) {
 
 }  // namespace
 
-int cli_take_password(const std::string& file) {
+int cli_take_password(const std::string& file, TransferRequest* request) {
     std::vector<std::string> lines;
     if (file.empty()) {
         lines.resize(1);
@@ -183,7 +182,7 @@ int cli_take_password(const std::string& file) {
     } else if (!read_secret_lines(file, 1, false, &lines)) {
         return -1;
     }
-    const bool fits = put_secret(lines[0], settings.password, sizeof settings.password - 1);
+    const bool fits = put_secret(lines[0], request->password, sizeof request->password - 1);
     wipe_lines(&lines);
     if (!fits) {
         refuse("the password has at most 6 characters");
@@ -216,9 +215,4 @@ int cli_seal_key_step(Transfer& t) {
         cli_report("Felaktig checksiffra angiven för sigillnyckeln!"_cp);
     }
     return SEAL_PROMPT_CANCELLED;
-}
-
-void cli_forget_secrets(SealKeySource* key) {
-    seal_wipe(settings.password, sizeof settings.password - 1, ' ');
-    wipe_seal_key(key);
 }

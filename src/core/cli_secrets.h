@@ -1,7 +1,7 @@
 // The password and the seal key of a transfer from the command line: read from files
 // that only their owner may read, or asked on the terminal without echo; never from the
-// command line or the environment. They go into the Settings fields the screen fills,
-// and through the same checks.
+// command line or the environment. They go into the fields of the command line's record
+// of its transfers that the screen's fields fill, and through the same checks.
 #pragma once
 
 #include <cstddef>
@@ -17,12 +17,12 @@
 bool cli_read_secret_file(const std::string& file, std::size_t needed,
                           std::vector<std::string>* lines);
 
-// Fills settings.password from the first line of `file`, or asks on the terminal when
+// Fills request->password from the first line of `file`, or asks on the terminal when
 // `file` is empty. Returns 0, or -1 after telling why on standard error: no terminal to
 // ask on; a file that cannot be read, that others may read, whose first line is blank or
 // holds what is no printable text (a NUL, a byte order mark, UTF-16, a control
 // character); a password longer than the field.
-int cli_take_password(const std::string& file);
+int cli_take_password(const std::string& file, TransferRequest* request);
 
 // The seal key completion and check character come from `file` (line 1 and line 2), read
 // and checked now as cli_take_password checks its file, whether or not the transfer will
@@ -38,6 +38,3 @@ int cli_take_seal_file(const std::string& file, SealKeySource* key);
 // transfer.seal_key says they were (then 0); 0 when right, SEAL_PROMPT_CANCELLED after
 // telling why.
 int cli_seal_key_step(Transfer& transfer);
-
-// Wipes the password kept in the Settings and the seal key kept in `key`.
-void cli_forget_secrets(SealKeySource* key);

@@ -128,26 +128,28 @@ void report_journal_failure(const char* text) {
 }  // namespace
 
 int cli_run_transfer(const CliOptions& options) {
-    if (cli_set_transfer_fields(options) != 0) return EXIT_USAGE;
-    if (cli_take_password(options.password_file) != 0) return EXIT_USAGE;
-    // The seal key travels with the transfer from one dial to the next: checked in one
-    // attempt, it is not asked again in the next.
+    // What the command line gives each attempt's transfer. The seal key travels with the
+    // transfer from one dial to the next: checked in one attempt, it is not asked again in
+    // the next.
+    TransferRequest request;
     SealKeySource seal_key;
     seal_key.from_file = !options.seal_file.empty();
+    if (cli_set_transfer_fields(options) != 0) return EXIT_USAGE;
+    if (cli_take_password(options.password_file, &request) != 0) return EXIT_USAGE;
     if (cli_take_seal_file(options.seal_file, &seal_key) != 0 || check_questions(options) != 0) {
-        cli_forget_secrets(&seal_key);
+        transfer_forget_secrets(&request, &seal_key);
         return EXIT_USAGE;
     }
     // Nothing of the home directory is touched before its lock is held.
     if (home_guard_take(options.wait) != 0) {
-        cli_forget_secrets(&seal_key);
+        transfer_forget_secrets(&request, &seal_key);
         cli_report_error(error_code);
         return exit_status_of(error_code);
     }
     if (!options.trace.empty() && line_trace_open(options.trace.c_str()) != 0) {
         cli_report(("sandrova: " + options.trace + ": " + private_file_problem(errno)).c_str());
         home_guard_give_back();
-        cli_forget_secrets(&seal_key);
+        transfer_forget_secrets(&request, &seal_key);
         return EXIT_USAGE;
     }
     if (options.command != CLI_MAIL) write_output_line(options.argument.c_str());
@@ -159,6 +161,7 @@ int cli_run_transfer(const CliOptions& options) {
     for (int attempt = 1;; ++attempt) {
         transfer = transfer_start(transfer_command(options.command), "command",
                                   program_session.home_directory);
+        transfer.request = request;
         transfer.seal_key = seal_key;
         transfer.attempt = attempt;
         transfer.report = report_journal_failure;
@@ -174,8 +177,8 @@ int cli_run_transfer(const CliOptions& options) {
     }
     line_trace_close();
     home_guard_give_back();
-    cli_forget_secrets(&seal_key);
-    cli_forget_secrets(&transfer.seal_key);
+    transfer_forget_secrets(&request, &seal_key);
+    transfer_forget_secrets(&transfer.request, &transfer.seal_key);
     cli_face_finish();
     const ErrorCode error = transfer.outcome.error;
     if (options.json) cli_print_result(transfer_json_line(transfer));

@@ -29,6 +29,7 @@
 #include "transfer.h"
 #include "transfer_journal.h"
 #include "ui/main_screen.h"
+#include "ui/screen_request.h"
 #include "ui/usrmenu.h"
 
 static constexpr char PROCESSING_INFO_FILE[] = "sandrova.par";
@@ -104,7 +105,10 @@ int restore_critical_error_handler() {
 template <TransferCommand command>
 static int screen_transfer() {
     Transfer transfer = transfer_start(command, "screen", program_session.home_directory);
-    return journaled_transfer(transfer);
+    screen_request(&transfer.request);
+    const int result = journaled_transfer(transfer);
+    transfer_forget_secrets(&transfer.request, &transfer.seal_key);  // the screen keeps its own
+    return result;
 }
 
 // The transfers and the saves of the settings hold the home directory's lock.
@@ -221,6 +225,7 @@ static int run_screen(const CliOptions& options) {
     screen_show_first();
     command_loop(choose_command, COMMAND_TABLE, COMMAND_TABLE_SIZE);
     screen_close();
+    screen_forget_secrets();
     line_trace_close();
     stop_signal_end_program();
     return 0;

@@ -142,7 +142,7 @@ int run_fetch_mail(Transfer& t) {
 
 int run_transfer(Transfer& t) {
     static int (*const runs[])(Transfer&) = {run_send, run_fetch, run_fetch_mail, run_check};
-    line_trace_hide(settings.password, true);
+    line_trace_hide(t.request.password, true);
     line_trace_hide(settings.sigillnyckel, false);
     const int result = runs[static_cast<int>(t.command)](t);
     line_trace_forget_secrets();

@@ -58,15 +58,16 @@ int run_fetch(Transfer& transfer);
 // the processing information file is looked at. Returns the mailbox job's result.
 int run_fetch_mail(Transfer& transfer);
 
-// Runs the command of `transfer` (run_send, run_fetch, run_fetch_mail or run_check) with the
-// secrets of the Settings kept out of the line trace, and leaves in its outcome the ErrorCode the
-// command ended with and its message (none on success). Returns the command's result.
+// Runs the command of `transfer` (run_send, run_fetch, run_fetch_mail or run_check) with its
+// password and the stored seal key of the Settings kept out of the line trace, and leaves in
+// its outcome the ErrorCode the command ended with and its message (none on success).
+// Returns the command's result.
 int run_transfer(Transfer& transfer);
 
 // Check (the command line's): prepare_send and the send's scan, without its job; the
 // prepared file is removed again (kept in test mode). The outcome then holds what the send
 // would send: its records, the total amount for a kind whose send shows it, and the seal
-// placed (computed with whatever completion of the seal key the Settings hold). Returns 0,
+// placed (computed with whatever completion of the seal key the transfer holds). Returns 0,
 // or -1 with error_code set.
 int run_check(Transfer& transfer);
 

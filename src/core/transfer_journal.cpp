@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "data/seal.h"
 #include "journal.h"
 #include "platform/bios.h"
 #include "platform/cp437.h"
@@ -60,6 +61,12 @@ Transfer transfer_start(TransferCommand command, const char* via, const char* ho
     t.home = home;
     t.start_us = bios_now_us();
     return t;
+}
+
+void transfer_forget_secrets(TransferRequest* request, SealKeySource* key) {
+    seal_wipe(request->password, sizeof request->password - 1, ' ');
+    seal_wipe(key->completion, sizeof key->completion - 1, ' ');
+    seal_wipe(key->check, sizeof key->check - 1, ' ');
 }
 
 int journaled_transfer(Transfer& t) {

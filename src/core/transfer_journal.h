@@ -18,6 +18,10 @@ int journaled_transfer(Transfer& transfer);
 // Ends `transfer` now: its end time. The outcome is the one its run left.
 void transfer_end(Transfer& transfer);
 
+// Wipes the secrets that a face keeps for its transfers, or that a transfer holds once it
+// has ended: the password and the seal key's completion and check character, blank again.
+void transfer_forget_secrets(TransferRequest* request, SealKeySource* key);
+
 // The journal line of an ended transfer (one JSON object and a line feed), as the journal
 // holds it; for the command line's --json.
 std::string transfer_json_line(const Transfer& transfer);

@@ -1,6 +1,7 @@
 #include "control_records.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 
@@ -26,7 +27,7 @@ void put_count(char* record, int position, std::uint32_t records) {
     std::memcpy(record + position - 1, digits, 7);
 }
 
-int build_logon(char* record, const char* name) {
+int build_logon(char* record, const char* name, const Transfer& t) {
     const ProcessingInfo& info = processing_info;
     const bool mailbox = config_equal_n(name, "DIS", 4);
     // Direction letters are compared without regard to letter case.
@@ -34,7 +35,7 @@ int build_logon(char* record, const char* name) {
         static_cast<char>(config_upper(static_cast<unsigned char>(info.directionLetter[0])));
     if (!mailbox && direction != 'S' && direction != 'R') return -1;
     put_text(record, 5, 10, settings.kundidentitet);
-    put_text(record, 15, 6, settings.password);
+    put_text(record, 15, 6, t.request.password);
     record[20] = mailbox || direction == 'R' ? '1' : '0';
     if (mailbox) {
         std::memcpy(record + 21, "DIS", 3);
@@ -67,7 +68,7 @@ constexpr RecordKind RECORD_KINDS[] = {
 
 }  // namespace
 
-int build_control_record(char* record, int kind, const char* name, std::uint32_t records) {
+int build_control_record(char* record, int kind, const char* name, const Transfer& t) {
     const RecordKind* found = nullptr;
     for (const RecordKind& k : RECORD_KINDS) {
         if (k.number == kind) found = &k;
@@ -78,14 +79,14 @@ int build_control_record(char* record, int kind, const char* name, std::uint32_t
     std::memcpy(record, found->prefix, 4);
     switch (kind) {
         case RECORD_LOGON:
-            return build_logon(record, name);
+            return build_logon(record, name, t);
         case RECORD_END:
         case RECORD_FILE_END:
-            put_count(record, 5, records);
+            put_count(record, 5, t.scan.records);
             return 0;
         case RECORD_ADDRESS:
             put_text(record, 5, 10, processing_info.serviceParameter);
-            put_count(record, 32, records);
+            put_count(record, 32, t.scan.records);
             return 0;
         default:  // logoff: the prefix alone
             return 0;

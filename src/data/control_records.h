@@ -2,7 +2,7 @@
 // each, beginning with "%" and a three-digit kind number.
 #pragma once
 
-#include <cstdint>
+#include "state/transfer_record.h"
 
 constexpr int CONTROL_RECORD_LENGTH = 80;
 
@@ -14,9 +14,9 @@ constexpr int RECORD_ADDRESS = 20;
 constexpr int RECORD_FILE_END = 22;
 
 // Fills record[0..79] (no terminator) with the record of `kind`, from the Settings
-// (kundidentitet, password, reporting date in its six-digit form, refetch choice), the
-// ProcessingInfo of the transfer (serviceCode, directionLetter, serviceParameter) and the
-// count of the records sent, `records`:
+// (kundidentitet, reporting date in its six-digit form, refetch choice), the password of
+// `transfer`, the ProcessingInfo of the transfer (serviceCode, directionLetter,
+// serviceParameter) and the count of the records its scan wrote (transfer.scan.records):
 // - logon: "%001", identity, password, "1" for a mailbox logon (name "DIS", any case) or
 //   direction "R" and "0" for "S", "DIS" or the service code (zero bytes after a shorter
 //   code), the date, "0" (a blank for "R" without a date), the refetch flag, then for "R"
@@ -26,4 +26,4 @@ constexpr int RECORD_FILE_END = 22;
 // - address: "%020", the service parameter, the record count at positions 32-38.
 // Returns 0, or -1 for an unknown kind or an ordinary logon whose direction is neither
 // "S" nor "R" (the record is then not fit to send).
-int build_control_record(char* record, int kind, const char* name, std::uint32_t records);
+int build_control_record(char* record, int kind, const char* name, const Transfer& transfer);

@@ -21,7 +21,7 @@ static int end_turn(LinkSession& session) {
 
 int send_logon(LinkSession& session, const char* name) {
     char record[CONTROL_RECORD_LENGTH];
-    if (build_control_record(record, RECORD_LOGON, name, 0) != 0) {
+    if (build_control_record(record, RECORD_LOGON, name, session.transfer) != 0) {
         return job_fail(ERROR_PROCESSING_INFO);
     }
     if (line_send_record(session.line, reinterpret_cast<const uint8_t*>(record),
@@ -36,7 +36,7 @@ int send_logon(LinkSession& session, const char* name) {
 static int build_padded(const Transfer& t, char record[JOB_RECORD_MAX], int kind,
                         int record_length) {
     if (record_length < 1 || record_length > JOB_RECORD_MAX) return job_fail(ERROR_RECORD_LENGTH);
-    build_control_record(record, kind, "", t.scan.records);
+    build_control_record(record, kind, "", t);
     std::memset(record + CONTROL_RECORD_LENGTH, ' ', JOB_RECORD_MAX - CONTROL_RECORD_LENGTH);
     return 0;
 }
@@ -84,7 +84,7 @@ int send_end_record(LinkSession& session, int record_length) {
 
 int send_logoff(LinkSession& session) {
     char record[CONTROL_RECORD_LENGTH];
-    build_control_record(record, RECORD_LOGOFF, "", 0);
+    build_control_record(record, RECORD_LOGOFF, "", session.transfer);
     if (line_send_record(session.line, reinterpret_cast<const uint8_t*>(record),
                          CONTROL_RECORD_LENGTH) != 0) {
         return -1;

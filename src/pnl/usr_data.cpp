@@ -9,6 +9,9 @@
 
 namespace {
 
+// The password as typed: kept for every transfer until the program ends, which is why it is
+// asked only once a start.
+char password_buffer[6 + 1] = "      ";
 char systime_buffer[9 + 1];
 char sysdate_buffer[10 + 1];
 char messline_buffer[MESSLINE_WIDTH + 1];
@@ -46,7 +49,7 @@ PanelField fields[USR_DATA_FIELDS] = {
      .column = 24,
      .width = 6,
      .attr = ATTR_INPUT,
-     .buffer = settings.password,
+     .buffer = password_buffer,
      .prompt = " Lösenord anges var gång Sandrova startas!"_cp,
      .flags = FIELD_SECRET},
     // FILENAME

@@ -10,22 +10,21 @@ constexpr int SEAL_KEY_STORED_LENGTH = 30;
 constexpr int SEAL_DATE_LENGTH = 8;
 
 struct Settings {
-    char password[6 + 1];                           // the current transfer; never written to a file
-    char transfer_file_name[47 + 1];                // the current transfer
-    char kommunikationsport[5 + 1];                 // communication group
-    char hastighet[5 + 1];                          // communication group
-    char modemtyp[26 + 1];                          // communication group
-    char telefonnummer[26 + 1];                     // user group
-    char sigilldatum[SEAL_DATE_LENGTH + 1];         // user group, "yy-mm-dd"
-    char sigillnyckel[SEAL_KEY_STORED_LENGTH + 1];  // user group; plain in memory
-    char synkron_programvara[33 + 1];               // synchronous group
-    char synkron_kommandofil[12 + 1];               // synchronous group
-    char synkron_omdirigering[2 + 1];               // synchronous group: "<>" or two 0xFF
-    char synkron_postseparator[3 + 1];              // synchronous group: "JA " or "NEJ"
-    char synkron_kom_hamta[10 + 1];                 // synchronous group
-    char synkron_kom_sanda[10 + 1];                 // synchronous group
-    char synkron_kom_avsluta[10 + 1];               // synchronous group
-    char kundidentitet[10 + 1];                     // user group
+    char transfer_file_name[47 + 1];                      // the current transfer
+    char kommunikationsport[5 + 1];                       // communication group
+    char hastighet[5 + 1];                                // communication group
+    char modemtyp[26 + 1];                                // communication group
+    char telefonnummer[26 + 1];                           // user group
+    char sigilldatum[SEAL_DATE_LENGTH + 1];               // user group, "yy-mm-dd"
+    char sigillnyckel[SEAL_KEY_STORED_LENGTH + 1];        // user group; plain in memory
+    char synkron_programvara[33 + 1];                     // synchronous group
+    char synkron_kommandofil[12 + 1];                     // synchronous group
+    char synkron_omdirigering[2 + 1];                     // synchronous group: "<>" or two 0xFF
+    char synkron_postseparator[3 + 1];                    // synchronous group: "JA " or "NEJ"
+    char synkron_kom_hamta[10 + 1];                       // synchronous group
+    char synkron_kom_sanda[10 + 1];                       // synchronous group
+    char synkron_kom_avsluta[10 + 1];                     // synchronous group
+    char kundidentitet[10 + 1];                           // user group
     char menyfiler[MENU_FILE_ROWS][MENU_FILE_WIDTH + 1];  // user group
     char reporting_date[8 + 1];  // the current transfer: "yy-mm-dd", then "yymmdd"
     char refetch_choice[3 + 1];  // the current transfer: "Nej" or "Ja "

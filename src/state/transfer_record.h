@@ -82,6 +82,15 @@ struct SealKeySource {
     char check[1 + 1] = " ";
 };
 
+// What the face that starts a transfer gives it as the user typed it: the fields of the
+// screen or the words and secret files of the command line (blank-padded code page 437,
+// each terminated). The face keeps its own copy for its next transfer.
+struct TransferRequest {
+    // The password of the logon records: hidden in the line trace, never written to a
+    // file, and wiped by the face once the transfer has ended.
+    char password[6 + 1] = "      ";
+};
+
 struct Transfer {
     TransferCommand command = TransferCommand::send;
     const char* via = "screen";  // the face that started it: "screen" or "command"
@@ -100,6 +109,7 @@ struct Transfer {
     // The jobs it runs (TRANSFER_JOB_ROWS rows of core/transfer.h), nullptr for the real
     // links' (tests stand in for them).
     const TransferJobRow* jobs = nullptr;
+    TransferRequest request;
     SealKeySource seal_key;
     ScanTotals scan;
     SentCountLine sent_count;

@@ -87,7 +87,7 @@ int write_records(const Transfer& t, const RecordFile (&records)[N]) {
     for (const RecordFile& r : records) {
         char record[CONTROL_RECORD_LENGTH + 1] = {};
         const char* name = r.mailbox_logon ? "DIS" : processing_info.serviceCode;
-        if (build_control_record(record, r.kind, name, t.scan.records) != 0) {
+        if (build_control_record(record, r.kind, name, t) != 0) {
             return fail(ERROR_PROCESSING_INFO);
         }
         if (write_record_file(record, program_session.home_directory, r.file_name, "wb") != 0) {

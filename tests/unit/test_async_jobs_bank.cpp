@@ -258,7 +258,7 @@ const std::string REFUSAL = "Felaktig kundidentitet eller lösenord."_cp;
 
 TEST_F(JobsWithBank, WrongPasswordIsRefusedByTheBank) {
     start_bank();
-    set_field(settings.password, "FEL123");
+    set_field(transfer.request.password, "FEL123");
     typed_keys() = {INPUT_ENTER};
 
     EXPECT_EQ(async_mailbox(transfer), -1);
@@ -274,7 +274,7 @@ TEST_F(JobsWithBank, SendRefusedForAWrongPasswordShowsTheReasonAndNoCount) {
     start_bank();
     home.write("FAKTURA.DAT", read_whole(jobs_test::fixture("FAKTURA.DAT")));
     prepare(home.file("FAKTURA.DAT"));
-    set_field(settings.password, "FEL123");
+    set_field(transfer.request.password, "FEL123");
     typed_keys() = {INPUT_ENTER};
 
     EXPECT_EQ(async_send(transfer, settings.transfer_file_name), -1);
@@ -291,7 +291,7 @@ TEST_F(JobsWithBank, FetchRefusedForAWrongPasswordShowsTheReason) {
     put_bank_file("outbox", "LBR-260301a.txt", "Ny rad\n");
     home.write("RETUR.DAT", EARLIER_FILE);
     prepare(home.file("RETUR.DAT"));
-    set_field(settings.password, "FEL123");
+    set_field(transfer.request.password, "FEL123");
     typed_keys() = {'J', INPUT_ENTER};
 
     EXPECT_EQ(async_fetch(transfer, settings.transfer_file_name), -1);

@@ -1,7 +1,7 @@
 // The real peers of the jobs, as programs of their own: banksim on its pty, linesim between
 // two ptys, and a relay that joins two terminal devices byte for byte (linesim's far end
-// to banksim's pty), and the Settings of banksim's test customer. Used by the whole-job
-// tests and by the transfer benchmark; it knows nothing of the test framework.
+// to banksim's pty), and the Settings and transfer request of banksim's test customer. Used by the
+// whole-job tests and by the transfer benchmark; it knows nothing of the test framework.
 #pragma once
 
 #include <fcntl.h>
@@ -21,6 +21,7 @@
 
 #include "../support/blank_padded.h"
 #include "state/settings.h"
+#include "state/transfer_record.h"
 
 extern char** environ;
 
@@ -35,9 +36,13 @@ inline void customer_settings() {
     set_field(settings.modemtyp, "manuell_uppringning");
     set_field(settings.telefonnummer, "08-7654321");
     set_field(settings.kundidentitet, "DEMO000001");
-    set_field(settings.password, "DEMO01");
     set_field(settings.reporting_date, "");
     std::strcpy(settings.refetch_choice, "Nej");
+}
+
+// What the test customer gives a transfer: its password.
+inline void customer_request(TransferRequest* request) {
+    set_field(request->password, "DEMO01");
 }
 
 // A tool built beside this program: in the same folder (benchmarks) or one up (tests).

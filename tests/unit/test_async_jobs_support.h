@@ -98,6 +98,7 @@ protected:
             home.write(name, read_whole(fixture(name)));
         }
         customer_settings();
+        customer_request(&transfer.request);
         processing_info_clear(&processing_info);
         std::strcpy(processing_info.directionLetter, "R");  // as the mailbox command leaves it
         headless_reset();

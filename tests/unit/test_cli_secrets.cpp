@@ -1,5 +1,5 @@
 // Secrets of the command line: files that others may read refused, the password and the
-// seal key taken into the Settings and put through the checks the screen makes.
+// seal key taken into the command line's record and put through the checks the screen makes.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -9,6 +9,7 @@
 
 #include "config/procinfo.h"
 #include "core/cli_secrets.h"
+#include "core/transfer_journal.h"
 #include "data/seal_key_check.h"
 #include "platform/private_file.h"
 #include "scratch_dir.h"
@@ -20,7 +21,8 @@ namespace {
 class SecretFiles : public ::testing::Test {
 protected:
     ScratchDir dir;
-    SealKeySource key;  // the seal key as the command line keeps it for its transfers
+    TransferRequest request;  // the password as the command line keeps it for its transfers
+    SealKeySource key;        // the seal key as the command line keeps it for its transfers
 
     std::string secret(const std::string& name, const std::string& text, mode_t mode = 0600) {
         dir.write(name, text);
@@ -29,7 +31,7 @@ protected:
     }
     void SetUp() override { settings_init_blank(&settings); }
     void TearDown() override {
-        cli_forget_secrets(&key);
+        transfer_forget_secrets(&request, &key);
         processing_info_clear(&processing_info);
     }
 };
@@ -55,16 +57,16 @@ TEST_F(SecretFiles, OnlyAPlainFileOfItsOwnerIsRead) {
 }
 
 TEST_F(SecretFiles, ThePasswordFillsItsFieldOrIsRefused) {
-    EXPECT_EQ(cli_take_password(secret("p", "DEMO\n")), 0);
-    EXPECT_STREQ(settings.password, "DEMO  ");
-    EXPECT_EQ(cli_take_password(secret("q", "HEMLIG")), 0);
-    EXPECT_STREQ(settings.password, "HEMLIG");
-    cli_forget_secrets(&key);
-    EXPECT_STREQ(settings.password, "      ");
+    EXPECT_EQ(cli_take_password(secret("p", "DEMO\n"), &request), 0);
+    EXPECT_STREQ(request.password, "DEMO  ");
+    EXPECT_EQ(cli_take_password(secret("q", "HEMLIG"), &request), 0);
+    EXPECT_STREQ(request.password, "HEMLIG");
+    transfer_forget_secrets(&request, &key);
+    EXPECT_STREQ(request.password, "      ");
     for (const std::string& bad : {secret("r", "HEMLIG\n", 0644), secret("s", "SEVENCH\n"),
                                    secret("t", ""), dir.file("missing")}) {
-        EXPECT_EQ(cli_take_password(bad), -1) << bad;
-        EXPECT_STREQ(settings.password, "      ") << bad;
+        EXPECT_EQ(cli_take_password(bad, &request), -1) << bad;
+        EXPECT_STREQ(request.password, "      ") << bad;
     }
 }
 
@@ -83,8 +85,8 @@ TEST_F(SecretFiles, FilesThatHoldNoPrintableSecretAreRefused) {
     };
     for (const std::string& text : bad) {
         const std::string file = secret("bad", text);
-        EXPECT_EQ(cli_take_password(file), -1) << text;
-        EXPECT_STREQ(settings.password, "      ");
+        EXPECT_EQ(cli_take_password(file, &request), -1) << text;
+        EXPECT_STREQ(request.password, "      ");
         EXPECT_EQ(cli_take_seal_file(secret("seal", text + "9\n"), &key), -1) << text;
         EXPECT_EQ(cli_take_seal_file(secret("check", "24680\n" + text), &key), -1) << text;
         EXPECT_STREQ(key.completion, "     ");
@@ -93,7 +95,7 @@ TEST_F(SecretFiles, FilesThatHoldNoPrintableSecretAreRefused) {
                                     secret("short", "24680\n"), secret("long", "246801\n9\n")}) {
         EXPECT_EQ(cli_take_seal_file(open, &key), -1) << open;
     }
-    EXPECT_EQ(cli_take_password(secret("å", "HÅLLÅ\n")), 0);  // letters of code page 437
+    EXPECT_EQ(cli_take_password(secret("å", "HÅLLÅ\n"), &request), 0);  // letters of code page 437
 }
 
 TEST_F(SecretFiles, TheSealKeyGoesThroughTheScreensChecks) {

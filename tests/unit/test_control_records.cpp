@@ -17,7 +17,7 @@ protected:
     void SetUp() override {
         settings_init_blank(&settings);
         std::memcpy(settings.kundidentitet, "KUND123", 7);
-        std::memcpy(settings.password, "ABC", 3);
+        std::memcpy(transfer.request.password, "ABC", 3);
         std::memcpy(settings.reporting_date, "260315", 6);
         std::memcpy(settings.refetch_choice, "Nej", 3);
         processing_info = ProcessingInfo{};
@@ -26,14 +26,18 @@ protected:
         std::strcpy(processing_info.serviceParameter, "PARAM     ");
     }
 
-    // The record of `kind`, built over a buffer full of "#" so that stray bytes show.
-    static std::string build(int kind, const char* name, int expected_result = 0,
-                             std::uint32_t records = 12) {
+    // The record of `kind` for a transfer whose scan wrote `records`, built over a buffer
+    // full of "#" so that stray bytes show.
+    std::string build(int kind, const char* name, int expected_result = 0,
+                      std::uint32_t records = 12) {
+        transfer.scan.records = records;
         char record[CONTROL_RECORD_LENGTH];
         std::memset(record, '#', sizeof record);
-        EXPECT_EQ(build_control_record(record, kind, name, records), expected_result);
+        EXPECT_EQ(build_control_record(record, kind, name, transfer), expected_result);
         return std::string(record, sizeof record);
     }
+
+    Transfer transfer;
 };
 
 std::string blanks(int n) {

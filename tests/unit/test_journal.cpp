@@ -217,12 +217,12 @@ protected:
         home_.write("sandrova.sig", "");
         reported.clear();
         job = {};
-        std::strcpy(settings.password, "HEMLIG");
     }
     void TearDown() override { HomeScreenTest::TearDown(); }
     // Runs `command` as the command line starts a transfer.
     static int journaled(TransferCommand command) {
         Transfer transfer = transfer_start(command, "command", program_session.home_directory);
+        std::strcpy(transfer.request.password, "HEMLIG");
         transfer.jobs = REPORTING_JOBS;
         transfer.report = [](const char* text) { reported.push_back(text); };
         return journaled_transfer(transfer);

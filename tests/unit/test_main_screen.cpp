@@ -74,7 +74,7 @@ TEST_F(MainScreen, FirstDisplayCellForCell) {
 }
 
 TEST_F(MainScreen, InputFieldsShowTheSettingsAndHideThePassword) {
-    std::strcpy(settings.password, "abc12 ");
+    std::strcpy(usr_field(PASSWD)->buffer, "abc12 ");
     std::memcpy(settings.transfer_file_name, "/data/ut.txt", 12);
     screen_show_first();
     EXPECT_EQ(cells(5, 24, 7), "*****  ");
@@ -255,7 +255,7 @@ TEST_F(MainScreen, F4MovesToTheFileNameField) {
     ASSERT_EQ(choose_command(), CMD_FILE_MENU);
     EXPECT_EQ(choose_command(), CMD_FETCH_MAIL);
     EXPECT_EQ(settings.transfer_file_name[0], 'Q');
-    EXPECT_EQ(settings.password[0], ' ');
+    EXPECT_EQ(usr_field(PASSWD)->buffer[0], ' ');
 }
 
 TEST_F(MainScreen, ReadMailShowsTheWaitText) {

@@ -15,6 +15,7 @@
 #include "platform/cp437.h"
 #include "platform/screen.h"
 #include "platform/screen_window.h"
+#include "pnl/usr_data.h"
 #include "pnl/usr_data_forms.h"
 #include "state/messages.h"
 #include "state/settings.h"
@@ -154,7 +155,9 @@ protected:
         script() = Script{};
         ASSERT_EQ(screen_start(&headless_backend), 0);
         settings_init_blank(&settings);
-        // The seal key window starts blank, as after the program's start.
+        // The password field and the seal key window start blank, as after the program's
+        // start.
+        std::strcpy(usr_field(PASSWD)->buffer, "      ");
         std::strcpy(usr_form_field(SEAL_SIGKEYP2)->buffer, "     ");
         std::strcpy(usr_form_field(SEAL_SIGKEYCD)->buffer, " ");
         error_code = ERROR_NONE;

@@ -57,7 +57,6 @@ protected:
 
 TEST_F(SettingsFile, LoadFillsEveryKeptFieldAndUnscramblesTheSealKey) {
     copy_fixture("saved.cfg", FILE_NAME);
-    std::strcpy(s.password, "HEMLIG");
     ASSERT_EQ(load_settings(FILE_NAME, &s), 0);
     EXPECT_STREQ(s.kommunikationsport, "COM2 ");
     EXPECT_STREQ(s.hastighet, "2400 ");
@@ -76,7 +75,6 @@ TEST_F(SettingsFile, LoadFillsEveryKeptFieldAndUnscramblesTheSealKey) {
     EXPECT_EQ(s.menyfiler[0], padded("/data/BETAL.DAT", 46));
     EXPECT_EQ(s.menyfiler[1], padded("/data/LÖN.DAT"_cp, 46));
     EXPECT_EQ(s.menyfiler[7], padded("", 46));
-    EXPECT_STREQ(s.password, "HEMLIG");  // the fields of the transfer are not in the file
     EXPECT_STREQ(s.reporting_date, "  -  -  ");
 }
 

@@ -35,7 +35,7 @@ protected:
         set_field(settings.modemtyp, "Synkron_Uppringning");
         set_field(settings.telefonnummer, "08-123 456");
         set_field(settings.kundidentitet, "KUND01");
-        set_field(settings.password, "HEMLIG");
+        set_field(transfer_.request.password, "HEMLIG");
         std::strcpy(settings.reporting_date, "931231");
         set_field(settings.refetch_choice, "Nej");
 
