@@ -233,8 +233,8 @@ int main(int argc, char** argv) {
         const std::string outbox = line.bank_folder + "outbox/DEMO000001/";
         std::filesystem::create_directories(outbox);
         std::ofstream(outbox + "LBR-260301a.txt", std::ios::binary) << lines;
-        set_field(settings.transfer_file_name, (home + "RETUR.DAT").c_str());
-        const int result = line.up() ? async_fetch(transfer, settings.transfer_file_name) : -1;
+        set_field(transfer.request.file_name, (home + "RETUR.DAT").c_str());
+        const int result = line.up() ? async_fetch(transfer, transfer.request.file_name) : -1;
         const Mark* data = mark_of("Hämtar data från Betalverk, vg. vänta ....."_cp);
         const Mark* after = mark_of("Konverterar hämtat data, vg. vänta ....."_cp);
         if (result != 0 || !data || !after) {

@@ -143,13 +143,13 @@ Transfer rig_transfer() {
     return transfer;
 }
 
-int rig_prepare_transfer(const Rig& rig, const char* name) {
+int rig_prepare_transfer(const Rig& rig, Transfer* transfer, const char* name) {
     // The name as the user types it, in the home directory as the current one: a full
     // path might not fit the field.
     if (chdir(rig.home.c_str()) != 0) return -1;
-    set_field(settings.transfer_file_name, name);
+    set_field(transfer->request.file_name, name);
     processing_info_clear(&processing_info);
-    if (load_processing_info((rig.home + "sandrova.par").c_str(), settings.transfer_file_name,
+    if (load_processing_info((rig.home + "sandrova.par").c_str(), transfer->request.file_name,
                              &processing_info) != 0) {
         return -1;
     }

@@ -54,9 +54,10 @@ int rig_start(Rig* rig, const std::string& dir, const LineOptions& options);
 // Stops banksim and linesim; returns linesim's closing report.
 std::string rig_stop(Rig* rig);
 
-// Makes the home directory the current one and loads the processing information and seal
-// parameters of its transfer file `name`, as the transfer commands do. Returns 0, or -1.
-int rig_prepare_transfer(const Rig& rig, const char* name);
+// Makes the home directory the current one, puts the transfer file `name` into the
+// request of `transfer` and loads its processing information and seal parameters, as the
+// transfer commands do. Returns 0, or -1.
+int rig_prepare_transfer(const Rig& rig, Transfer* transfer, const char* name);
 
 // A transfer of the customer as a command makes it, with its password and the seal key
 // typed.

@@ -40,10 +40,10 @@ void soak_put_bank_file(const std::string& bank, const char* where, const char* 
 
 int soak_expect_send(const rig::Rig& rig, const RunPlan& plan, SendExpectation* e) {
     rig::write_file(rig.home + send_file_name(plan), send_file(plan));
-    if (rig::rig_prepare_transfer(rig, send_file_name(plan)) != 0) return -1;
-    const std::string expected = rig.dir + "expected.dat";
     Transfer scan = rig::rig_transfer();
-    const int scanned = scan_outgoing_file(scan, settings.transfer_file_name, expected.c_str(), 80);
+    if (rig::rig_prepare_transfer(rig, &scan, send_file_name(plan)) != 0) return -1;
+    const std::string expected = rig.dir + "expected.dat";
+    const int scanned = scan_outgoing_file(scan, scan.request.file_name, expected.c_str(), 80);
     remove_temp_files();
     if (scanned != 0) return -1;
     e->bank_data = rig::read_file(expected);
@@ -54,14 +54,16 @@ int soak_expect_send(const rig::Rig& rig, const RunPlan& plan, SendExpectation* 
 
 namespace {
 
-int prepare(const rig::Rig& rig, const RunPlan& plan, SendExpectation* send) {
+// Prepares the files of the run and the name of its transfer's file in `transfer`.
+int prepare(const rig::Rig& rig, const RunPlan& plan, Transfer* transfer, SendExpectation* send) {
     switch (plan.job) {
         case SOAK_SEND:
         case SOAK_SEND_SEALED:
-            return soak_expect_send(rig, plan, send);
+            if (soak_expect_send(rig, plan, send) != 0) return -1;
+            return rig::rig_prepare_transfer(rig, transfer, send_file_name(plan));
         case SOAK_FETCH:
             soak_put_bank_file(rig.bank, "outbox", "LBR-260301a.txt", prepared_file(plan));
-            return rig::rig_prepare_transfer(rig, "RETUR.DAT");
+            return rig::rig_prepare_transfer(rig, transfer, "RETUR.DAT");
         case SOAK_MAILBOX:
             soak_put_bank_file(rig.bank, "mailbox", "a.brev", bank_letter(plan));
             soak_put_bank_file(rig.bank, "mailbox", "a.avst", bank_reports(plan));
@@ -74,14 +76,13 @@ int prepare(const rig::Rig& rig, const RunPlan& plan, SendExpectation* send) {
     return -1;
 }
 
-int run_job(const RunPlan& plan) {
-    Transfer transfer = rig::rig_transfer();
+int run_job(const RunPlan& plan, Transfer& transfer) {
     switch (plan.job) {
         case SOAK_SEND:
         case SOAK_SEND_SEALED:
-            return async_send(transfer, settings.transfer_file_name);
+            return async_send(transfer, transfer.request.file_name);
         case SOAK_FETCH:
-            return async_fetch(transfer, settings.transfer_file_name);
+            return async_fetch(transfer, transfer.request.file_name);
         case SOAK_MAILBOX:
             return async_mailbox(transfer);
         case SOAK_SHARED_HOME:  // soak_shared_home_run
@@ -248,11 +249,12 @@ void soak_run(const RunPlan& plan, const std::string& dir, const SoakSetup& setu
     line.bank_options = {"--ack-timeout", "1000", "--dial-delay", "200"};
     rig::Rig rig;
     SendExpectation send;
+    Transfer transfer = rig::rig_transfer();
     if (rig::rig_start(&rig, dir, line) != 0) {
         soak_note(result, "banksim or linesim did not start");
         return;
     }
-    if (prepare(rig, plan, &send) != 0) {
+    if (prepare(rig, plan, &transfer, &send) != 0) {
         soak_note(result, "the files of the run could not be made (ErrorCode " +
                               std::to_string(error_code) + ")");
         rig::rig_stop(&rig);
@@ -261,7 +263,7 @@ void soak_run(const RunPlan& plan, const std::string& dir, const SoakSetup& setu
     result->prepared = true;
     error_code = ERROR_NONE;
     const auto start = std::chrono::steady_clock::now();
-    result->job_result = run_job(plan);
+    result->job_result = run_job(plan, transfer);
     result->seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     result->error_code = error_code;

@@ -91,7 +91,8 @@ void run_transfer(TransferKind kind, const std::string& dir, int records, long s
         std::filesystem::create_directories(folder);
         rig::write_file(folder + "LBR-260301a.txt", records_joined(records, "\n"));
     }
-    if (rig::rig_prepare_transfer(rig, send ? "BENCH.DAT" : "RETUR.DAT") != 0) {
+    Transfer transfer = rig::rig_transfer();
+    if (rig::rig_prepare_transfer(rig, &transfer, send ? "BENCH.DAT" : "RETUR.DAT") != 0) {
         std::snprintf(out->note, sizeof out->note, "no processing information");
         rig::rig_stop(&rig);
         return;
@@ -99,9 +100,8 @@ void run_transfer(TransferKind kind, const std::string& dir, int records, long s
     serial_watch_start();
     const double wall = watch_wall_now();
     const double cpu = watch_cpu_now();
-    Transfer transfer = rig::rig_transfer();
-    const int result = send ? async_send(transfer, settings.transfer_file_name)
-                            : async_fetch(transfer, settings.transfer_file_name);
+    const int result = send ? async_send(transfer, transfer.request.file_name)
+                            : async_fetch(transfer, transfer.request.file_name);
     out->job_wall = watch_wall_now() - wall;
     out->job_cpu = watch_cpu_now() - cpu;
     out->error_code = result == 0 ? 0 : error_code;

@@ -40,8 +40,8 @@ void report(const Transfer& t, bool sealed_with_key) {
 }  // namespace
 
 int cli_check(const CliOptions& options) {
-    if (cli_set_transfer_fields(options) != 0) return EXIT_USAGE;
     TransferRequest request;  // a check asks for no password: it never logs on
+    if (cli_set_transfer_fields(options, &request) != 0) return EXIT_USAGE;
     SealKeySource seal_key;
     seal_key.from_file = !options.seal_file.empty();
     seal_key.ask = false;  // a check never asks: without the file the seal is not shown

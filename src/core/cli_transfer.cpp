@@ -27,8 +27,7 @@
 
 namespace {
 
-// Copies text into a blank-padded Settings field of `width` characters; false when it is
-// longer.
+// Copies text into a blank-padded field of `width` characters; false when it is longer.
 bool set_field(char* field, int width, const std::string& text) {
     if (text.size() > static_cast<std::size_t>(width)) return false;
     std::memset(field, ' ', static_cast<std::size_t>(width));
@@ -49,10 +48,9 @@ bool real_date(const std::string& yymmdd) {
 
 }  // namespace
 
-int cli_set_transfer_fields(const CliOptions& options) {
+int cli_set_transfer_fields(const CliOptions& options, TransferRequest* request) {
     if (options.command != CLI_MAIL &&
-        !set_field(settings.transfer_file_name, sizeof settings.transfer_file_name - 1,
-                   options.argument)) {
+        !set_field(request->file_name, TRANSFER_FILE_NAME_LENGTH, options.argument)) {
         cli_report(
             ("sandrova: " + options.argument + ": a file name has at most 47 characters").c_str());
         return -1;
@@ -77,7 +75,7 @@ namespace {
 // Manual dialling and the synchronous road ask the user to dial, and a sealed send without
 // a seal file asks for the seal key: without a terminal the transfer is refused before
 // anything is opened. A send whose file cannot be prepared goes on to fail as a transfer.
-int check_questions(const CliOptions& options) {
+int check_questions(const CliOptions& options, TransferRequest& request) {
     if (console_has_terminal()) return 0;
     if (is_synchronous_link() || modem_type_code(settings.modemtyp) == MANUAL) {
         cli_report(
@@ -85,7 +83,7 @@ int check_questions(const CliOptions& options) {
         return -1;
     }
     if (options.command != CLI_SEND || !options.seal_file.empty()) return 0;
-    if (prepare_transfer(nullptr) != 0 || !seal_needed()) return 0;
+    if (prepare_transfer(request.file_name, nullptr) != 0 || !seal_needed()) return 0;
     cli_report(("sandrova: " + options.argument +
                 " is sealed and there is no terminal to ask for the seal key on: give it in a "
                 "file (--seal-file)")
@@ -134,9 +132,10 @@ int cli_run_transfer(const CliOptions& options) {
     TransferRequest request;
     SealKeySource seal_key;
     seal_key.from_file = !options.seal_file.empty();
-    if (cli_set_transfer_fields(options) != 0) return EXIT_USAGE;
+    if (cli_set_transfer_fields(options, &request) != 0) return EXIT_USAGE;
     if (cli_take_password(options.password_file, &request) != 0) return EXIT_USAGE;
-    if (cli_take_seal_file(options.seal_file, &seal_key) != 0 || check_questions(options) != 0) {
+    if (cli_take_seal_file(options.seal_file, &seal_key) != 0 ||
+        check_questions(options, request) != 0) {
         transfer_forget_secrets(&request, &seal_key);
         return EXIT_USAGE;
     }

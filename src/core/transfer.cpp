@@ -30,13 +30,13 @@ int sync_mailbox_job(Transfer& t, const char*) {
     return sync_mailbox(t);
 }
 
-// The job of `command` on the link the modem type selects, run with the file name.
+// The job of `command` on the link the modem type selects, run with the transfer's file name.
 int run_job(Transfer& t, int command) {
     for (std::size_t i = 0; i < TRANSFER_JOB_ROWS; ++i) {
         const TransferJobRow& row = (t.jobs ? t.jobs : TRANSFER_JOBS)[i];
         if (row.command != command) continue;
         const TransferJob job = is_synchronous_link() ? row.sync_job : row.async_job;
-        return job(t, settings.transfer_file_name);
+        return job(t, t.request.file_name);
     }
     return 0;
 }
@@ -52,9 +52,9 @@ std::string trimmed(const char* field) {
 // sandrova.par does not list is named before the failure's message.
 int prepare_named(Transfer& t) {
     std::string problem;
-    const int result = prepare_transfer(&problem);
+    const int result = prepare_transfer(t.request.file_name, &problem);
     if (!problem.empty()) write_explanation_line(problem.c_str());
-    t.file = trimmed(settings.transfer_file_name);
+    t.file = trimmed(t.request.file_name);
     t.service = processing_info.serviceCode;
     t.kind = processing_info.kindLetter;
     return result;
@@ -98,14 +98,14 @@ bool is_synchronous_link() {
     return config_equal_n(settings.modemtyp, "Synkron_Uppringning", 5);
 }
 
-int prepare_transfer(std::string* problem) {
+int prepare_transfer(char* transfer_file_name, std::string* problem) {
     const std::string file_name = std::string(program_session.home_directory) + "sandrova.par";
     processing_info_clear(&processing_info);
-    if (check_file_name() != 0) return fail(ERROR_NO_FILE_NAME);
+    if (check_file_name(transfer_file_name) != 0) return fail(ERROR_NO_FILE_NAME);
     const int loaded =
-        load_processing_info(file_name.c_str(), settings.transfer_file_name, &processing_info);
+        load_processing_info(file_name.c_str(), transfer_file_name, &processing_info);
     if (loaded == PROCESSING_INFO_NO_ENTRY && problem) {
-        const DosPathParts parts = dos_split_path(settings.transfer_file_name);
+        const DosPathParts parts = dos_split_path(transfer_file_name);
         *problem = parts.name + parts.extension + " finns inte i sandrova.par";
     }
     if (loaded != 0) return fail(ERROR_PROCESSING_INFO);
@@ -156,7 +156,7 @@ int run_transfer(Transfer& t) {
 
 int run_check(Transfer& t) {
     if (prepare_send(t) != 0) return -1;
-    const int scanned = scan_for_send(t, settings.transfer_file_name);
+    const int scanned = scan_for_send(t, t.request.file_name);
     progress_end();
     if (scanned != 0) return -1;  // the scan has removed what it wrote
     remove_temp_files();          // the prepared file is not sent

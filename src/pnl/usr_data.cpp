@@ -2,7 +2,7 @@
 #include "usr_data.h"
 
 #include "platform/cp437.h"
-#include "state/settings.h"
+#include "state/transfer_record.h"
 
 // 0xFF joins the words of a menu item (written as U+00A0, which becomes 0xFF).
 #define J "\u00A0"
@@ -12,6 +12,9 @@ namespace {
 // The password as typed: kept for every transfer until the program ends, which is why it is
 // asked only once a start.
 char password_buffer[6 + 1] = "      ";
+// The transfer file name as typed or chosen in the file menu, for the next transfer.
+char file_name_buffer[TRANSFER_FILE_NAME_LENGTH + 1] =
+    "                                               ";
 char systime_buffer[9 + 1];
 char sysdate_buffer[10 + 1];
 char messline_buffer[MESSLINE_WIDTH + 1];
@@ -57,9 +60,9 @@ PanelField fields[USR_DATA_FIELDS] = {
      .group = GROUP_MAIN_FIELDS,
      .row = 7,
      .column = 24,
-     .width = 47,
+     .width = TRANSFER_FILE_NAME_LENGTH,
      .attr = ATTR_INPUT,
-     .buffer = settings.transfer_file_name,
+     .buffer = file_name_buffer,
      .prompt = "Ange namn på fil som skall överföras."_cp},
     // TITLE
     {.group = GROUP_MAIN_FIELDS,

@@ -10,7 +10,6 @@ constexpr int SEAL_KEY_STORED_LENGTH = 30;
 constexpr int SEAL_DATE_LENGTH = 8;
 
 struct Settings {
-    char transfer_file_name[47 + 1];                      // the current transfer
     char kommunikationsport[5 + 1];                       // communication group
     char hastighet[5 + 1];                                // communication group
     char modemtyp[26 + 1];                                // communication group

@@ -11,7 +11,6 @@ static void blank(char (&field)[N]) {
 }
 
 void settings_init_blank(Settings* s) {
-    blank(s->transfer_file_name);
     blank(s->kommunikationsport);
     blank(s->hastighet);
     blank(s->modemtyp);

@@ -67,7 +67,7 @@ int send_chosen() {
                   program_session.start_time.year % 100, program_session.start_time.month,
                   program_session.start_time.day);
     std::strcpy(settings.refetch_choice, "Nej");
-    write_output_line(settings.transfer_file_name);
+    write_output_line(usr_field(FILENAME)->buffer);
     return CMD_SEND;
 }
 
@@ -78,7 +78,7 @@ int fetch_chosen() {
         show_error(error_code);
         return status;
     }
-    write_output_line(settings.transfer_file_name);
+    write_output_line(usr_field(FILENAME)->buffer);
     // yy-mm-dd becomes yymmdd in the same buffer.
     char* date = settings.reporting_date;
     const char digits[] = {date[0], date[1], date[3], date[4], date[6], date[7], '\0'};

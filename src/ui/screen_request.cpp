@@ -8,6 +8,7 @@
 
 void screen_request(TransferRequest* request) {
     std::memcpy(request->password, usr_field(PASSWD)->buffer, sizeof request->password);
+    std::memcpy(request->file_name, usr_field(FILENAME)->buffer, sizeof request->file_name);
 }
 
 void screen_forget_secrets() {

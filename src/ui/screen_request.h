@@ -4,7 +4,7 @@
 
 #include "state/transfer_record.h"
 
-// Copies the main screen's password field into `request`.
+// Copies the main screen's password and transfer file name into `request`.
 void screen_request(TransferRequest* request);
 
 // Wipes the secrets the screen keeps for its transfers, once it closes: the password field

@@ -1,11 +1,14 @@
 #include "usrmenu.h"
 
+#include <cstdio>
+
 #include "main_screen.h"
 #include "platform/cp437.h"
 #include "platform/screen_panel.h"
 #include "pnl/usr_data.h"
 #include "state/messages.h"
 #include "state/settings.h"
+#include "state/transfer_record.h"
 
 std::size_t first_word(const char* text, char* out, std::size_t size) {
     while (*text == ' ') ++text;
@@ -63,9 +66,10 @@ int choose_menu_file() {
     return 0;
 }
 
-int check_file_name() {
-    char word[sizeof settings.transfer_file_name];
-    if (first_word(settings.transfer_file_name, word, sizeof word) == 0) return 3;
+int check_file_name(char* name) {
+    char word[TRANSFER_FILE_NAME_LENGTH + 1];
+    if (first_word(name, word, sizeof word) == 0) return 3;
+    std::snprintf(name, sizeof word, "%-*s", TRANSFER_FILE_NAME_LENGTH, word);
     set_file_name(word);
     return 0;
 }

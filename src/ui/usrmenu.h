@@ -14,6 +14,7 @@ std::size_t first_word(const char* text, char* out, std::size_t size);
 // (ERROR_MENU_LINE_EMPTY; FILENAME unchanged).
 int choose_menu_file();
 
-// Keeps only the first word of the FILENAME field and redraws it. 0, or 3 when the field
-// holds no word (it is then unchanged).
-int check_file_name();
+// Keeps only the first word of the transfer file name `name` (TRANSFER_FILE_NAME_LENGTH
+// characters, blank-padded) and shows it in the FILENAME field. 0, or 3 when the name holds
+// no word (both are then unchanged).
+int check_file_name(char* name);

@@ -71,7 +71,7 @@ TEST_F(JobsWithBank, SendOverAHayesModemReportsCountsAndAmountAndStoresTheAnswer
     prepare(home.file("FAKTURA.DAT"));
     set_field(settings.reporting_date, today().c_str());
 
-    ASSERT_EQ(async_send(transfer, settings.transfer_file_name), 0) << error_code;
+    ASSERT_EQ(async_send(transfer, transfer.request.file_name), 0) << error_code;
 
     const std::string amount = "Totalt belopp i SEK som är överfört till Betalverk: 1234.50"_cp;
     EXPECT_EQ(output_lines(), (std::vector<std::string>{
@@ -111,7 +111,7 @@ TEST_F(JobsWithBank, FetchWhoseClosingCountDiffersWarnsAndStillConverts) {
     prepare(home.file("RETUR.DAT"));
     typed_keys() = {INPUT_ENTER};
 
-    ASSERT_EQ(async_fetch(transfer, settings.transfer_file_name), 0) << error_code;
+    ASSERT_EQ(async_fetch(transfer, transfer.request.file_name), 0) << error_code;
 
     EXPECT_EQ(output_lines(), (std::vector<std::string>{
                                   dial_line,
@@ -136,7 +136,7 @@ TEST_F(JobsWithBank, FetchWithAnotherFileWaitingTellsSo) {
     prepare(home.file("RETUR.DAT"));
     typed_keys() = {INPUT_ENTER};
 
-    ASSERT_EQ(async_fetch(transfer, settings.transfer_file_name), 0) << error_code;
+    ASSERT_EQ(async_fetch(transfer, transfer.request.file_name), 0) << error_code;
 
     EXPECT_EQ(output_lines(), (std::vector<std::string>{
                                   dial_line,
@@ -177,7 +177,7 @@ TEST_F(JobsWithBank, ExistingTargetFileIsReplacedOnlyWhenTheUserSaysSo) {
     prepare(home.file("RETUR.DAT"));
 
     typed_keys() = {'n'};
-    EXPECT_EQ(async_fetch(transfer, settings.transfer_file_name), -1);
+    EXPECT_EQ(async_fetch(transfer, transfer.request.file_name), -1);
     EXPECT_EQ(error_code, ERROR_FILE_EXISTS);
     EXPECT_EQ(home.read("RETUR.DAT"), old_file);
     EXPECT_EQ(read_whole(bank_folder.file("banksim.log")).find("connect frame"), std::string::npos)
@@ -185,7 +185,7 @@ TEST_F(JobsWithBank, ExistingTargetFileIsReplacedOnlyWhenTheUserSaysSo) {
     expect_cleaned_up();
 
     typed_keys() = {'J', INPUT_ENTER};
-    ASSERT_EQ(async_fetch(transfer, settings.transfer_file_name), 0) << error_code;
+    ASSERT_EQ(async_fetch(transfer, transfer.request.file_name), 0) << error_code;
     EXPECT_EQ(home.read("RETUR.DAT"), padded("Ny rad") + "\r\n");
     expect_cleaned_up();
 }
@@ -200,7 +200,7 @@ TEST_F(JobsWithBank, FetchOfNothingLeavesTheEarlierFileAndSaysSo) {
     prepare(home.file("RETUR.DAT"));
     typed_keys() = {'J', INPUT_ENTER};
 
-    ASSERT_EQ(async_fetch(transfer, settings.transfer_file_name), 0) << error_code;
+    ASSERT_EQ(async_fetch(transfer, transfer.request.file_name), 0) << error_code;
 
     EXPECT_EQ(home.read("RETUR.DAT"), EARLIER_FILE);
     EXPECT_EQ(output_lines(), (std::vector<std::string>{
@@ -222,7 +222,7 @@ TEST_F(JobsWithBank, FetchBrokenOffPartWayLeavesTheEarlierFile) {
     job_faults::AtMessage cancel("Hämtar data från Betalverk, vg. vänta ....."_cp,
                                  job_faults::press_cancel);
 
-    EXPECT_EQ(async_fetch(transfer, settings.transfer_file_name), -1);
+    EXPECT_EQ(async_fetch(transfer, transfer.request.file_name), -1);
 
     EXPECT_EQ(error_code, ERROR_LINE_CANCELLED) << "cancelled";
     EXPECT_EQ(home.read("RETUR.DAT"), EARLIER_FILE);
@@ -241,7 +241,7 @@ TEST_F(JobsWithBank, WholeFileThatCannotBeKeptIsReportedAsDelivered) {
     job_faults::AtMessage full("Konverterar hämtat data, vg. vänta ....."_cp,
                                job_faults::FullDisk::fill);
 
-    EXPECT_EQ(async_fetch(transfer, settings.transfer_file_name), -1);
+    EXPECT_EQ(async_fetch(transfer, transfer.request.file_name), -1);
 
     EXPECT_EQ(error_code, ERROR_DISK_WRITE);
     EXPECT_EQ(home.read("RETUR.DAT"), EARLIER_FILE);
@@ -277,7 +277,7 @@ TEST_F(JobsWithBank, SendRefusedForAWrongPasswordShowsTheReasonAndNoCount) {
     set_field(transfer.request.password, "FEL123");
     typed_keys() = {INPUT_ENTER};
 
-    EXPECT_EQ(async_send(transfer, settings.transfer_file_name), -1);
+    EXPECT_EQ(async_send(transfer, transfer.request.file_name), -1);
 
     EXPECT_EQ(error_code, ERROR_LOGOFF);
     EXPECT_EQ(output_lines(), (std::vector<std::string>{dial_line, REFUSAL}));
@@ -294,7 +294,7 @@ TEST_F(JobsWithBank, FetchRefusedForAWrongPasswordShowsTheReason) {
     set_field(transfer.request.password, "FEL123");
     typed_keys() = {'J', INPUT_ENTER};
 
-    EXPECT_EQ(async_fetch(transfer, settings.transfer_file_name), -1);
+    EXPECT_EQ(async_fetch(transfer, transfer.request.file_name), -1);
 
     EXPECT_EQ(error_code, ERROR_PROTOCOL);
     EXPECT_EQ(output_lines(), (std::vector<std::string>{dial_line, REFUSAL, NOTHING_FETCHED}));

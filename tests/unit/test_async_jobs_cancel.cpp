@@ -91,7 +91,7 @@ protected:
             if (piece == bytes && esc_at_us == INT64_MAX) esc_at_us = bios_now_us() + delay_us;
             modem.heard(piece);
         });
-        EXPECT_EQ(async_send(transfer, settings.transfer_file_name), -1);
+        EXPECT_EQ(async_send(transfer, transfer.request.file_name), -1);
         return written_us("", esc_at_us) - esc_at_us;
     }
 };

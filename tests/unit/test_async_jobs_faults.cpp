@@ -157,14 +157,14 @@ TEST_F(JobsOverAFaultyLine, EveryJobEndsWhole) {
         switch (run.job) {
             case SEND:
                 prepare(home.file("FAKTURA.DAT"));
-                result = async_send(transfer, settings.transfer_file_name);
+                result = async_send(transfer, transfer.request.file_name);
                 intact = jobs_test::received_by_bank(folder->path) == sent;
                 break;
             case FETCH:
                 put_bank_file("outbox", "LBR-260301a.txt", prepared);
                 std::filesystem::remove(home.file("RETUR.DAT"));
                 prepare(home.file("RETUR.DAT"));
-                result = async_fetch(transfer, settings.transfer_file_name);
+                result = async_fetch(transfer, transfer.request.file_name);
                 intact = home.read("RETUR.DAT") == fetched;
                 break;
             case MAILBOX:

@@ -207,7 +207,7 @@ TEST_F(JobsOnScriptedLine, SendShowsItsProgressOnTheBottomRowAndEndsBlank) {
     typed_keys() = {INPUT_ENTER};
     progress_rows().clear();
     face_use(&RECORDING_FACE);
-    const int result = async_send(transfer, settings.transfer_file_name);
+    const int result = async_send(transfer, transfer.request.file_name);
     use_screen_face();
     ASSERT_EQ(result, 0) << error_code;
 

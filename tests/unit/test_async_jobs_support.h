@@ -118,10 +118,10 @@ protected:
     // Loads the processing information of the transfer file `path` as the transfer
     // commands do.
     void prepare(const std::string& path) {
-        set_field(settings.transfer_file_name, path.c_str());
+        set_field(transfer.request.file_name, path.c_str());
         processing_info_clear(&processing_info);
         ASSERT_EQ(load_processing_info(home.file("sandrova.par").c_str(),
-                                       settings.transfer_file_name, &processing_info),
+                                       transfer.request.file_name, &processing_info),
                   0);
         ASSERT_EQ(load_seal_parameters(&processing_info), 0);
     }

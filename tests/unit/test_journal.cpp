@@ -217,20 +217,22 @@ protected:
         home_.write("sandrova.sig", "");
         reported.clear();
         job = {};
+        std::strcpy(request_.password, "HEMLIG");
     }
     void TearDown() override { HomeScreenTest::TearDown(); }
     // Runs `command` as the command line starts a transfer.
-    static int journaled(TransferCommand command) {
+    int journaled(TransferCommand command) const {
         Transfer transfer = transfer_start(command, "command", program_session.home_directory);
-        std::strcpy(transfer.request.password, "HEMLIG");
+        transfer.request = request_;
         transfer.jobs = REPORTING_JOBS;
         transfer.report = [](const char* text) { reported.push_back(text); };
         return journaled_transfer(transfer);
     }
-    static void file_name(const char* name) {
-        std::memset(settings.transfer_file_name, ' ', 47);
-        std::memcpy(settings.transfer_file_name, name, std::strlen(name));
+    void file_name(const char* name) {
+        std::memset(request_.file_name, ' ', TRANSFER_FILE_NAME_LENGTH);
+        std::memcpy(request_.file_name, name, std::strlen(name));
     }
+    TransferRequest request_;  // what the command line gives each transfer
     std::vector<Fields> entries() const {
         int skipped = 0;
         std::vector<Fields> all;

@@ -2,6 +2,7 @@
 
 #include "core/core.h"
 #include "pnl/usr_data.h"
+#include "state/transfer_record.h"
 #include "test_screen_support.h"
 #include "ui/usrmenu.h"
 
@@ -75,7 +76,7 @@ TEST_F(MainScreen, FirstDisplayCellForCell) {
 
 TEST_F(MainScreen, InputFieldsShowTheSettingsAndHideThePassword) {
     std::strcpy(usr_field(PASSWD)->buffer, "abc12 ");
-    std::memcpy(settings.transfer_file_name, "/data/ut.txt", 12);
+    std::memcpy(usr_field(FILENAME)->buffer, "/data/ut.txt", 12);
     screen_show_first();
     EXPECT_EQ(cells(5, 24, 7), "*****  ");
     EXPECT_EQ(cells(7, 24, 13), "/data/ut.txt ");
@@ -247,14 +248,14 @@ TEST_F(MainScreen, ClickOnAFieldFromTheMenuBarEditsItNext) {
     run_script({{ESC, click(7, 30)}, {{'Z'}, f(6)}});
     ASSERT_EQ(choose_command(), CMD_NONE);
     EXPECT_EQ(choose_command(), CMD_FETCH_MAIL);
-    EXPECT_EQ(settings.transfer_file_name[0], 'Z');
+    EXPECT_EQ(usr_field(FILENAME)->buffer[0], 'Z');
 }
 
 TEST_F(MainScreen, F4MovesToTheFileNameField) {
     run_script({{f(4)}, {{'Q'}, f(6)}});
     ASSERT_EQ(choose_command(), CMD_FILE_MENU);
     EXPECT_EQ(choose_command(), CMD_FETCH_MAIL);
-    EXPECT_EQ(settings.transfer_file_name[0], 'Q');
+    EXPECT_EQ(usr_field(FILENAME)->buffer[0], 'Q');
     EXPECT_EQ(usr_field(PASSWD)->buffer[0], ' ');
 }
 
@@ -288,10 +289,11 @@ TEST_F(MainScreen, MouseFieldHitModes) {
 }
 
 TEST_F(MainScreen, CheckFileNameKeepsTheFirstWord) {
-    std::memcpy(settings.transfer_file_name, "  /data/in.txt  rest", 20);
-    EXPECT_EQ(check_file_name(), 0);
-    EXPECT_EQ(std::string(settings.transfer_file_name), "/data/in.txt" + std::string(35, ' '));
+    TransferRequest request;
+    std::memcpy(request.file_name, "  /data/in.txt  rest", 20);
+    EXPECT_EQ(check_file_name(request.file_name), 0);
+    EXPECT_EQ(std::string(request.file_name), "/data/in.txt" + std::string(35, ' '));
     EXPECT_EQ(cells(7, 24, 13), "/data/in.txt ");
-    settings_init_blank(&settings);
-    EXPECT_EQ(check_file_name(), 3);
+    TransferRequest blank;
+    EXPECT_EQ(check_file_name(blank.file_name), 3);
 }

@@ -74,9 +74,9 @@ protected:
         std::strcpy(settings.sigilldatum, "93-12-31");  // today is 1990-03-15
     }
     void TearDown() override { HomeScreenTest::TearDown(); }
-    static void file_name(const char* name) {
-        std::memset(settings.transfer_file_name, ' ', 47);
-        std::memcpy(settings.transfer_file_name, name, std::strlen(name));
+    void file_name(const char* name) {
+        std::memset(transfer.request.file_name, ' ', TRANSFER_FILE_NAME_LENGTH);
+        std::memcpy(transfer.request.file_name, name, std::strlen(name));
     }
     // The seal key's completion and check character, typed in the seal key window.
     static Keys typed_seal_key() {

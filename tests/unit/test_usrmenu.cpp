@@ -1,6 +1,7 @@
 #include <cstring>
 
 #include "pnl/usr_data.h"
+#include "state/transfer_record.h"
 #include "test_screen_support.h"
 #include "ui/usrmenu.h"
 
@@ -19,7 +20,9 @@ protected:
         std::memset(settings.menyfiler[k], ' ', MENU_FILE_WIDTH);
         std::memcpy(settings.menyfiler[k], text, std::strlen(text));
     }
-    std::string file_name() { return std::string(settings.transfer_file_name, 47); }
+    std::string file_name() {
+        return std::string(usr_field(FILENAME)->buffer, TRANSFER_FILE_NAME_LENGTH);
+    }
 };
 
 const Key DOWN{INPUT_DOWN};
