@@ -56,7 +56,7 @@ int cli_set_transfer_fields(const CliOptions& options, TransferRequest* request)
         return -1;
     }
     if (options.command == CLI_SEND || options.command == CLI_CHECK) {
-        std::snprintf(settings.reporting_date, sizeof settings.reporting_date, "%02d%02d%02d",
+        std::snprintf(request->reporting_date, sizeof request->reporting_date, "%02d%02d%02d",
                       program_session.start_time.year % 100, program_session.start_time.month,
                       program_session.start_time.day);
     } else if (options.command == CLI_FETCH) {
@@ -64,8 +64,8 @@ int cli_set_transfer_fields(const CliOptions& options, TransferRequest* request)
             cli_report(("sandrova: --date " + options.date + ": " + "Felaktigt datum!"_cp).c_str());
             return -1;
         }
-        set_field(settings.reporting_date, 6, options.date);
-        std::strcpy(settings.refetch_choice, options.refetch ? "Ja " : "Nej");
+        set_field(request->reporting_date, 6, options.date);
+        std::strcpy(request->refetch_choice, options.refetch ? "Ja " : "Nej");
     }
     return 0;
 }

@@ -46,9 +46,10 @@ int build_logon(char* record, const char* name, const Transfer& t) {
         std::memset(record + 21, 0, SERVICE_CODE_MAX);
         std::memcpy(record + 21, info.serviceCode, static_cast<std::size_t>(length));
     }
-    std::memcpy(record + 24, settings.reporting_date, 6);
-    record[30] = direction == 'R' && settings.reporting_date[0] == ' ' ? ' ' : '0';
-    record[31] = std::strncmp(settings.refetch_choice, "Ja ", 3) == 0 ? '1' : '0';
+    const TransferRequest& request = t.request;
+    std::memcpy(record + 24, request.reporting_date, 6);
+    record[30] = direction == 'R' && request.reporting_date[0] == ' ' ? ' ' : '0';
+    record[31] = std::strncmp(request.refetch_choice, "Ja ", 3) == 0 ? '1' : '0';
     if (direction == 'R') {
         put_text(record, 33, 10, settings.kundidentitet);
         put_text(record, 43, 10, info.serviceParameter);

@@ -14,8 +14,8 @@ constexpr int RECORD_ADDRESS = 20;
 constexpr int RECORD_FILE_END = 22;
 
 // Fills record[0..79] (no terminator) with the record of `kind`, from the Settings
-// (kundidentitet, reporting date in its six-digit form, refetch choice), the password of
-// `transfer`, the ProcessingInfo of the transfer (serviceCode, directionLetter,
+// (kundidentitet), the request of `transfer` (password, reporting date in its six-digit
+// form, refetch choice), the ProcessingInfo of the transfer (serviceCode, directionLetter,
 // serviceParameter) and the count of the records its scan wrote (transfer.scan.records):
 // - logon: "%001", identity, password, "1" for a mailbox logon (name "DIS", any case) or
 //   direction "R" and "0" for "S", "DIS" or the service code (zero bytes after a shorter

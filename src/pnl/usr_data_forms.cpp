@@ -2,7 +2,6 @@
 
 #include "form_fields.h"
 #include "platform/cp437.h"
-#include "state/settings.h"
 #include "usr_data.h"
 
 using namespace form_fields;
@@ -18,6 +17,11 @@ constexpr const char* CANCEL_TEXT = " AVBRYT ";
 // 0xFF (written as U+00A0) ends the blank-separated items at the buttons' edges.
 constexpr const char* BAR_ITEMS = "  \u00A0OK\u00A0         \u00A0AVBRYT\u00A0  "_cp;
 
+// The reporting date and refetch choice as the last send or fetch left them: the next
+// transfer, a mailbox fetch too, takes them.
+char reporting_date[8 + 1] = "  -  -  ";
+char refetch_choice[3 + 1] = "   ";
+
 // The seal key completion and check character as last typed in the window: the next
 // send's window shows them again.
 char seal_key_completion[5 + 1] = "     ";
@@ -30,9 +34,9 @@ PanelField fields[USR_DATA_FORM_FIELDS] = {
     separator(GROUP_FETCH_WINDOW, SEPARATOR_ROW, LEFT, RIGHT - LEFT + 1),
     button(GROUP_FETCH_WINDOW, BUTTON_ROW, OK_COLUMN, OK_TEXT),
     button(GROUP_FETCH_WINDOW, BUTTON_ROW, CANCEL_COLUMN, CANCEL_TEXT),
-    date_input(GROUP_FETCH_FIELDS, 12, 58, settings.reporting_date,
+    date_input(GROUP_FETCH_FIELDS, 12, 58, reporting_date,
                "Redovisningsdatum anges. Esc avbryter."),
-    list_input(GROUP_FETCH_FIELDS, 14, 58, 3, settings.refetch_choice,
+    list_input(GROUP_FETCH_FIELDS, 14, 58, 3, refetch_choice,
                "Välj inställning med blankslag. Esc avbryter."_cp, "/A/Nej/Ja /"),
     button_bar(GROUP_FETCH_BAR, BUTTON_ROW, BAR_COLUMN, BAR_ITEMS),
 

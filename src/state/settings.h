@@ -1,5 +1,5 @@
-// The Settings: the user's settings kept in the settings file and the fields of the
-// current transfer. Every field is a fixed-width, blank-padded code page 437 text with a
+// The Settings: the user's settings kept in the settings file, which the settings forms
+// edit. Every field is a fixed-width, blank-padded code page 437 text with a
 // terminator; the screen fields edit them in place. The fields stand in the order in which
 // the load and the saves take the record.
 #pragma once
@@ -25,15 +25,12 @@ struct Settings {
     char synkron_kom_avsluta[10 + 1];                     // synchronous group
     char kundidentitet[10 + 1];                           // user group
     char menyfiler[MENU_FILE_ROWS][MENU_FILE_WIDTH + 1];  // user group
-    char reporting_date[8 + 1];  // the current transfer: "yy-mm-dd", then "yymmdd"
-    char refetch_choice[3 + 1];  // the current transfer: "Nej" or "Ja "
 };
 
 // The one Settings record of the program.
 extern Settings settings;
 
-// Gives every field its initial contents: its width in blanks, except the reporting date,
-// which reads "  -  -  ".
+// Gives every field its initial contents: its width in blanks.
 void settings_init_blank(Settings* s);
 
 // True for the characters a seal key may hold: blank to 0xA6, that is printable ASCII

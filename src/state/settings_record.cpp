@@ -26,6 +26,4 @@ void settings_init_blank(Settings* s) {
     blank(s->synkron_kom_avsluta);
     blank(s->kundidentitet);
     for (auto& row : s->menyfiler) blank(row);
-    std::strcpy(s->reporting_date, "  -  -  ");
-    blank(s->refetch_choice);
 }

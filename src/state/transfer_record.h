@@ -95,6 +95,11 @@ struct TransferRequest {
     // is the file sent or fetched once the command has prepared it.
     char file_name[TRANSFER_FILE_NAME_LENGTH + 1] =
         "                                               ";
+    // The reporting date of the logon: "yy-mm-dd" as the fetch form holds it before the
+    // fetch, "yymmdd" as a send or fetch hands it on ("  -  -  " until one has), and the
+    // refetch choice, "Nej" or "Ja " (blank until then).
+    char reporting_date[8 + 1] = "  -  -  ";
+    char refetch_choice[3 + 1] = "   ";
 };
 
 struct Transfer {

@@ -9,13 +9,14 @@
 #include "pnl/usr_data.h"
 #include "pnl/usr_data_forms.h"
 #include "state/messages.h"
-#include "state/settings.h"
 
 namespace {
 
 // The date check of the form: 0, or -1 after telling the user.
 int check_fetch_date() {
-    if (check_report_date(settings.reporting_date, usr_field(SYSDATE)->buffer) == 0) return 0;
+    if (check_report_date(usr_form_field(REDDATE)->buffer, usr_field(SYSDATE)->buffer) == 0) {
+        return 0;
+    }
     show_message_and_wait("Felaktigt datum! Tryck valfri tangent."_cp);
     return -1;
 }
@@ -23,8 +24,8 @@ int check_fetch_date() {
 }  // namespace
 
 int fetch_form() {
-    std::strcpy(settings.reporting_date, "  -  -  ");
-    std::strcpy(settings.refetch_choice, "Nej");
+    std::strcpy(usr_form_field(REDDATE)->buffer, "  -  -  ");
+    std::strcpy(usr_form_field(REGET)->buffer, "Nej");
     const FormRules rules{
         .ok_button = usr_form_field(FETCH_OK_BUTTON),
         .cancel_button = usr_form_field(FETCH_CANCEL_BUTTON),

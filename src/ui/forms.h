@@ -7,8 +7,8 @@
 #include "state/transfer_record.h"
 #include "usrinst1.h"
 
-// The fetch form: sets the reporting date of the Settings to the blank date "  -  -  "
-// and the refetch choice to "Nej", lets the user edit them and confirm. Returns 0 when the
+// The fetch form: sets its reporting date (REDDATE) to the blank date "  -  -  " and its
+// refetch choice (REGET) to "Nej", lets the user edit them and confirm. Returns 0 when the
 // user confirmed with a valid (or the blank) date, which the reporting date then holds as
 // "yy-mm-dd"; 1 when the form was left with Esc, the right mouse button or AVBRYT. An
 // invalid date never leaves the form: "Felaktigt datum! Tryck valfri tangent." is shown

@@ -12,6 +12,7 @@
 #include "platform/screen.h"
 #include "platform/screen_window.h"
 #include "pnl/usr_data.h"
+#include "pnl/usr_data_forms.h"
 #include "pnl/usr_help.h"
 #include "state/messages.h"
 #include "state/session.h"
@@ -63,10 +64,11 @@ const PullDown* owner_of_key(int key) {
 }
 
 int send_chosen() {
-    std::snprintf(settings.reporting_date, sizeof settings.reporting_date, "%02d%02d%02d",
+    PanelField* date = usr_form_field(REDDATE);
+    std::snprintf(date->buffer, static_cast<std::size_t>(date->width) + 1, "%02d%02d%02d",
                   program_session.start_time.year % 100, program_session.start_time.month,
                   program_session.start_time.day);
-    std::strcpy(settings.refetch_choice, "Nej");
+    std::strcpy(usr_form_field(REGET)->buffer, "Nej");
     write_output_line(usr_field(FILENAME)->buffer);
     return CMD_SEND;
 }
@@ -80,7 +82,7 @@ int fetch_chosen() {
     }
     write_output_line(usr_field(FILENAME)->buffer);
     // yy-mm-dd becomes yymmdd in the same buffer.
-    char* date = settings.reporting_date;
+    char* date = usr_form_field(REDDATE)->buffer;
     const char digits[] = {date[0], date[1], date[3], date[4], date[6], date[7], '\0'};
     std::strcpy(date, digits);
     return CMD_FETCH;

@@ -4,7 +4,8 @@
 
 #include "state/transfer_record.h"
 
-// Copies the main screen's password and transfer file name into `request`.
+// Copies the main screen's password and transfer file name, and the reporting date and
+// refetch choice the last send or the fetch form left, into `request`.
 void screen_request(TransferRequest* request);
 
 // Wipes the secrets the screen keeps for its transfers, once it closes: the password field

@@ -69,7 +69,7 @@ TEST_F(JobsWithBank, SendOverAHayesModemReportsCountsAndAmountAndStoresTheAnswer
     const std::string data = read_whole(jobs_test::fixture("FAKTURA.DAT"));
     home.write("FAKTURA.DAT", data);
     prepare(home.file("FAKTURA.DAT"));
-    set_field(settings.reporting_date, today().c_str());
+    set_field(transfer.request.reporting_date, today().c_str());
 
     ASSERT_EQ(async_send(transfer, transfer.request.file_name), 0) << error_code;
 

@@ -28,7 +28,7 @@ extern char** environ;
 namespace jobs_test {
 
 // The Settings of the test customer of banksim's configuration, on COM1 with manual
-// dialling, no reporting date and no refetch.
+// dialling.
 inline void customer_settings() {
     settings_init_blank(&settings);
     set_field(settings.kommunikationsport, "COM1");
@@ -36,13 +36,13 @@ inline void customer_settings() {
     set_field(settings.modemtyp, "manuell_uppringning");
     set_field(settings.telefonnummer, "08-7654321");
     set_field(settings.kundidentitet, "DEMO000001");
-    set_field(settings.reporting_date, "");
-    std::strcpy(settings.refetch_choice, "Nej");
 }
 
-// What the test customer gives a transfer: its password.
+// What the test customer gives a transfer: its password, no reporting date and no refetch.
 inline void customer_request(TransferRequest* request) {
     set_field(request->password, "DEMO01");
+    set_field(request->reporting_date, "");
+    std::strcpy(request->refetch_choice, "Nej");
 }
 
 // A tool built beside this program: in the same folder (benchmarks) or one up (tests).

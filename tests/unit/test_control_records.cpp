@@ -18,8 +18,8 @@ protected:
         settings_init_blank(&settings);
         std::memcpy(settings.kundidentitet, "KUND123", 7);
         std::memcpy(transfer.request.password, "ABC", 3);
-        std::memcpy(settings.reporting_date, "260315", 6);
-        std::memcpy(settings.refetch_choice, "Nej", 3);
+        std::memcpy(transfer.request.reporting_date, "260315", 6);
+        std::memcpy(transfer.request.refetch_choice, "Nej", 3);
         processing_info = ProcessingInfo{};
         std::strcpy(processing_info.serviceCode, "LB");
         std::strcpy(processing_info.directionLetter, "S");
@@ -48,15 +48,15 @@ TEST_F(ControlRecords, SendLogon) {
     const std::string expected =
         std::string("%001KUND123   ABC   0LB") + '\0' + "2603150" + "0" + blanks(48);
     EXPECT_EQ(build(RECORD_LOGON, "LB"), expected);
-    std::memcpy(settings.refetch_choice, "Ja ", 3);
+    std::memcpy(transfer.request.refetch_choice, "Ja ", 3);
     EXPECT_EQ(build(RECORD_LOGON, "LB")[31], '1');
 }
 
 TEST_F(ControlRecords, FetchLogonCarriesIdentityAndParameter) {
     std::strcpy(processing_info.directionLetter, "R");
     std::strcpy(processing_info.serviceCode, "LBI");
-    std::memcpy(settings.reporting_date, "      ", 6);
-    std::memcpy(settings.refetch_choice, "Ja ", 3);
+    std::memcpy(transfer.request.reporting_date, "      ", 6);
+    std::memcpy(transfer.request.refetch_choice, "Ja ", 3);
     const std::string expected =
         "%001KUND123   ABC   1LBI      " + std::string(" 1") + "KUND123   PARAM     " + blanks(28);
     EXPECT_EQ(build(RECORD_LOGON, "LBI"), expected);

@@ -39,8 +39,8 @@ class FetchForm : public MainScreenTest {
 protected:
     void SetUp() override {
         MainScreenTest::SetUp();
-        std::strcpy(settings.reporting_date, "99-99-99");
-        std::strcpy(settings.refetch_choice, "Ja ");
+        std::strcpy(usr_form_field(REDDATE)->buffer, "99-99-99");
+        std::strcpy(usr_form_field(REGET)->buffer, "Ja ");
     }
 };
 
@@ -90,8 +90,8 @@ TEST_P(FetchFormCases, ResultAndValues) {
     const FetchCase& c = GetParam();
     run_script(c.batches);
     EXPECT_EQ(fetch_form(), c.result);
-    EXPECT_STREQ(settings.reporting_date, c.date);
-    EXPECT_STREQ(settings.refetch_choice, c.reget);
+    EXPECT_STREQ(usr_form_field(REDDATE)->buffer, c.date);
+    EXPECT_STREQ(usr_form_field(REGET)->buffer, c.reget);
     EXPECT_EQ(headless_beep_count(), c.notices);
 }
 
@@ -184,10 +184,10 @@ TEST_F(FetchForm, CenturyOfTheTitleLineDecidesLeapYears) {
 TEST_F(FetchForm, ChosenFetchHandsOnTheSixCharacterDate) {
     run_script({{f(3)}, text("920229") + Keys{ENTER, ENTER, ENTER}});
     EXPECT_EQ(choose_command(), CMD_FETCH);
-    EXPECT_STREQ(settings.reporting_date, "920229");
+    EXPECT_STREQ(usr_form_field(REDDATE)->buffer, "920229");
     run_script({{f(3)}, {ENTER, ENTER, ENTER}});
     EXPECT_EQ(choose_command(), CMD_FETCH);
-    EXPECT_STREQ(settings.reporting_date, "      ");
+    EXPECT_STREQ(usr_form_field(REDDATE)->buffer, "      ");
 }
 
 TEST_F(FetchForm, CancelledFetchShowsItsMessageAtOnce) {

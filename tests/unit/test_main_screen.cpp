@@ -2,6 +2,7 @@
 
 #include "core/core.h"
 #include "pnl/usr_data.h"
+#include "pnl/usr_data_forms.h"
 #include "state/transfer_record.h"
 #include "test_screen_support.h"
 #include "ui/usrmenu.h"
@@ -160,8 +161,8 @@ TEST_F(MainScreen, SendRecordsStartDateAndEchoesTheFileName) {
     program_session.start_time = BiosTime{2005, 1, 7, 12, 0, 0};
     run_script({Keys{{INPUT_TAB}} + text("/tmp/a.dat") + Keys{f(2)}});
     ASSERT_EQ(choose_command(), CMD_SEND);
-    EXPECT_STREQ(settings.reporting_date, "050107");
-    EXPECT_STREQ(settings.refetch_choice, "Nej");
+    EXPECT_STREQ(usr_form_field(REDDATE)->buffer, "050107");
+    EXPECT_STREQ(usr_form_field(REGET)->buffer, "Nej");
     EXPECT_EQ(cells(TTY_ROW, TTY_COLUMN, 12), "/tmp/a.dat  ");
 }
 

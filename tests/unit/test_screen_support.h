@@ -155,10 +155,12 @@ protected:
         script() = Script{};
         ASSERT_EQ(screen_start(&headless_backend), 0);
         settings_init_blank(&settings);
-        // The main screen's input fields and the seal key window start blank, as after the
-        // program's start.
+        // The main screen's input fields, the fetch form and the seal key window start as
+        // after the program's start.
         field_set_text(usr_field(PASSWD), "");
         field_set_text(usr_field(FILENAME), "");
+        std::strcpy(usr_form_field(REDDATE)->buffer, "  -  -  ");
+        std::strcpy(usr_form_field(REGET)->buffer, "   ");
         std::strcpy(usr_form_field(SEAL_SIGKEYP2)->buffer, "     ");
         std::strcpy(usr_form_field(SEAL_SIGKEYCD)->buffer, " ");
         error_code = ERROR_NONE;

@@ -75,7 +75,6 @@ TEST_F(SettingsFile, LoadFillsEveryKeptFieldAndUnscramblesTheSealKey) {
     EXPECT_EQ(s.menyfiler[0], padded("/data/BETAL.DAT", 46));
     EXPECT_EQ(s.menyfiler[1], padded("/data/LÖN.DAT"_cp, 46));
     EXPECT_EQ(s.menyfiler[7], padded("", 46));
-    EXPECT_STREQ(s.reporting_date, "  -  -  ");
 }
 
 TEST_F(SettingsFile, InstalledFileHoldsEveryKeyInTheProgramsOwnFormat) {

@@ -36,8 +36,8 @@ protected:
         set_field(settings.telefonnummer, "08-123 456");
         set_field(settings.kundidentitet, "KUND01");
         set_field(transfer_.request.password, "HEMLIG");
-        std::strcpy(settings.reporting_date, "931231");
-        set_field(settings.refetch_choice, "Nej");
+        std::strcpy(transfer_.request.reporting_date, "931231");
+        set_field(transfer_.request.refetch_choice, "Nej");
 
         processing_info_clear(&processing_info);
         std::strcpy(processing_info.serviceCode, "ABC");
