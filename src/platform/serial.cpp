@@ -155,14 +155,17 @@ void pace_bound(DriverPort& p, int64_t bound_ns, bool close) {
 
 // Times the inflow: `n` bytes taken now, `woken` when the read came straight after poll()
 // found input (then the few bytes it took had only just come: a device may hand over less
-// than it holds, so only such a read starts the timing), `coming` when more are expected
-// (the bytes were still on their way). `looked_us` is the time before the read, `now` the
-// time after it: a byte that came after the first read had come by the end of this one.
-void pace_took(DriverPort& p, long n, bool woken, bool coming, int64_t looked_us) {
+// than it holds, so only such a read starts the timing; a device that hands on runs hands
+// each on once it is whole, so there the whole run had only just come), `coming` when more
+// are expected (the bytes were still on their way). `looked_us` is the time before the
+// read, `now` the time after it: a byte that came after the first read had come by the end
+// of this one.
+void pace_took(DriverPort& p, long n, bool woken, bool runs, bool coming, int64_t looked_us) {
     LinePace& pace = p.pace;
     const int64_t now = bios_now_us();
-    const bool first_bytes = woken && n <= PACE_START_MAX;
-    if (pace.answer_due && first_bytes && pace.written >= PACE_ANSWER_MIN) {
+    const bool first_bytes = woken && (n <= PACE_START_MAX || runs);
+    const long timed = pace.written + (runs ? n : 0);
+    if (pace.answer_due && first_bytes && timed >= PACE_ANSWER_MIN) {
         // The first bytes of an answer: the peer answers only once what was written has
         // crossed the line, and the answer's bytes come after it.
         pace_bound(p, (now - pace.written_us) * 1000 / (pace.written + n), coming);
@@ -221,9 +224,11 @@ void service_input(int port, int expecting = 0, bool woken = false) {
         p.flowing = true;
         if (n < run) break;
     }
-    if (taken > 0 && driver.backend->pacing(port) != PACE_NONE) {
+    const int pacing = taken > 0 ? driver.backend->pacing(port) : PACE_NONE;
+    if (pacing != PACE_NONE) {
         if (!was_flowing) p.pace.inflow_us = -1;  // a new inflow
-        pace_took(p, taken, woken, expecting > 0 && p.rx.count < expecting, looked_us);
+        pace_took(p, taken, woken, pacing == PACE_RUNS, expecting > 0 && p.rx.count < expecting,
+                  looked_us);
     }
     p.errors |= driver.backend->line_errors(port);
 }
@@ -436,21 +441,21 @@ struct Pause {
 // it reads: while bytes flow in, the missing ones need their time on the line (half of it
 // while the pace is not confirmed, so that a faster line shows); the answer to what was
 // written last can only be whole once that has crossed the line, the peer has answered
-// (its lag as seen so far) and the answer's own bytes have come; on a serial line it is
-// waited for so, on other devices once the pace is confirmed at the configured speed, and
-// only once in a wait (`answer_slept`: then the wait looks for its first bytes). At most
-// `left`.
-Pause pace(int port, int expected, int64_t left, bool answer_slept) {
+// (its lag as seen so far) and the answer's own bytes have come; on a serial line and a
+// network port it is waited for so, on other devices once the pace is confirmed at the
+// configured speed, and only once in a wait (`answer_slept`: then the wait looks for its
+// first bytes). A network port ends the pause itself once the bytes are there, so a
+// faster line shows without looking early. At most `left`.
+Pause pace(int port, int pacing, int expected, int64_t left, bool answer_slept) {
     const DriverPort& p = port_of(port);
-    const int pacing = driver.backend->pacing(port);
     if (pacing == PACE_NONE || left <= 0) return {};
     const long missing = expected - p.rx.count - (p.pace.first_unread ? 1 : 0);
     Pause pause;
     if (p.flowing) {
-        const bool look_early = p.pace.probing && missing >= PACE_PROBE_MIN;
+        const bool look_early = pacing != PACE_RUNS && p.pace.probing && missing >= PACE_PROBE_MIN;
         pause.us = line_us(p, look_early ? missing / 2 : missing);
-    } else if (!answer_slept &&
-               (pacing == PACE_LINE || (p.pace.answer_due && !p.pace.probing && !faster(p)))) {
+    } else if (!answer_slept && (pacing == PACE_LINE || pacing == PACE_RUNS ||
+                                 (p.pace.answer_due && !p.pace.probing && !faster(p)))) {
         pause.us = p.sent_by_us + p.pace.lag_us + line_us(p, missing) - bios_now_us();
         pause.answer = p.pace.answer_due;
     }
@@ -458,27 +463,36 @@ Pause pace(int port, int expected, int64_t left, bool answer_slept) {
     return pause;
 }
 
+// How much later than the written bytes' time on the line and the `taken` bytes' own an
+// answer that has just come came.
+int64_t answer_late_us(const DriverPort& p, long taken) {
+    return bios_now_us() - p.sent_by_us - line_us(p, taken);
+}
+
 // Learns the peer's lag from what the read after the answer's pause found: the answer was
 // whole (the lag shrinks by a quarter: sleeping too long costs the line's time, too short
 // only one more wait), came in part (it grows by at most two characters, as the peer's
-// lag varies) or not at all (the wait now looks for it).
-void learn_lag_after_pause(DriverPort& p, int expected) {
+// lag varies) or not at all (the wait now looks for it). `ended_by_device` when the device
+// ended the pause as the `taken` bytes came: then it is known how late they were, and the
+// lag stays a character above that (a pause the device ends costs nothing when too long).
+void learn_lag_after_pause(DriverPort& p, int expected, bool ended_by_device, long taken) {
     LinePace& pace = p.pace;
     const long missing = expected - p.rx.count;
     if (missing <= 0) {
         pace.lag_us -= pace.lag_us / 4;
+        if (ended_by_device) {
+            pace.lag_us = std::max(pace.lag_us, answer_late_us(p, taken) + line_us(p, 1));
+        }
     } else if (p.flowing) {
         pace.lag_us += line_us(p, std::min(missing, 2L));
     }
 }
 
-// Learns the peer's lag from the first bytes of an answer that a wait saw come: how much
-// later than the written bytes' time on the line and their own they came, growing at most
-// twofold at a time, as a peer that paused once would otherwise hold up every wait.
+// Learns the peer's lag from the first bytes of an answer that a wait saw come, growing at
+// most twofold at a time, as a peer that paused once would otherwise hold up every wait.
 void learn_lag_on_arrival(DriverPort& p, long taken) {
     LinePace& pace = p.pace;
-    const int64_t late = bios_now_us() - p.sent_by_us - line_us(p, taken);
-    pace.lag_us = std::clamp<int64_t>(late, 0, 2 * pace.lag_us + line_us(p, 8));
+    pace.lag_us = std::clamp<int64_t>(answer_late_us(p, taken), 0, 2 * pace.lag_us + line_us(p, 8));
 }
 
 // poll() has found the first bytes of more that are expected on a port whose pace is
@@ -526,10 +540,19 @@ int fn_wait(int port, SerialRegisters* regs) {
             if (p.open && !p.hung_up && p.tx.count > 0) writable |= 1u << (n - 1);
         }
         const unsigned readable = wanted > 0 && !port_of(port).hung_up ? waited_on : 0;
-        const Pause pause = readable ? pace(port, expected, left, answer_slept) : Pause{};
+        const int pacing = readable ? driver.backend->pacing(port) : PACE_NONE;
+        const Pause pause = readable ? pace(port, pacing, expected, left, answer_slept) : Pause{};
+        if (pacing == PACE_RUNS) {
+            // The device holds the wait until the bytes slept for are there, or those the
+            // wait returns with.
+            driver.backend->expect(port,
+                                   (pause.us > 0 ? expected : wanted) - port_of(port).rx.count);
+        }
         unsigned ready = 0;
+        bool woken = pause.us <= 0;  // the read comes as poll() has found input
         if (pause.us > 0) {
-            driver.backend->wait(0, writable, pause.us);
+            const unsigned held = pacing == PACE_RUNS ? readable : 0;
+            woken = (driver.backend->wait(held, writable, pause.us) & waited_on) != 0;
             ready = readable;
             answer_slept = answer_slept || pause.answer;
         } else {
@@ -542,13 +565,21 @@ int fn_wait(int port, SerialRegisters* regs) {
             DriverPort& p = port_of(n);
             const bool answer_due = p.pace.answer_due;
             const int before = p.rx.count;
-            service_input(n, n == port ? expected : 0, n == port && pause.us <= 0);
+            service_input(n, n == port ? expected : 0, n == port && woken);
             if (n != port) continue;
             if (pause.answer) {
-                learn_lag_after_pause(p, expected);
+                learn_lag_after_pause(p, expected, woken, p.rx.count - before);
             } else if (pause.us <= 0 && answer_due && p.rx.count > before) {
                 learn_lag_on_arrival(p, p.rx.count - before);
             }
+        }
+    }
+    // Bytes too few to end a network port's wait are taken all the same, as elsewhere.
+    if (wanted > 0 && driver.backend->pacing(port) == PACE_RUNS) {
+        service_input(port);
+        if (port_of(port).rx.count >= wanted) {
+            regs->bx = static_cast<uint16_t>(port_of(port).rx.count);
+            return SERIAL_DONE;
         }
     }
     regs->bx = 0;

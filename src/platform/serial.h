@@ -36,10 +36,11 @@
 //               sleeps for the time the missing ones need on the line; the answer to what
 //               was written last is slept for until it can be whole (what was written has
 //               crossed the line, the peer's lag as seen so far has passed and the answer's
-//               bytes have come), on a serial line always, on other paced devices once
-//               the line's pace is confirmed at the configured speed. Elsewhere the first
-//               arrival is looked at. The line's pace is measured: bytes that come faster
-//               than the configured speed (a pty or a network port in front of a faster
+//               bytes have come), on a serial line and a network port always, on other
+//               paced devices once the line's pace is confirmed at the configured speed; a
+//               network port ends such a sleep as soon as the bytes slept for are there.
+//               Elsewhere the first arrival is looked at. The line's pace is measured: bytes that
+//               come faster than the configured speed (a pty or a network port in front of a faster
 //               line) set the pace the waits sleep by (see serial_line_char_ns).
 //               DI m > n: the caller expects m bytes soon (the rest of a frame as long as
 //               the last one); the wait sleeps for the time of all m while they flow in,
@@ -175,17 +176,23 @@ struct SerialBackend {
     unsigned (*wait)(unsigned readable, unsigned writable, int64_t timeout_us);
     // Why the last open of the port failed, for the user; "" when it succeeded.
     const char* (*open_failure)(int port);
-    // How the device's bytes come: PACE_NONE, PACE_TRICKLE or PACE_LINE.
+    // How the device's bytes come: PACE_NONE, PACE_TRICKLE, PACE_LINE or PACE_RUNS.
     int (*pacing)(int port);
+    // The next waits find the port's device holding input only once it holds `bytes` (or
+    // has hung up); 1: at its first byte. Devices that cannot hold a wait so ignore it.
+    void (*expect)(int port, int bytes);
 };
 
 // What a device's pace tells about its input. PACE_NONE: bytes come when they come.
 // PACE_TRICKLE: bytes that trickle in come no faster than the line's speed (a pty whose
 // far end is a paced line, or a serial line). PACE_LINE: a serial line, whose speed also
-// paces what the program writes.
+// paces what the program writes. PACE_RUNS: a network port in front of a line (a modem
+// server): the line's bytes come in runs, each once it has crossed the line whole, and the
+// device can hold a wait until the bytes it expects are there (`expect`).
 constexpr int PACE_NONE = 0;
 constexpr int PACE_TRICKLE = 1;
 constexpr int PACE_LINE = 2;
+constexpr int PACE_RUNS = 3;
 
 // The backend of every kind of device, chosen for each port by its name (the default);
 // each kind alone.

@@ -141,4 +141,5 @@ const SerialBackend device_serial_backend = {
     serial_poll_wait,
     [](int port) -> const char* { return devices.failures[port - 1]; },
     [](int port) { return open_kind(port).pacing(port); },
+    [](int port, int bytes) { open_kind(port).expect(port, bytes); },
 };

@@ -232,6 +232,13 @@ long net_port_queued(const NetPort& p) {
     return queued;
 }
 
+void net_port_expect(NetPort* p, int bytes) {
+    bytes = std::max(bytes, 1);
+    if (p->fd < 0 || bytes == p->wake_bytes) return;  // frames are mostly of one size
+    if (setsockopt(p->fd, SOL_SOCKET, SO_RCVLOWAT, &bytes, sizeof bytes) == 0)
+        p->wake_bytes = bytes;
+}
+
 void net_port_drop_input(NetPort* p) {
     // What is there now, not what keeps coming: a bounded number of reads.
     uint8_t buffer[4096];

@@ -16,6 +16,7 @@ struct NetPort {
     int fd = -1;
     std::string lock_file;  // the lock file this port made, "" when none
     bool closed = false;    // the far end closed the connection or it broke
+    int wake_bytes = 1;     // the socket's low mark: a poll finds input once this much came
 };
 
 // The connect limit, 10 s unless changed (tests shorten it).
@@ -50,6 +51,10 @@ long net_port_queued(const NetPort& p);
 
 // Drops what has arrived and is not taken yet.
 void net_port_drop_input(NetPort* p);
+
+// A poll finds the socket readable only once `bytes` have arrived (the kernel holds the
+// wake-up), or the connection has closed; 1 at the first byte.
+void net_port_expect(NetPort* p, int bytes);
 
 // Microseconds of the monotonic clock that network waits keep to (real time, even where
 // the program's clock is faked).

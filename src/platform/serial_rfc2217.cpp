@@ -315,6 +315,12 @@ const SerialBackend rfc2217_serial_backend = {
     rfc2217_line_errors,
     serial_poll_wait,
     [](int port) -> const char* { return rfc.failures[port - 1]; },
-    // Bytes from a modem come no faster than its line.
-    [](int) { return PACE_TRICKLE; },
+    // A modem server hands on what its line received in runs.
+    [](int) { return PACE_RUNS; },
+    // An escaped byte or a notification makes the socket's count larger than the data's,
+    // never smaller: the wait may only come early.
+    [](int port, int bytes) {
+        Rfc2217Port& p = port_of(port);
+        net_port_expect(&p.net, bytes - static_cast<int>(p.early.size()));
+    },
 };

@@ -169,7 +169,7 @@ const SerialBackend scripted_serial_backend = {
     scripted_open,          scripted_close,      scripted_read,         scripted_write,
     scripted_output_queued, scripted_configure,  scripted_modem_status, scripted_set_lines,
     scripted_discard,       scripted_send_break, scripted_line_errors,  scripted_wait,
-    [](int) { return ""; }, scripted_pacing,
+    [](int) { return ""; }, scripted_pacing,     [](int, int) {},
 };
 
 void scripted_serial_reset() {

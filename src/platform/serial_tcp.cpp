@@ -73,6 +73,7 @@ const SerialBackend tcp_serial_backend = {
     [](int) { return 0; },
     serial_poll_wait,
     [](int port) -> const char* { return tcp.failures[port - 1]; },
-    // Bytes from a modem come no faster than its line.
-    [](int) { return PACE_TRICKLE; },
+    // A modem server hands on what its line received in runs.
+    [](int) { return PACE_RUNS; },
+    [](int port, int bytes) { net_port_expect(&port_of(port).net, bytes); },
 };

@@ -324,6 +324,7 @@ const SerialBackend termios_serial_backend = {
     serial_poll_wait,
     [](int port) -> const char* { return termios_state.failures[port - 1]; },
     termios_pacing,
+    [](int, int) {},  // a terminal wakes a poll at its first byte
 };
 
 // Only a device its group may read and write is opened by joining that group.

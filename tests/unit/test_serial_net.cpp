@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <csignal>
 
 #include <cstdlib>
@@ -440,3 +442,111 @@ TEST_F(NetPortTest, Rfc2217RefusedByAPlainServer) {
 }
 
 }  // namespace
+
+// Reads of the device, counted beneath the driver.
+int device_reads = 0;
+
+long counted_read(int port, uint8_t* buffer, size_t max) {
+    ++device_reads;
+    return device_serial_backend.read(port, buffer, max);
+}
+
+// The modem server's side of exchanges: once the frame (ending in '#') has come, the answer
+// goes out in runs of 64 bytes a few milliseconds apart, as a modem server hands on what its
+// line received; after the last answer, `cut` bytes of one more and the connection closes.
+void answer_in_runs(int fd, int count, const std::string& answer, size_t cut) {
+    int frames = 0;
+    for (int i = 0; i <= count; ++i) {
+        far_end_reads_until(fd, [&](const std::string& got) {
+            frames += static_cast<int>(std::count(got.begin(), got.end(), '#'));
+            return frames > i;
+        });
+        const size_t length = i < count ? answer.size() : cut;
+        for (size_t at = 0; at < length; at += 64) {
+            const size_t run = std::min<size_t>(64, length - at);
+            if (write(fd, answer.data() + at, run) != static_cast<ssize_t>(run)) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(3));
+        }
+    }
+    close(fd);
+}
+
+// What comes to the port in answer to `frame`, waited for as the line protocol waits for a
+// frame: at least three bytes at a time (or what is left of `length`), `length` expected.
+std::string port_answer(const std::string& frame, size_t length) {
+    int accepted = 0;
+    port_write(PORT, static_cast<int>(frame.size()), frame.data(), &accepted);
+    std::string got;
+    const long start = port_ticks();
+    int waiting = 0;
+    while (got.size() < length) {
+        const int wanted = static_cast<int>(std::min<size_t>(3, length - got.size()));
+        const int expected = static_cast<int>(length - got.size());
+        if (port_wait_input(PORT, start, 9, &waiting, wanted, expected) != 0) break;
+        // What the ring holds, which costs the device no read.
+        char buffer[256];
+        int read = 0;
+        int errors = 0;
+        port_read(PORT, std::min<int>(waiting, sizeof buffer), buffer, &read, &waiting, &errors);
+        got.append(buffer, static_cast<size_t>(read));
+    }
+    return got;
+}
+
+// An answer that comes in runs is slept for until it is whole (the socket holds the wait
+// until the bytes expected are there) and taken in one read, not a wake-up and a read for
+// each run; with RFC 2217 the escaped bytes make the socket's count larger than the
+// data's, so a wait may end early, never late. One shorter than expected is taken once
+// its time has passed; one cut off by a closed connection is taken as far as it came, and
+// the carrier is gone.
+TEST_F(NetPortTest, AnAnswerInRunsIsOneWaitAndOneRead) {
+    std::string plain;
+    for (int i = 0; i < 133; ++i) plain += static_cast<char>('a' + i % 26);
+    const std::string escaped = plain.substr(0, 60) + "\xFF\xFF" + plain.substr(61);
+    const struct {
+        const char* kind;
+        std::string answer;  // as the socket carries it
+        std::string data;    // as the port gives it
+        int reads_each;
+    } cases[] = {{"tcp", plain, plain, 1},
+                 {"rfc2217", escaped, escaped.substr(0, 61) + plain.substr(61), 2}};
+    const std::string frame = std::string(6, 'F') + "#";
+    constexpr int EXCHANGES = 6;
+    constexpr size_t CUT = 40;  // bytes of the answer that come before the connection closes
+    for (const auto& c : cases) {
+        SerialBackend counting = device_serial_backend;
+        counting.read = counted_read;
+        serial_use_backend(&counting);
+        TelnetServer server;
+        int far = -1;
+        if (std::string(c.kind) == "tcp") {
+            std::thread accepting([&] { far = server.listener.accept_one(); });
+            ASSERT_EQ(open_as(name_of("tcp", server.listener.port)), 0)
+                << serial_port_failure(PORT);
+            accepting.join();
+        } else {
+            server.start(true);
+            ASSERT_EQ(open_as(name_of("rfc2217", server.listener.port)), 0)
+                << serial_port_failure(PORT);
+            server.join();
+            far = server.fd;
+            server.fd = -1;
+        }
+        const LineParameters line{9600, 0, 8, 1, 0, 0, 0, 0, 0, 255};
+        ASSERT_EQ(port_set_line(PORT, &line), 0);
+        std::thread modem_server(answer_in_runs, far, EXCHANGES + 1, c.answer, CUT);
+        device_reads = 0;
+        for (int i = 0; i < EXCHANGES; ++i) {
+            EXPECT_EQ(port_answer(frame, c.data.size()), c.data) << c.kind << " " << i;
+        }
+        // A busy system may hold the far end up once or twice.
+        EXPECT_LE(device_reads, EXCHANGES * c.reads_each + 2) << c.kind;
+        // Expecting more than comes: all of it, once the time of the rest has passed.
+        EXPECT_EQ(port_answer(frame, c.data.size() + 40), c.data) << c.kind;
+        EXPECT_EQ(port_answer(frame, c.data.size()), c.data.substr(0, CUT)) << c.kind;
+        EXPECT_FALSE(modem_status() & MODEM_DCD) << c.kind;
+        modem_server.join();
+        port_close(PORT);
+        serial_use_backend(&device_serial_backend);
+    }
+}
