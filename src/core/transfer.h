@@ -10,13 +10,13 @@
 
 #include "state/transfer_record.h"
 
-// Clears processing_info, keeps only the first word of the transfer file name
-// `transfer_file_name` (TRANSFER_FILE_NAME_LENGTH characters, changed in place and shown in
-// the screen's FILENAME field), and loads the file's entry of
-// program_session.home_directory + "sandrova.par" and its service's seal parameters. Returns 0, or
-// -1 with error_code 203 (no file name: no file is opened) or 101 (no entry, no processing
-// information file, no or a malformed seal parameter file). When the file has no entry and
-// `problem` is given, *problem says so ("FAKTUR.DAT finns inte i sandrova.par"). A failure leaves
+// Clears processing_info, keeps only the first word of `transfer_file_name` (the transfer
+// file name, TRANSFER_FILE_NAME_LENGTH characters: changed in place, and shown in the
+// screen's FILENAME field), and loads the file's entry of program_session.home_directory +
+// "sandrova.par" and its service's seal parameters. Returns 0, or -1 with error_code 203
+// (no file name: no file is opened) or 101 (no entry, no processing information file, no
+// or a malformed seal parameter file). When the file has no entry and `problem` is given,
+// *problem says so ("FAKTUR.DAT finns inte i sandrova.par"). A failure leaves
 // processing_info cleared and perhaps partly loaded.
 int prepare_transfer(char* transfer_file_name, std::string* problem);
 
@@ -42,9 +42,9 @@ constexpr std::size_t TRANSFER_JOB_ROWS = 3;
 extern const TransferJobRow TRANSFER_JOBS[TRANSFER_JOB_ROWS];
 
 // What a send does before its job: prepare_transfer of the transfer's file name (the
-// transfer's file, service and kind are then those prepared, also when it failed), the seal key
-// prompt (error_code 201 when cancelled, 114 when the seal date has passed) and the direction "S"
-// (else 101). Returns 0, or -1 with error_code set.
+// transfer's file, service and kind are then those prepared, also when it failed), the
+// seal key prompt (error_code 201 when cancelled, 114 when the seal date has passed) and
+// the direction "S" (else 101). Returns 0, or -1 with error_code set.
 int prepare_send(Transfer& transfer);
 
 // Send (501): prepare_send, then the send job with the transfer file name. Returns 0, the

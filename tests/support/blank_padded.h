@@ -1,4 +1,5 @@
-// Filling the fixed-width text fields of Settings as the forms leave them.
+// Filling the fixed-width text fields of the Settings and of a transfer's request as the
+// forms leave them.
 #pragma once
 
 #include <algorithm>

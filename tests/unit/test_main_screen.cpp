@@ -5,6 +5,7 @@
 #include "pnl/usr_data_forms.h"
 #include "state/transfer_record.h"
 #include "test_screen_support.h"
+#include "ui/screen_request.h"
 #include "ui/usrmenu.h"
 
 using namespace screen_test;
@@ -164,6 +165,26 @@ TEST_F(MainScreen, SendRecordsStartDateAndEchoesTheFileName) {
     EXPECT_STREQ(usr_form_field(REDDATE)->buffer, "050107");
     EXPECT_STREQ(usr_form_field(REGET)->buffer, "Nej");
     EXPECT_EQ(cells(TTY_ROW, TTY_COLUMN, 12), "/tmp/a.dat  ");
+}
+
+// A transfer started from the screen takes a copy of what the screen holds for it; the
+// screen keeps it for the next one, and wipes its secrets when it closes.
+TEST_F(MainScreen, TransferTakesTheScreensFieldsAndTheSecretsAreWipedAtTheEnd) {
+    program_session.start_time = BiosTime{2005, 1, 7, 12, 0, 0};
+    run_script({text("abc12") + Keys{{INPUT_TAB}} + text("/tmp/a.dat") + Keys{f(2)}});
+    ASSERT_EQ(choose_command(), CMD_SEND);
+    std::strcpy(usr_form_field(SEAL_SIGKEYP2)->buffer, "24680");
+    TransferRequest request;
+    screen_request(&request);
+    EXPECT_STREQ(request.password, "abc12 ");
+    EXPECT_EQ(std::string(request.file_name), "/tmp/a.dat" + std::string(37, ' '));
+    EXPECT_STREQ(request.reporting_date, "050107");
+    EXPECT_STREQ(request.refetch_choice, "Nej");
+
+    screen_forget_secrets();
+    EXPECT_STREQ(usr_field(PASSWD)->buffer, "      ");
+    EXPECT_STREQ(usr_form_field(SEAL_SIGKEYP2)->buffer, "     ");
+    EXPECT_EQ(std::string(usr_field(FILENAME)->buffer, 10), "/tmp/a.dat");
 }
 
 TEST_F(MainScreen, FunctionKeyCommandReturnsToTheFieldsMenuCommandToTheMenuBar) {
