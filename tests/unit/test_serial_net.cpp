@@ -5,6 +5,7 @@
 // free device. Real clock, short waits.
 #include <arpa/inet.h>
 #include <netinet/in.h>
+#include <netinet/tcp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
@@ -455,6 +456,8 @@ long counted_read(int port, uint8_t* buffer, size_t max) {
 // goes out in runs of 64 bytes a few milliseconds apart, as a modem server hands on what its
 // line received; after the last answer, `cut` bytes of one more and the connection closes.
 void answer_in_runs(int fd, int count, const std::string& answer, size_t cut) {
+    const int on = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);  // each run at once
     int frames = 0;
     for (int i = 0; i <= count; ++i) {
         far_end_reads_until(fd, [&](const std::string& got) {
@@ -507,9 +510,8 @@ TEST_F(NetPortTest, AnAnswerInRunsIsOneWaitAndOneRead) {
         const char* kind;
         std::string answer;  // as the socket carries it
         std::string data;    // as the port gives it
-        int reads_each;
-    } cases[] = {{"tcp", plain, plain, 1},
-                 {"rfc2217", escaped, escaped.substr(0, 61) + plain.substr(61), 2}};
+    } cases[] = {{"tcp", plain, plain},
+                 {"rfc2217", escaped, escaped.substr(0, 61) + plain.substr(61)}};
     const std::string frame = std::string(6, 'F') + "#";
     constexpr int EXCHANGES = 6;
     constexpr size_t CUT = 40;  // bytes of the answer that come before the connection closes
@@ -539,8 +541,9 @@ TEST_F(NetPortTest, AnAnswerInRunsIsOneWaitAndOneRead) {
         for (int i = 0; i < EXCHANGES; ++i) {
             EXPECT_EQ(port_answer(frame, c.data.size()), c.data) << c.kind << " " << i;
         }
-        // A busy system may hold the far end up once or twice.
-        EXPECT_LE(device_reads, EXCHANGES * c.reads_each + 2) << c.kind;
+        // A busy system may hold the far end up now and then, and the kernel may wake a
+        // wait early: then the rest is one more read.
+        EXPECT_LE(device_reads, EXCHANGES + EXCHANGES / 2) << c.kind;
         // Expecting more than comes: all of it, once the time of the rest has passed.
         EXPECT_EQ(port_answer(frame, c.data.size() + 40), c.data) << c.kind;
         EXPECT_EQ(port_answer(frame, c.data.size()), c.data.substr(0, CUT)) << c.kind;
