@@ -51,12 +51,19 @@ size_t line_peek_arrived(const LineDirection& d, int64_t now_ns, uint8_t* out, s
 }
 
 void line_consume(LineDirection& d, size_t count) {
+    if (count > 0) d.delivered_ns = d.in_flight[count - 1].arrives_ns;
     d.in_flight.erase(d.in_flight.begin(), d.in_flight.begin() + static_cast<long>(count));
     d.stats.delivered += count;
 }
 
 int64_t line_next_arrival(const LineDirection& d) {
     return d.in_flight.empty() ? -1 : d.in_flight.front().arrives_ns;
+}
+
+bool line_next_at_run_edge(const LineDirection& d) {
+    if (d.in_flight.empty()) return false;
+    return d.in_flight.size() == 1 || d.delivered_ns < 0 ||
+           d.in_flight.front().arrives_ns - d.delivered_ns > d.char_ns;
 }
 
 int64_t line_run_due(const LineDirection& d, size_t max_run) {

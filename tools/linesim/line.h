@@ -37,6 +37,7 @@ struct LineDirection {
         uint8_t byte;
     };
     std::deque<InFlight> in_flight;
+    int64_t delivered_ns = -1;  // when the last byte handed to the far end arrived
     LineStats stats;
 };
 
@@ -63,6 +64,10 @@ int64_t line_backlog_drops_to(const LineDirection& d, size_t count, int64_t now_
 
 // When the next byte arrives, or -1 when none is on its way.
 int64_t line_next_arrival(const LineDirection& d);
+
+// True when the next byte to arrive starts a run (a pause lies before it) or is the last
+// on its way: the bytes by which a reader times its reads.
+bool line_next_at_run_edge(const LineDirection& d);
 
 // For a far end that takes the bytes in runs, as a modem server sends what its serial
 // port received: when the run now on its way has arrived whole, or -1 when no byte is on

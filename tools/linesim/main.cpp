@@ -13,6 +13,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -89,11 +90,21 @@ struct End {
     int listener = -1;  // a TCP end's listening socket
     char path[128] = {};
     bool linked = false;
+    // A pty hands what its terminal side wrote to the master only after a hop through the
+    // kernel (a worker thread, a wake-up), which a serial port's transmitter does not make
+    // its bytes wait for: the least such hop measured at the start. 0 for a TCP end.
+    int64_t hop_ns = 0;
 };
 
 // Characters a sender may hand over ahead of the line, as into a serial port's transmit
 // buffer; more wait in the pty until the line has room.
 constexpr size_t TRANSMIT_BUFFER = 256;
+// The bytes that start or end a run are handed over at their time: the wait for them ends
+// this much early and the rest is spent awake, as a wake-up may come tens of
+// microseconds late, a good part of a character at high speeds.
+constexpr int64_t EXACT_AHEAD_NS = 50000;
+// Hops through a pty measured at the start, the least of which counts.
+constexpr int HOP_SAMPLES = 16;
 // The longest run of the line's bytes that a TCP end gets in one piece.
 constexpr size_t TCP_RUN = 64;
 
@@ -216,6 +227,27 @@ bool open_end(End* e) {
     return fcntl(e->master, F_SETFL, fcntl(e->master, F_GETFL) | O_NONBLOCK) == 0;
 }
 
+// Measures the least time a byte written on the end's terminal side takes to show at its
+// master, each time after a pause that lets the system go idle, as between two frames.
+// Returns 0 when the pty does not pass the bytes.
+int64_t measure_hop(const End& e) {
+    int64_t least = -1;
+    for (int i = 0; i < HOP_SAMPLES; ++i) {
+        const timespec pause{0, 1000000};
+        nanosleep(&pause, nullptr);
+        const uint8_t byte = 0;
+        const int64_t written = now_ns();
+        if (write(e.slave, &byte, 1) != 1) return 0;
+        pollfd fd{e.master, POLLIN, 0};
+        if (poll(&fd, 1, 100) != 1) return 0;
+        const int64_t hop = now_ns() - written;
+        uint8_t taken = 0;
+        if (read(e.master, &taken, 1) != 1) return 0;
+        least = least < 0 || hop < least ? hop : least;
+    }
+    return least;
+}
+
 // Makes the end a TCP port listening at "tcp:[HOST:]PORT"; its path names where.
 bool open_tcp_end(End* e, const char* where) {
     std::string address = where + 4;
@@ -301,8 +333,8 @@ void remove_link(const char* path, const End& e) {
 
 // Puts bytes on the line; once the gate's text has passed, both directions get their
 // faults, from the byte after the text on.
-void send_through_gate(FaultGate* gate, LineDirection& d, const uint8_t* bytes, size_t count) {
-    const int64_t now = now_ns();
+void send_through_gate(FaultGate* gate, LineDirection& d, const uint8_t* bytes, size_t count,
+                       int64_t now) {
     size_t clean = 0;
     while (gate->text && clean < count) {
         const uint8_t c = bytes[clean++];
@@ -323,16 +355,18 @@ void send_through_gate(FaultGate* gate, LineDirection& d, const uint8_t* bytes, 
     line_send(d, bytes, count, now);
 }
 
-// Takes what the sender at `from` wrote and puts it on the line. A TCP end whose
+// Takes what the sender at `from` wrote and puts it on the line. The first bytes are put
+// on as handed over at `handed_ns`; those of later reads came meanwhile. A TCP end whose
 // connection has closed waits for the next one.
-void take_sent(End* from, LineDirection& d, FaultGate* gate) {
+void take_sent(End* from, LineDirection& d, FaultGate* gate, int64_t handed_ns) {
     uint8_t buffer[TRANSMIT_BUFFER];
-    for (;;) {
-        const size_t room = TRANSMIT_BUFFER - line_backlog(d, now_ns());
+    for (bool first = true;; first = false) {
+        const int64_t now = now_ns();
+        const size_t room = TRANSMIT_BUFFER - line_backlog(d, now);
         if (room == 0) return;
         const ssize_t n = read(from->master, buffer, room);
         if (n > 0) {
-            send_through_gate(gate, d, buffer, static_cast<size_t>(n));
+            send_through_gate(gate, d, buffer, static_cast<size_t>(n), first ? handed_ns : now);
             continue;
         }
         if (n < 0 && errno == EINTR) continue;
@@ -418,6 +452,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "linesim: cannot open a pty: %s\n", std::strerror(errno));
             return 1;
         }
+        if (e.listener < 0) e.hop_ns = measure_hop(e);
     }
     if (options.listen_a && options.link[0]) {
         std::fprintf(stderr, "linesim: --listen-a and --link-a exclude each other\n");
@@ -450,6 +485,7 @@ int main(int argc, char** argv) {
     while (status == 0 && !stop_requested) {
         pollfd fds[3];
         int64_t next = -1;
+        bool exact = false;  // the next moment is the delivery of a run's edge to a pty
         for (int i = 0; i < 2; ++i) {
             // A full transmit buffer takes nothing until the line has sent a character.
             const int64_t now = now_ns();
@@ -459,24 +495,39 @@ int main(int argc, char** argv) {
             const int64_t room_at = line_backlog_drops_to(*from[i], TRANSMIT_BUFFER - 1, now);
             if (full && (next < 0 || room_at < next)) next = room_at;
             const int64_t arrival = next_delivery(*towards[i], ends[i]);
-            if (!blocked_end[i] && arrival >= 0 && (next < 0 || arrival < next)) next = arrival;
+            if (!blocked_end[i] && arrival >= 0 && (next < 0 || arrival < next)) {
+                next = arrival;
+                exact = ends[i].listener < 0 && line_next_at_run_edge(*towards[i]);
+            }
         }
         timespec wait{};
         timespec* limit = nullptr;
+        const int64_t looked = now_ns();
         if (next >= 0) {
-            const int64_t now = now_ns();
-            const int64_t left = next > now ? next - now : 0;
+            const int64_t wake = exact ? next - EXACT_AHEAD_NS : next;
+            const int64_t left = wake > looked ? wake - looked : 0;
             wait = {static_cast<time_t>(left / 1000000000), static_cast<long>(left % 1000000000)};
             limit = &wait;
         }
         fds[2] = {ends[0].listener, POLLIN, 0};
-        if (ppoll(fds, 3, limit, &during_wait) < 0 && errno != EINTR) {
+        const int ready = ppoll(fds, 3, limit, &during_wait);
+        if (ready < 0 && errno != EINTR) {
             std::fprintf(stderr, "linesim: poll: %s\n", std::strerror(errno));
             status = 1;
         }
+        const int64_t woke = now_ns();
+        if (ready == 0 && exact) {
+            while (now_ns() < next) {
+            }
+        }
         if (fds[2].revents & POLLIN) accept_connection(&ends[0]);
         for (int i = 0; i < 2; ++i) {
-            if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) take_sent(&ends[i], *from[i], &gate);
+            // What woke the wait was handed over at least a hop before: dated back by it,
+            // but never to before the wait began (it came later, or the hop was longer).
+            const int64_t handed = woke - std::min(ends[i].hop_ns, woke - looked);
+            if (fds[i].revents & (POLLIN | POLLHUP | POLLERR)) {
+                take_sent(&ends[i], *from[i], &gate, handed);
+            }
         }
         for (int i = 0; i < 2; ++i) blocked_end[i] = deliver(*towards[i], ends[i]);
     }
