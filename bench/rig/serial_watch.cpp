@@ -99,6 +99,18 @@ void saw_theirs(const Passing& rx) {
 template <typename Saw>
 void feed(Passing* f, const uint8_t* bytes, long count, Saw saw) {
     for (long i = 0; i < count; ++i) {
+        if (f->phase == Passing::BODY) {
+            // The body's run up to its next SOH or ETX in one step.
+            long end = i;
+            while (end < count && bytes[end] != LINE_SOH && bytes[end] != LINE_ETX) ++end;
+            if (end > i) {
+                if (f->length == 0) f->first = bytes[i];
+                f->length += static_cast<int>(end - i);
+                f->last = bytes[end - 1];
+                i = end;
+                if (i == count) break;
+            }
+        }
         if (passing(f, bytes[i])) saw(*f);
     }
 }

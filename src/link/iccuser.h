@@ -173,6 +173,10 @@ struct FrameReceiver {
 // takes no more bytes (they are ignored) until the receiver is reset.
 bool frame_receiver_feed(FrameReceiver* rx, uint8_t byte);
 
+// Feeds up to `count` bytes as frame_receiver_feed would one by one, the body's runs in one
+// piece; stops once the frame is complete. Returns the bytes taken.
+int frame_receiver_take(FrameReceiver* rx, const uint8_t* bytes, int count);
+
 // The fewest bytes that can still complete the frame (0 once it is complete).
 int frame_receiver_missing(const FrameReceiver* rx);
 

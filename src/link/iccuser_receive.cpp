@@ -1,4 +1,7 @@
 // The peer's turn: receiving frames, acknowledging them, and delivering their data.
+#include <algorithm>
+#include <cstring>
+
 #include "iccuser.h"
 #include "iccuser_port.h"
 #include "iccuser_verdict.h"
@@ -13,9 +16,11 @@ int line_read(LineModule& line, uint8_t* buffer, int count) {
     if (count < 1 || count > FRAME_DATA_MAX) return line_fail(line, LINE_PROTOCOL);
     int delivered = 0;
     for (;;) {
-        while (delivered < count && line.receive_read < line.receive_fill) {
-            buffer[delivered++] = line.receive_buffer[line.receive_read++];
-        }
+        const int run = std::min(count - delivered, line.receive_fill - line.receive_read);
+        std::memcpy(buffer + delivered, line.receive_buffer + line.receive_read,
+                    static_cast<std::size_t>(run));
+        delivered += run;
+        line.receive_read += run;
         const bool remaining = line.receive_read < line.receive_fill;
         if (!remaining) line.receive_read = line.receive_fill = 0;
         if (remaining || delivered == count) return delivered;
@@ -63,12 +68,12 @@ int accept_data_frame(LineModule& line, const FrameReceiver& frame) {
 }
 
 int store_received(LineModule& line, const uint8_t* data, int length) {
-    uint8_t plain[FRAME_DATA_MAX];
+    // Made plain behind what is waiting; a broken frame leaves the count as it was.
     bool eot = false;
-    const int count =
-        unescape_frame_data(data, length, plain, FRAME_DATA_MAX - line.receive_fill, &eot);
+    const int count = unescape_frame_data(data, length, line.receive_buffer + line.receive_fill,
+                                          FRAME_DATA_MAX - line.receive_fill, &eot);
     if (count < 0) return line_fail(line, LINE_PROTOCOL);
-    for (int i = 0; i < count; ++i) line.receive_buffer[line.receive_fill++] = plain[i];
+    line.receive_fill += count;
     if (eot) line.line_state = 'y';
     return 0;
 }
@@ -82,9 +87,9 @@ int receive_frame(LineModule& line, FrameReceiver* frame) {
     int byte = 0;
     while (!complete) {
         // What the line has taken from the port already is fed without a call per byte.
-        while (!complete && line.input_read < line.input_fill) {
-            complete = frame_receiver_feed(frame, line.input[line.input_read++]);
-        }
+        line.input_read += frame_receiver_take(frame, line.input + line.input_read,
+                                               line.input_fill - line.input_read);
+        complete = frame->phase == FRAME_COMPLETE;
         if (complete) break;
         // Likely as long as the last frame of its kind: the answer to a data frame of ours is
         // a control frame, unless its body shows a data frame.

@@ -1,4 +1,7 @@
 // Collecting one frame from the bytes of the line, as a table of phases.
+#include <algorithm>
+#include <cstring>
+
 #include "iccuser.h"
 
 namespace {
@@ -68,6 +71,25 @@ bool frame_receiver_feed(FrameReceiver* rx, uint8_t byte) {
             break;
     }
     return rx->phase == FRAME_COMPLETE;
+}
+
+int frame_receiver_take(FrameReceiver* rx, const uint8_t* bytes, int count) {
+    int at = 0;
+    while (at < count && rx->phase != FRAME_COMPLETE) {
+        if (rx->phase == FRAME_BODY) {
+            // Body bytes up to the next SOH or ETX, as far as the body has room: the byte
+            // that would overflow it goes through the table like the rest.
+            int end = at;
+            const int room = std::min(count, at + FRAME_COLLECT_MAX - rx->length);
+            while (end < room && bytes[end] != LINE_SOH && bytes[end] != LINE_ETX) ++end;
+            std::memcpy(rx->data + rx->length, bytes + at, static_cast<std::size_t>(end - at));
+            rx->length += end - at;
+            at = end;
+            if (at == count) break;
+        }
+        frame_receiver_feed(rx, bytes[at++]);
+    }
+    return at;
 }
 
 int frame_receiver_missing(const FrameReceiver* rx) {

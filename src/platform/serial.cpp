@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 
 #include "bios.h"
@@ -51,6 +52,12 @@ struct Ring {
     void push(const uint8_t* bytes, int n) {
         for (int i = 0; i < n; ++i) base[(head + count + i) % size] = bytes[i];
         count += n;
+    }
+    // Copies the oldest n bytes out, in at most two runs.
+    void copy_out(uint8_t* out, int n) const {
+        const int first = std::min(n, size - head);
+        std::memcpy(out, base + head, static_cast<std::size_t>(first));
+        std::memcpy(out + first, base, static_cast<std::size_t>(n - first));
     }
     void drop(int n) {
         head = (head + n) % size;
@@ -360,11 +367,8 @@ int fn_read(int port, SerialRegisters* regs) {
     if (wanted == 0 || p.rx.count < wanted) service(port);
     const bool was_full = p.rx.free_space() == 0;
     const int n = std::min(wanted, p.rx.count);
-    uint8_t byte = 0;
-    for (int i = 0; i < n; ++i) {
-        byte = p.rx.base[(p.rx.head + i) % p.rx.size];
-        if (!single) regs->data[i] = byte;
-    }
+    const uint8_t byte = n > 0 ? p.rx.base[p.rx.head] : 0;  // what a single read takes
+    if (!single && n > 0) p.rx.copy_out(regs->data, n);
     p.rx.drop(n);
     if (p.rx.count == 0) p.rx.clear();
     // What the ring could not hold yet is still in the device: take it now.

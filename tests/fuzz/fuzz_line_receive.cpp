@@ -1,6 +1,7 @@
 // Arbitrary bytes from the line, fed to the frame receiver alone and to the whole protocol
 // on the scripted device: neither may read or write out of bounds, deliver more than a
 // frame can carry, or leave the line in a state it has no name for.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -16,11 +17,23 @@ void check(bool condition) {
     if (!condition) std::abort();
 }
 
-// Every frame in the bytes, with its data made plain as the receiver would.
+// Every frame in the bytes, with its data made plain as the receiver would; taken in runs,
+// the same frames come out at the same places.
 void feed_receiver(const uint8_t* data, size_t size) {
     FrameReceiver rx;
+    FrameReceiver runs;
+    size_t runs_at = 0;
     for (size_t i = 0; i < size; ++i) {
         if (!frame_receiver_feed(&rx, data[i])) continue;
+        while (runs.phase != FRAME_COMPLETE && runs_at < size) {
+            const int piece = static_cast<int>(std::min<size_t>(size - runs_at, 1000));
+            runs_at += static_cast<size_t>(frame_receiver_take(&runs, data + runs_at, piece));
+        }
+        check(runs_at == i + 1 && runs.phase == FRAME_COMPLETE && runs.seq == rx.seq &&
+              runs.length == rx.length &&
+              std::memcmp(runs.data, rx.data, static_cast<size_t>(rx.length)) == 0 &&
+              runs.crc_low == rx.crc_low && runs.crc_high == rx.crc_high);
+        runs = FrameReceiver{};
         check(rx.length >= 0 && rx.length <= FRAME_COLLECT_MAX);
         if (frame_receiver_crc_ok(&rx)) {
             uint8_t plain[FRAME_DATA_MAX];

@@ -193,6 +193,45 @@ TEST(LineReceiver, OverlongBodyIsDroppedUntilTheNextSoh) {
     EXPECT_EQ(longest.length, FRAME_COLLECT_MAX);
 }
 
+TEST(LineReceiver, TakingRunsEqualsFeedingByteByByte) {
+    // The receive loop hands the receiver what the line holds in pieces of any size: each
+    // piece must leave the receiver as byte-by-byte feeding does, and stop at the frame's
+    // end, leaving the next frame's bytes to the next receiver.
+    Bytes overlong = {LINE_SOH, 0x20};
+    overlong.insert(overlong.end(), FRAME_COLLECT_MAX + 1, 'x');
+    const Bytes streams[] = {
+        join({'z', LINE_ETX, 0x7E}, frame_of(0x21, {'o', 'k'})),
+        join({LINE_SOH, 0x21, 'o', 'l', 'd'}, frame_of(0x22, bytes_of("new"))),
+        {LINE_SOH, LINE_ETX, 'q', LINE_ETX, LINE_SOH, LINE_ETX, 'n', 'e', 'x', 't'},
+        join(join(overlong, {LINE_ETX, 'c', 'c'}), frame_of(0x24, {'y'})),
+        frame_of(0x25, Bytes(FRAME_COLLECT_MAX, 'x')),
+        join(frame_of(0x26, Bytes(FRAME_DATA_MAX, 'd')), frame_of(0x27, {'e'})),
+        join({LINE_SOH, 0x28}, Bytes(40, 'p')),  // cut short
+    };
+    for (const Bytes& stream : streams) {
+        FrameReceiver one_by_one;
+        const int fed = feed_all(&one_by_one, stream);
+        for (int piece : {1, 2, 7, 64, 1000}) {
+            FrameReceiver rx;
+            int taken = 0;
+            while (taken < static_cast<int>(stream.size()) && rx.phase != FRAME_COMPLETE) {
+                const int n = std::min(piece, static_cast<int>(stream.size()) - taken);
+                const int took = frame_receiver_take(&rx, stream.data() + taken, n);
+                EXPECT_TRUE(took == n || rx.phase == FRAME_COMPLETE) << piece;
+                taken += took;
+            }
+            EXPECT_EQ(taken, fed) << piece;
+            EXPECT_EQ(rx.phase, one_by_one.phase) << piece;
+            EXPECT_EQ(rx.seq, one_by_one.seq) << piece;
+            EXPECT_EQ(Bytes(rx.data, rx.data + rx.length),
+                      Bytes(one_by_one.data, one_by_one.data + one_by_one.length))
+                << piece;
+            EXPECT_EQ(rx.crc_low, one_by_one.crc_low) << piece;
+            EXPECT_EQ(rx.crc_high, one_by_one.crc_high) << piece;
+        }
+    }
+}
+
 TEST(LineTransparency, EscapedBytesAndEot) {
     struct Case {
         Bytes data;
