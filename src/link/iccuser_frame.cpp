@@ -1,4 +1,6 @@
 // Building frames, the sequence numbers, and the transparency of frame data.
+#include <cstring>
+
 #include "iccuser.h"
 
 uint8_t line_successor(uint8_t seq) {
@@ -51,19 +53,22 @@ bool line_needs_escape(uint8_t byte) {
 
 int unescape_frame_data(const uint8_t* data, int length, uint8_t* out, int capacity, bool* eot) {
     int count = 0;
-    for (int i = 0; i < length; ++i) {
-        uint8_t byte = data[i];
-        if (byte == LINE_EOT) {
+    for (int i = 0; i < length;) {
+        // A run of plain bytes goes over in one copy.
+        int end = i;
+        while (end < length && data[end] != LINE_EOT && data[end] != LINE_DLE) ++end;
+        if (end - i > capacity - count) return -1;
+        std::memcpy(out + count, data + i, static_cast<std::size_t>(end - i));
+        count += end - i;
+        i = end;
+        if (i == length) break;
+        if (data[i++] == LINE_EOT) {
             *eot = true;
             continue;
         }
-        if (byte == LINE_DLE) {
-            // The sender never splits a pair, so a DLE without its byte is a broken frame.
-            if (++i == length) return -1;
-            byte = data[i] ^ 0x40;
-        }
-        if (count == capacity) return -1;
-        out[count++] = byte;
+        // The sender never splits a pair, so a DLE without its byte is a broken frame.
+        if (i == length || count == capacity) return -1;
+        out[count++] = data[i++] ^ 0x40;
     }
     return count;
 }
