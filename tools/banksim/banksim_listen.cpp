@@ -242,6 +242,7 @@ int banksim_serve_listen(const NetListener& listener, Banksim* sim, int calls,
         const int64_t wait = std::clamp<int64_t>(sim_deadline(sim) - now, 0, 1000000);
         pollfd fds[2] = {{listener.fd, POLLIN, 0}, {c.fd, POLLIN, 0}};
         if (!c.pending.empty()) fds[1].events |= POLLOUT;
+        std::fflush(nullptr);  // the log's lines, now that the answer has gone out
         poll(fds, c.fd >= 0 ? 2 : 1, static_cast<int>((wait + 999) / 1000));
         now = os_monotonic_us();
         if (fds[0].revents & POLLIN) accept_connection(listener, &c, sim, now);

@@ -27,8 +27,9 @@ void write_log_line(void* context, const char* who, const std::string& text) {
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y-%m-%d %H:%M:%S", std::localtime(&seconds));
     const int ms = static_cast<int>(us % 1000000 / 1000);
+    // Written out whenever the bank is about to wait, not line by line: the
+    // bank's answer to what it logs goes out first.
     std::fprintf(files->file, "%s.%03d %-5s %s\n", stamp, ms, who, text.c_str());
-    std::fflush(files->file);
     if (files->verbose) std::fprintf(stderr, "%s.%03d %-5s %s\n", stamp, ms, who, text.c_str());
 }
 

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 
 #include "banksim_log.h"
 
@@ -18,6 +19,7 @@ int banksim_serve(const PtyLine& line, Banksim* sim, int calls, bool (*should_st
         int64_t now = os_monotonic_us();
         const int64_t deadline = sim_deadline(sim);
         const int64_t wait = std::min<int64_t>(deadline - now, 1000000);
+        std::fflush(nullptr);  // the log's lines, now that the answer has gone out
         const int ready = pty_wait(&line, !pending.empty(), wait);
         now = os_monotonic_us();
         if (ready & PTY_READABLE) {
@@ -46,6 +48,7 @@ int banksim_serve(const PtyLine& line, Banksim* sim, int calls, bool (*should_st
             }
             // Nobody has the port open: look again shortly.
             sim_tick(sim, now);
+            std::fflush(nullptr);
             os_sleep_us(20000);
             continue;
         }
