@@ -478,15 +478,17 @@ int64_t answer_late_us(const DriverPort& p, long taken) {
 // only one more wait), came in part (it grows by at most two characters, as the peer's
 // lag varies) or not at all (the wait now looks for it). `ended_by_device` when the device
 // ended the pause as the `taken` bytes came: then it is known how late they were, and the
-// lag stays a character above that (a pause the device ends costs nothing when too long).
+// lag stays a character above that (a pause the device ends costs nothing when too long),
+// growing at most twofold at a time, as in learn_lag_on_arrival.
 void learn_lag_after_pause(DriverPort& p, int expected, bool ended_by_device, long taken) {
     LinePace& pace = p.pace;
     const long missing = expected - p.rx.count;
     if (missing <= 0) {
-        pace.lag_us -= pace.lag_us / 4;
-        if (ended_by_device) {
-            pace.lag_us = std::max(pace.lag_us, answer_late_us(p, taken) + line_us(p, 1));
-        }
+        const int64_t shrunk = pace.lag_us - pace.lag_us / 4;
+        pace.lag_us = ended_by_device
+                          ? std::clamp<int64_t>(answer_late_us(p, taken) + line_us(p, 1), shrunk,
+                                                2 * pace.lag_us + line_us(p, 8))
+                          : shrunk;
     } else if (p.flowing) {
         pace.lag_us += line_us(p, std::min(missing, 2L));
     }
