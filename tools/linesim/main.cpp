@@ -496,7 +496,10 @@ int main(int argc, char** argv) {
             fds[i] = {ends[i].master,
                       static_cast<short>((full ? 0 : POLLIN) | (blocked_end[i] ? POLLOUT : 0)), 0};
             const int64_t room_at = line_backlog_drops_to(*from[i], TRANSMIT_BUFFER - 1, now);
-            if (full && (next < 0 || room_at < next)) next = room_at;
+            if (full && (next < 0 || room_at < next)) {
+                next = room_at;
+                exact = false;
+            }
             const int64_t arrival = next_delivery(*towards[i], ends[i]);
             if (!blocked_end[i] && arrival >= 0 && (next < 0 || arrival < next)) {
                 next = arrival;
