@@ -19,8 +19,10 @@
 //   - the time from the command to the bank's first data frame (banksim's standard modem
 //     connects 1 s after the dial);
 //   - the send and the fetch once more with the program's port on linesim's TCP end (as a
-//     modem server's port) in place of a pty, at 0 ms: line efficiency, and the data
-//     phase's CPU per 100 KiB against the pty run's.
+//     modem server's port) in place of a pty, at 0 ms, beside the probe over that TCP end:
+//     line efficiency, and the program's CPU per frame over the probe's over TCP; and, for
+//     information, the data phase's CPU per 100 KiB against the pty run's, beside the
+//     probe's own cost over TCP against a pty (what the kernel's loopback adds).
 // Exits with 1 when a transfer failed or a target was missed.
 //
 //   bench_transfer [--records N]   the file's records of 80 bytes (default 1250: 102500 bytes)
@@ -49,11 +51,11 @@ constexpr double EFFICIENCY_TARGET = 0.98;
 constexpr double RECEIVE_CPU_TARGET = 0.5;   // times rz's
 constexpr double FIRST_FRAME_TARGET = 3.0;   // seconds
 constexpr double PROBE_RATIO_TARGET = 1.15;  // the program's CPU per frame over the probe's
-constexpr double TCP_CPU_TARGET = 1.2;       // a TCP line's CPU over the pty's
 constexpr double KIB100 = 102400;
 
-// PROGRAM_TCP: the program with its port on the line's TCP end in place of a pty.
-enum Source : int { PROGRAM, ANCHOR, PROBE, PROGRAM_TCP };
+enum Source : int { PROGRAM, ANCHOR, PROBE };
+// The measured side's port: a pty, or the line's TCP end (as a modem server's port).
+enum Port : int { PTY, TCP };
 
 // One transfer of the run: the program's, an anchor's or the probe's, in a process of its
 // own.
@@ -61,8 +63,9 @@ struct Task {
     Source source;
     int kind;  // TransferKind, AnchorKind or ProbeKind
     int latency_ms;
-    std::string dir;
+    Port port = PTY;
     long line_speed = SPEED;
+    std::string dir{};
     pid_t pid = -1;
     int pipe = -1;
     TransferFigures program{};
@@ -108,10 +111,10 @@ void start_task(Task* t, int records, const std::string& file) {
                        &t->yardstick);
         } else if (t->source == PROBE) {
             run_probe(static_cast<ProbeKind>(t->kind), t->dir, frames_of(records), SPEED,
-                      t->latency_ms, &t->probe);
+                      t->latency_ms, &t->probe, t->port == TCP);
         } else {
             run_transfer(static_cast<TransferKind>(t->kind), t->dir, records, t->line_speed,
-                         t->latency_ms, &t->program, t->source == PROGRAM_TCP);
+                         t->latency_ms, &t->program, t->port == TCP);
         }
         const ssize_t written = write(fds[1], t->figures(), t->figures_size());
         _exit(written > 0 ? 0 : 1);
@@ -131,9 +134,9 @@ void finish_task(Task* t) {
 
 // The task of the run that reported whole figures, or null.
 const Task* find(const std::vector<Task>& tasks, Source source, int kind, int latency,
-                 long line_speed = SPEED) {
+                 Port port = PTY, long line_speed = SPEED) {
     for (const Task& t : tasks) {
-        if (t.source == source && t.kind == kind && t.latency_ms == latency &&
+        if (t.source == source && t.kind == kind && t.latency_ms == latency && t.port == port &&
             t.line_speed == line_speed) {
             return t.ok() ? &t : nullptr;
         }
@@ -158,11 +161,26 @@ struct Report {
 const char* const PROGRAM_NAMES[] = {"program send", "program fetch"};
 const char* const ANCHOR_NAMES[] = {"sz -> rz (ZMODEM)", "kermit -> kermit (90 B, w 1)"};
 const char* const PROBE_NAMES[] = {"probe send", "probe receive (paced)"};
-const char* const TCP_NAMES[] = {"program send over TCP", "program fetch over TCP"};
+const char* const PORT_SUFFIXES[] = {"", " over TCP"};
 
-const char* name_of(const Task& t) {
-    constexpr const char* const* NAMES[] = {PROGRAM_NAMES, ANCHOR_NAMES, PROBE_NAMES, TCP_NAMES};
-    return NAMES[t.source][t.kind];
+std::string name_of(const Task& t) {
+    constexpr const char* const* NAMES[] = {PROGRAM_NAMES, ANCHOR_NAMES, PROBE_NAMES};
+    char speed[32] = "";
+    if (t.line_speed != SPEED) std::snprintf(speed, sizeof speed, " %ld bit/s", t.line_speed);
+    return std::string(NAMES[t.source][t.kind]) + PORT_SUFFIXES[t.port] + speed;
+}
+
+// The probe's kind beside a transfer of the program's.
+ProbeKind probe_of(int transfer_kind) {
+    return transfer_kind == TRANSFER_SEND ? PROBE_SEND : PROBE_RECEIVE;
+}
+
+// CPU seconds per frame of the program's data phase, or of the probe's run.
+double cpu_per_frame(const Task& t) {
+    if (t.source == PROBE) return t.probe.cpu / static_cast<double>(std::max(t.probe.frames, 1L));
+    const TransferFigures& f = t.program;
+    const long frames = t.kind == TRANSFER_SEND ? f.phase_cycles : f.phase_frames_in;
+    return frames > 0 ? f.phase_cpu / static_cast<double>(frames) : 0;
 }
 
 double efficiency(const TransferFigures& f, int latency_ms, long line_speed = SPEED) {
@@ -173,11 +191,11 @@ double efficiency(const TransferFigures& f, int latency_ms, long line_speed = SP
 }
 
 void print_runs(const std::vector<Task>& tasks, Report* r) {
-    std::printf("%-30s %7s %8s %8s %9s %9s %9s\n", "", "latency", "time s", "bytes/s", "line eff.",
+    std::printf("%-32s %7s %8s %8s %9s %9s %9s\n", "", "latency", "time s", "bytes/s", "line eff.",
                 "CPU s", "CPU/100K");
     for (const Task& t : tasks) {
         if (!t.ok()) {
-            std::printf("%-30s %4d ms  FAILED: %s\n", name_of(t), t.latency_ms,
+            std::printf("%-32s %4d ms  FAILED: %s\n", name_of(t).c_str(), t.latency_ms,
                         !t.reported          ? "no report (see its task.log)"
                         : t.source == ANCHOR ? t.yardstick.note
                         : t.source == PROBE  ? t.probe.note
@@ -187,32 +205,45 @@ void print_runs(const std::vector<Task>& tasks, Report* r) {
         }
         if (t.source == PROBE) {
             const ProbeFigures& p = t.probe;
-            std::printf("%-30s %4d ms %8.1f %8s %9s %9.3f %9s   (%ld frames, %.1f us a frame)\n",
-                        name_of(t), t.latency_ms, p.wall, "", "", p.cpu, "", p.frames,
+            std::printf("%-32s %4d ms %8.1f %8s %9s %9.3f %9s   (%ld frames, %.1f us a frame)\n",
+                        name_of(t).c_str(), t.latency_ms, p.wall, "", "", p.cpu, "", p.frames,
                         p.cpu * 1e6 / static_cast<double>(p.frames));
             continue;
         }
         if (t.source == ANCHOR) {
             const AnchorFigures& a = t.yardstick;
             std::printf(
-                "%-30s %4d ms %8.1f %8.1f %9s %9s  sender %.3f s, receiver %.3f s "
+                "%-32s %4d ms %8.1f %8.1f %9s %9s  sender %.3f s, receiver %.3f s "
                 "(%.3f s when it ended after %.1f s)\n",
                 ANCHOR_NAMES[t.kind], t.latency_ms, a.wall, r->rate(a.wall), "", "", a.sender_cpu,
                 a.receiver_cpu, a.receiver_cpu_at_exit, a.receiver_wall);
             continue;
         }
         const TransferFigures& p = t.program;
-        const std::string name =
-            t.line_speed == SPEED
-                ? std::string(name_of(t))
-                : std::string(name_of(t)) + " " + std::to_string(t.line_speed) + " bit/s";
-        std::printf("%-30s %4d ms %8.1f %8.1f %9.3f %9.3f %9.3f   (data phase)\n", name.c_str(),
-                    t.latency_ms, p.phase_wall, r->rate(p.phase_wall),
+        std::printf("%-32s %4d ms %8.1f %8.1f %9.3f %9.3f %9.3f   (data phase)\n",
+                    name_of(t).c_str(), t.latency_ms, p.phase_wall, r->rate(p.phase_wall),
                     efficiency(p, t.latency_ms, t.line_speed), p.phase_cpu,
                     r->per_100kib(p.phase_cpu));
-        std::printf("%-30s %7s %8.1f %8s %9s %9.3f %9.3f   (whole job)\n", "", "", p.job_wall, "",
+        std::printf("%-32s %7s %8.1f %8s %9s %9.3f %9.3f   (whole job)\n", "", "", p.job_wall, "",
                     "", p.job_cpu, r->per_100kib(p.job_cpu));
     }
+}
+
+// The program's CPU per frame in the data phase over the probe's, both over `port`.
+void check_probe_ratio(const std::vector<Task>& tasks, int kind, Port port, Report* r) {
+    const Task* program = find(tasks, PROGRAM, kind, 0, port);
+    const Task* probe = find(tasks, PROBE, probe_of(kind), 0, port);
+    if (!program || !probe || cpu_per_frame(*program) <= 0) return;
+    const double ours = cpu_per_frame(*program);
+    const double its = cpu_per_frame(*probe);
+    const double ratio = its > 0 ? ours / its : 0;
+    std::printf(
+        "  %s CPU per frame in the data phase: %.1f us (%.3f s per 100 KiB), %s %.1f us: "
+        "%.2f x the probe's (target <= %.2f x) %s\n",
+        name_of(*program).c_str(), ours * 1e6, r->per_100kib(program->program.phase_cpu),
+        name_of(*probe).c_str(), its * 1e6, ratio, PROBE_RATIO_TARGET,
+        verdict(ratio > 0 && ratio <= PROBE_RATIO_TARGET));
+    r->check(ratio > 0 && ratio <= PROBE_RATIO_TARGET);
 }
 
 void print_targets(const std::vector<Task>& tasks, Report* r) {
@@ -230,7 +261,7 @@ void print_targets(const std::vector<Task>& tasks, Report* r) {
             r->check(e >= EFFICIENCY_TARGET);
         }
     }
-    if (const Task* fast = find(tasks, PROGRAM, TRANSFER_FETCH, 0, FAST_LINE)) {
+    if (const Task* fast = find(tasks, PROGRAM, TRANSFER_FETCH, 0, PTY, FAST_LINE)) {
         const double e = efficiency(fast->program, 0, FAST_LINE);
         std::printf(
             "  line efficiency, program fetch across a line of %ld bit/s with settings of %ld: "
@@ -250,25 +281,7 @@ void print_targets(const std::vector<Task>& tasks, Report* r) {
             verdict(ratio <= RECEIVE_CPU_TARGET));
         r->check(ratio <= RECEIVE_CPU_TARGET);
     }
-    for (int kind : {TRANSFER_SEND, TRANSFER_FETCH}) {
-        const Task* program = find(tasks, PROGRAM, kind, 0);
-        const Task* probe =
-            find(tasks, PROBE, kind == TRANSFER_SEND ? PROBE_SEND : PROBE_RECEIVE, 0);
-        if (!program || !probe) continue;
-        const TransferFigures& f = program->program;
-        const long frames = kind == TRANSFER_SEND ? f.phase_cycles : f.phase_frames_in;
-        if (frames <= 0) continue;
-        const double ours = f.phase_cpu / static_cast<double>(frames);
-        const double its = probe->probe.cpu / static_cast<double>(probe->probe.frames);
-        const double ratio = its > 0 ? ours / its : 0;
-        std::printf(
-            "  %s CPU per frame in the data phase: %.1f us (%.3f s per 100 KiB), %s %.1f us: "
-            "%.2f x the probe's (target <= %.2f x) %s\n",
-            PROGRAM_NAMES[kind], ours * 1e6, r->per_100kib(f.phase_cpu), PROBE_NAMES[probe->kind],
-            its * 1e6, ratio, PROBE_RATIO_TARGET,
-            verdict(ratio > 0 && ratio <= PROBE_RATIO_TARGET));
-        r->check(ratio > 0 && ratio <= PROBE_RATIO_TARGET);
-    }
+    for (int kind : {TRANSFER_SEND, TRANSFER_FETCH}) check_probe_ratio(tasks, kind, PTY, r);
     for (int kind : {TRANSFER_SEND, TRANSFER_FETCH}) {
         const Task* t = find(tasks, PROGRAM, kind, 0);
         if (!t) continue;
@@ -281,24 +294,34 @@ void print_targets(const std::vector<Task>& tasks, Report* r) {
     }
 }
 
-// A TCP line against a pty: the same line and protocol, the program's port of another kind.
+// A TCP line: the same line and protocol, the program's port of another kind. Its CPU is
+// held to the probe's over the same kind of port; against the pty's it is information,
+// beside what the same change of port costs the probe (the kernel's part, on loopback
+// the peer's receive and wake-up are charged to the sender).
 void print_tcp_targets(const std::vector<Task>& tasks, Report* r) {
     for (int kind : {TRANSFER_SEND, TRANSFER_FETCH}) {
-        const Task* tcp = find(tasks, PROGRAM_TCP, kind, 0);
-        const Task* pty = find(tasks, PROGRAM, kind, 0);
-        if (!tcp || !pty) continue;
+        const Task* tcp = find(tasks, PROGRAM, kind, 0, TCP);
+        if (!tcp) continue;
         const double e = efficiency(tcp->program, 0);
         std::printf("  line efficiency, %s: %.3f of the protocol's ceiling (target >= %.2f) %s\n",
-                    TCP_NAMES[kind], e, EFFICIENCY_TARGET, verdict(e >= EFFICIENCY_TARGET));
+                    name_of(*tcp).c_str(), e, EFFICIENCY_TARGET, verdict(e >= EFFICIENCY_TARGET));
         r->check(e >= EFFICIENCY_TARGET);
-        const double ratio = tcp->program.phase_cpu / pty->program.phase_cpu;
+        check_probe_ratio(tasks, kind, TCP, r);
+    }
+    std::printf("\na TCP line against a pty (information):\n");
+    for (int kind : {TRANSFER_SEND, TRANSFER_FETCH}) {
+        const Task* tcp = find(tasks, PROGRAM, kind, 0, TCP);
+        const Task* pty = find(tasks, PROGRAM, kind, 0);
+        const Task* probe_tcp = find(tasks, PROBE, probe_of(kind), 0, TCP);
+        const Task* probe_pty = find(tasks, PROBE, probe_of(kind), 0);
+        if (!tcp || !pty || !probe_tcp || !probe_pty) continue;
         std::printf(
-            "  %s: data phase CPU per 100 KiB %.3f s, over a pty %.3f s: %.2f x "
-            "(target <= %.1f x) %s\n",
-            TCP_NAMES[kind], r->per_100kib(tcp->program.phase_cpu),
-            r->per_100kib(pty->program.phase_cpu), ratio, TCP_CPU_TARGET,
-            verdict(ratio <= TCP_CPU_TARGET));
-        r->check(ratio <= TCP_CPU_TARGET);
+            "  %s: data phase CPU per 100 KiB %.3f s, over a pty %.3f s: %.2f x; the kernel's "
+            "loopback floor: the %s over TCP costs %.2f x the %s over a pty\n",
+            name_of(*tcp).c_str(), r->per_100kib(tcp->program.phase_cpu),
+            r->per_100kib(pty->program.phase_cpu), tcp->program.phase_cpu / pty->program.phase_cpu,
+            PROBE_NAMES[probe_tcp->kind], cpu_per_frame(*probe_tcp) / cpu_per_frame(*probe_pty),
+            PROBE_NAMES[probe_pty->kind]);
     }
 }
 
@@ -352,14 +375,13 @@ int main(int argc, char** argv) {
 
     std::vector<Task> tasks;
     for (int latency : LATENCIES) {
-        for (int kind : {TRANSFER_SEND, TRANSFER_FETCH})
-            tasks.push_back({PROGRAM, kind, latency, ""});
-        for (int kind : {ANCHOR_ZMODEM, ANCHOR_KERMIT})
-            tasks.push_back({ANCHOR, kind, latency, ""});
+        for (int kind : {TRANSFER_SEND, TRANSFER_FETCH}) tasks.push_back({PROGRAM, kind, latency});
+        for (int kind : {ANCHOR_ZMODEM, ANCHOR_KERMIT}) tasks.push_back({ANCHOR, kind, latency});
     }
-    for (int kind : {PROBE_SEND, PROBE_RECEIVE}) tasks.push_back({PROBE, kind, 0, ""});
-    for (int kind : {TRANSFER_SEND, TRANSFER_FETCH}) tasks.push_back({PROGRAM_TCP, kind, 0, ""});
-    tasks.push_back({PROGRAM, TRANSFER_FETCH, 0, "", FAST_LINE});
+    for (int kind : {PROBE_SEND, PROBE_RECEIVE}) tasks.push_back({PROBE, kind, 0});
+    for (int kind : {TRANSFER_SEND, TRANSFER_FETCH}) tasks.push_back({PROGRAM, kind, 0, TCP});
+    for (int kind : {PROBE_SEND, PROBE_RECEIVE}) tasks.push_back({PROBE, kind, 0, TCP});
+    tasks.push_back({PROGRAM, TRANSFER_FETCH, 0, PTY, FAST_LINE});
     for (Task& t : tasks) {
         t.dir = rig::make_run_directory(root, "task");
         start_task(&t, records, file);

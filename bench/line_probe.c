@@ -6,18 +6,30 @@
  * on the line, and reads it (again only when some is still missing). Each measured side
  * prints "CPU-SECONDS WALL-SECONDS FRAMES" from its first frame to its last answer.
  *
+ * DEVICE is a terminal, or tcp:HOST:PORT for a modem server's port. Over TCP the probe
+ * makes the calls a minimal client makes: TCP_NODELAY, one send per frame or
+ * acknowledgement, and reads held by the socket's low mark (SO_RCVLOWAT) until what they
+ * wait for is whole: the sender's blocking recv of an acknowledgement, and the paced
+ * receiver's one poll (bounded by the frame's time) and one recv of a frame.
+ *
  *   line_probe send DEVICE FRAMES       frames out, an acknowledgement in for each
  *   line_probe ack DEVICE FRAMES        the far side of send: takes frames, acknowledges
  *   line_probe receive DEVICE FRAMES BPS  asks for frames with acknowledgements, paced
  *   line_probe serve DEVICE FRAMES      the far side of receive: a frame for each request
  */
+#define _GNU_SOURCE /* ppoll */
 #include <errno.h>
 #include <fcntl.h>
+#include <netdb.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <termios.h>
 #include <time.h>
 #include <unistd.h>
@@ -57,8 +69,15 @@ static uint8_t next_seq(uint8_t seq) {
     return seq == 0xFF ? 0x20 : (uint8_t)(seq + 1);
 }
 
+/* The line of one side: a terminal, or a connected socket with its low mark. */
+struct line {
+    int fd;
+    int socket;
+    int low_mark; /* the socket's SO_RCVLOWAT: a read or poll waits for that many bytes */
+};
+
 /* Raw mode; reads block until `minimum` bytes are there. */
-static int open_line(const char* path, int minimum) {
+static int open_terminal(const char* path, int minimum) {
     const int fd = open(path, O_RDWR | O_NOCTTY);
     struct termios t;
     if (fd < 0 || tcgetattr(fd, &t) != 0) return -1;
@@ -69,9 +88,59 @@ static int open_line(const char* path, int minimum) {
     return tcsetattr(fd, TCSANOW, &t) == 0 ? fd : -1;
 }
 
-static int write_all(int fd, const uint8_t* bytes, int count) {
+static void set_low_mark(struct line* line, int bytes) {
+    if (bytes == line->low_mark) return; /* frames are of one size: set once a run */
+    setsockopt(line->fd, SOL_SOCKET, SO_RCVLOWAT, &bytes, sizeof bytes);
+    line->low_mark = bytes;
+}
+
+/* HOST:PORT, the host of an IPv6 address in brackets; reads wait for `minimum` bytes. */
+static int connect_socket(const char* name, int minimum, struct line* line) {
+    char host[256];
+    const char* colon = strrchr(name, ':');
+    const int bracketed = name[0] == '[' && colon && colon > name && colon[-1] == ']';
+    const int length = colon ? (int)(colon - name) - 2 * bracketed : -1;
+    if (length <= 0 || length >= (int)sizeof host) {
+        errno = EINVAL;
+        return -1;
+    }
+    memcpy(host, name + bracketed, (size_t)length);
+    host[length] = '\0';
+    const struct addrinfo hints = {.ai_family = AF_UNSPEC, .ai_socktype = SOCK_STREAM};
+    struct addrinfo* found = NULL;
+    if (getaddrinfo(host, colon + 1, &hints, &found) != 0) {
+        errno = EHOSTUNREACH;
+        return -1;
+    }
+    line->fd = -1;
+    for (const struct addrinfo* a = found; a && line->fd < 0; a = a->ai_next) {
+        line->fd = socket(a->ai_family, SOCK_STREAM, 0);
+        if (line->fd >= 0 && connect(line->fd, a->ai_addr, a->ai_addrlen) != 0) {
+            close(line->fd);
+            line->fd = -1;
+        }
+    }
+    freeaddrinfo(found);
+    if (line->fd < 0) return -1;
+    const int on = 1;
+    setsockopt(line->fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    line->socket = 1;
+    line->low_mark = 1;
+    set_low_mark(line, minimum);
+    return 0;
+}
+
+static int open_line(const char* device, int minimum, struct line* line) {
+    if (strncmp(device, "tcp:", 4) == 0) return connect_socket(device + 4, minimum, line);
+    line->socket = 0;
+    line->fd = open_terminal(device, minimum);
+    return line->fd < 0 ? -1 : 0;
+}
+
+static int write_all(const struct line* line, const uint8_t* bytes, int count) {
     while (count > 0) {
-        const ssize_t n = write(fd, bytes, (size_t)count);
+        const ssize_t n = line->socket ? send(line->fd, bytes, (size_t)count, MSG_NOSIGNAL)
+                                       : write(line->fd, bytes, (size_t)count);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return -1;
         bytes += n;
@@ -80,11 +149,12 @@ static int write_all(int fd, const uint8_t* bytes, int count) {
     return 0;
 }
 
-/* Blocking reads until `count` bytes have come: one read when the device's minimum is
- * count. */
-static int read_all(int fd, uint8_t* into, int count) {
+/* Blocking reads until `count` bytes have come: one read when the device's minimum (or the
+ * socket's low mark) is count. */
+static int read_all(const struct line* line, uint8_t* into, int count) {
     while (count > 0) {
-        const ssize_t n = read(fd, into, (size_t)count);
+        const ssize_t n = line->socket ? recv(line->fd, into, (size_t)count, 0)
+                                       : read(line->fd, into, (size_t)count);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) return -1;
         into += n;
@@ -116,7 +186,7 @@ static void report(double cpu, double wall, long frames) {
     printf("%.6f %.6f %ld\n", cpu_now() - cpu, wall_now() - wall, frames);
 }
 
-static int send_frames(int fd, long frames) {
+static int send_frames(const struct line* line, long frames) {
     uint8_t body[DATA];
     uint8_t frame[FRAME];
     uint8_t ack[CONTROL];
@@ -125,27 +195,57 @@ static int send_frames(int fd, long frames) {
     double wall = wall_now();
     for (long i = 0; i < frames; ++i) {
         memset(body, 'A' + (int)(i % 26), sizeof body);
-        if (write_all(fd, frame, build(seq, body, DATA, frame)) != 0) return 1;
-        if (read_all(fd, ack, CONTROL) != 0 || ack[2] != 0x06) return 1;
+        if (write_all(line, frame, build(seq, body, DATA, frame)) != 0) return 1;
+        if (read_all(line, ack, CONTROL) != 0 || ack[2] != 0x06) return 1;
         seq = next_seq(seq);
     }
     report(cpu, wall, frames);
     return 0;
 }
 
-static int ack_frames(int fd, long frames) {
+static int ack_frames(const struct line* line, long frames) {
     uint8_t frame[FRAME];
     uint8_t ack[CONTROL];
     const uint8_t code = 0x06;
     for (long i = 0; i < frames; ++i) {
-        if (read_all(fd, frame, FRAME) != 0) return 1;
+        if (read_all(line, frame, FRAME) != 0) return 1;
         build(frame[1], &code, 1, ack);
-        if (write_all(fd, ack, CONTROL) != 0) return 1;
+        if (write_all(line, ack, CONTROL) != 0) return 1;
     }
     return 0;
 }
 
-static int receive_frames(int fd, long frames, long speed) {
+/* A terminal: a blocking read of the frame's first byte, a sleep for the rest, a read. */
+static int take_frame_paced(const struct line* line, uint8_t* frame, long character_us) {
+    if (read_all(line, frame, 1) != 0) return -1;
+    int have = 1;
+    while (have < FRAME) {
+        sleep_us((FRAME - have) * character_us);
+        const ssize_t n = read(line->fd, frame + have, (size_t)(FRAME - have));
+        if (n < 0 && errno != EINTR && errno != EAGAIN) return -1;
+        if (n > 0) have += (int)n;
+    }
+    return 0;
+}
+
+/* A socket: the low mark holds one poll until the frame is whole (at the latest until
+ * twice its time on the line has passed), one recv takes it. */
+static int take_frame_held(struct line* line, uint8_t* frame, long character_us) {
+    int have = 0;
+    while (have < FRAME) {
+        set_low_mark(line, FRAME - have);
+        const long bound_us = 2 * (CONTROL + FRAME - have) * character_us;
+        const struct timespec bound = {bound_us / 1000000, (bound_us % 1000000) * 1000};
+        struct pollfd p = {line->fd, POLLIN, 0};
+        if (ppoll(&p, 1, &bound, NULL) < 0 && errno != EINTR) return -1;
+        const ssize_t n = recv(line->fd, frame + have, (size_t)(FRAME - have), MSG_DONTWAIT);
+        if (n == 0 || (n < 0 && errno != EINTR && errno != EAGAIN)) return -1;
+        if (n > 0) have += (int)n;
+    }
+    return 0;
+}
+
+static int receive_frames(struct line* line, long frames, long speed) {
     const long character_us = 10 * 1000000L / speed;
     uint8_t frame[FRAME];
     uint8_t ack[CONTROL];
@@ -155,36 +255,32 @@ static int receive_frames(int fd, long frames, long speed) {
     double wall = wall_now();
     for (long i = 0; i < frames; ++i) {
         build(seq, &code, 1, ack); /* the request for the next frame */
-        if (write_all(fd, ack, CONTROL) != 0) return 1;
-        if (read_all(fd, frame, 1) != 0) return 1;
-        int have = 1;
-        while (have < FRAME) {
-            sleep_us((FRAME - have) * character_us);
-            const ssize_t n = read(fd, frame + have, (size_t)(FRAME - have));
-            if (n < 0 && errno != EINTR && errno != EAGAIN) return 1;
-            if (n > 0) have += (int)n;
-        }
+        if (write_all(line, ack, CONTROL) != 0) return 1;
+        const int taken = line->socket ? take_frame_held(line, frame, character_us)
+                                       : take_frame_paced(line, frame, character_us);
+        if (taken != 0) return 1;
         seq = next_seq(frame[1]);
     }
     report(cpu, wall, frames);
     return 0;
 }
 
-static int serve_frames(int fd, long frames) {
+static int serve_frames(const struct line* line, long frames) {
     uint8_t body[DATA];
     uint8_t frame[FRAME];
     uint8_t ack[CONTROL];
     for (long i = 0; i < frames; ++i) {
-        if (read_all(fd, ack, CONTROL) != 0) return 1;
+        if (read_all(line, ack, CONTROL) != 0) return 1;
         memset(body, 'a' + (int)(i % 26), sizeof body);
-        if (write_all(fd, frame, build(next_seq(ack[1]), body, DATA, frame)) != 0) return 1;
+        if (write_all(line, frame, build(next_seq(ack[1]), body, DATA, frame)) != 0) return 1;
     }
     return 0;
 }
 
 int main(int argc, char** argv) {
     if (argc < 4) {
-        fprintf(stderr, "usage: line_probe send|ack|receive|serve DEVICE FRAMES [BPS]\n");
+        fprintf(stderr,
+                "usage: line_probe send|ack|receive|serve DEVICE|tcp:HOST:PORT FRAMES [BPS]\n");
         return 2;
     }
     make_crc_table();
@@ -194,15 +290,15 @@ int main(int argc, char** argv) {
     /* The paced receiver reads a frame's first byte, then sleeps for the rest; the other
      * sides read whole frames or acknowledgements at once. */
     const int minimum = receiving ? 1 : strcmp(role, "ack") == 0 ? FRAME : CONTROL;
-    const int fd = open_line(argv[2], minimum);
-    if (fd < 0) {
+    struct line line;
+    if (open_line(argv[2], minimum, &line) != 0) {
         fprintf(stderr, "line_probe: %s: %s\n", argv[2], strerror(errno));
         return 1;
     }
-    if (strcmp(role, "send") == 0) return send_frames(fd, frames);
-    if (strcmp(role, "ack") == 0) return ack_frames(fd, frames);
-    if (receiving && argc > 4) return receive_frames(fd, frames, atol(argv[4]));
-    if (strcmp(role, "serve") == 0) return serve_frames(fd, frames);
+    if (strcmp(role, "send") == 0) return send_frames(&line, frames);
+    if (strcmp(role, "ack") == 0) return ack_frames(&line, frames);
+    if (receiving && argc > 4) return receive_frames(&line, frames, atol(argv[4]));
+    if (strcmp(role, "serve") == 0) return serve_frames(&line, frames);
     fprintf(stderr, "line_probe: unknown role %s\n", role);
     return 2;
 }

@@ -9,11 +9,13 @@
 #include "rig.h"
 
 void run_probe(ProbeKind kind, const std::string& dir, long frames, long speed, int latency_ms,
-               ProbeFigures* out) {
+               ProbeFigures* out, bool tcp) {
     *out = ProbeFigures{};
-    jobs_test::Child line = jobs_test::start_linesim(
-        dir + "a", dir + "b",
-        {"--speed", std::to_string(speed), "--latency", std::to_string(latency_ms)});
+    const std::vector<std::string> options = {"--speed", std::to_string(speed), "--latency",
+                                              std::to_string(latency_ms)};
+    std::string near_end = dir + "a";
+    jobs_test::Child line = tcp ? rig::start_tcp_line(dir + "b", options, &near_end)
+                                : jobs_test::start_linesim(near_end, dir + "b", options);
     if (line.pid <= 0) {
         std::snprintf(out->note, sizeof out->note, "linesim did not start");
         return;
@@ -24,8 +26,8 @@ void run_probe(ProbeKind kind, const std::string& dir, long frames, long speed, 
     jobs_test::Child far = jobs_test::spawn({probe, send ? "ack" : "serve", dir + "b", count});
     usleep(300000);  // the far side has its end open
     jobs_test::Child near =
-        send ? jobs_test::spawn({probe, "send", dir + "a", count})
-             : jobs_test::spawn({probe, "receive", dir + "a", count, std::to_string(speed)});
+        send ? jobs_test::spawn({probe, "send", near_end, count})
+             : jobs_test::spawn({probe, "receive", near_end, count, std::to_string(speed)});
     const std::string figures = jobs_test::read_line(near.out, 600000);
     int status = 0;
     waitpid(near.pid, &status, 0);

@@ -17,6 +17,7 @@ struct ProbeFigures {
 };
 
 // Runs the probe's measured side (sender, or paced receiver) against its far side across
-// linesim at `speed` in the run directory `dir` (ending in "/"), for `frames` frames.
+// linesim at `speed` in the run directory `dir` (ending in "/"), for `frames` frames; the
+// measured side on a pty or (`tcp`) on linesim's TCP end.
 void run_probe(ProbeKind kind, const std::string& dir, long frames, long speed, int latency_ms,
-               ProbeFigures* out);
+               ProbeFigures* out, bool tcp = false);

@@ -61,8 +61,8 @@ jobs_test::Child start_bank(const std::string& folder, const std::string& device
     return bank;
 }
 
-// linesim whose end A is a TCP port on loopback, with a link to end B; *name is the port
-// name of end A ("tcp:127.0.0.1:PORT").
+}  // namespace
+
 jobs_test::Child start_tcp_line(const std::string& link_b, const std::vector<std::string>& options,
                                 std::string* name) {
     std::vector<std::string> args = {jobs_test::tool_path("linesim"), "--listen-a", "tcp:0",
@@ -78,8 +78,6 @@ jobs_test::Child start_tcp_line(const std::string& link_b, const std::vector<std
     while (!name->empty() && (name->back() == '\n' || name->back() == '\r')) name->pop_back();
     return line;
 }
-
-}  // namespace
 
 std::string make_run_directory(const std::string& parent, const std::string& name) {
     std::string pattern = parent;

@@ -42,6 +42,11 @@ struct Rig {
     jobs_test::Child line;
 };
 
+// linesim whose end A is a TCP port on loopback (as a modem server's port), with a link
+// to end B; *name is the port name of end A ("tcp:127.0.0.1:PORT").
+jobs_test::Child start_tcp_line(const std::string& link_b, const std::vector<std::string>& options,
+                                std::string* name);
+
 // Makes a fresh run directory below `parent` named after `name`; "" when it cannot.
 std::string make_run_directory(const std::string& parent, const std::string& name);
 
