@@ -20,9 +20,9 @@
 //     connects 1 s after the dial);
 //   - the send and the fetch once more with the program's port on linesim's TCP end (as a
 //     modem server's port) in place of a pty, at 0 ms, beside the probe over that TCP end:
-//     line efficiency, and the program's CPU per frame over the probe's over TCP; and, for
-//     information, the data phase's CPU per 100 KiB against the pty run's, beside the
-//     probe's own cost over TCP against a pty (what the kernel's loopback adds).
+//     line efficiency, the program's CPU per frame over the probe's over TCP, and the data
+//     phase's CPU per 100 KiB against the pty run's, beside the probe's own cost over TCP
+//     against a pty (what the same change of port costs the least client).
 // Exits with 1 when a transfer failed or a target was missed.
 //
 //   bench_transfer [--records N]   the file's records of 80 bytes (default 1250: 102500 bytes)
@@ -48,9 +48,10 @@ constexpr long SPEED = 9600;        // of the settings, and of the line but for 
 constexpr long FAST_LINE = 115200;  // the line of the fast fetch, faster than its settings
 constexpr int LATENCIES[] = {0, 50};
 constexpr double EFFICIENCY_TARGET = 0.98;
-constexpr double RECEIVE_CPU_TARGET = 0.5;   // times rz's
-constexpr double FIRST_FRAME_TARGET = 3.0;   // seconds
-constexpr double PROBE_RATIO_TARGET = 1.15;  // the program's CPU per frame over the probe's
+constexpr double RECEIVE_CPU_TARGET = 0.5;      // times rz's
+constexpr double FIRST_FRAME_TARGET = 3.0;      // seconds
+constexpr double PROBE_RATIO_TARGET = 1.15;     // the program's CPU per frame over the probe's
+constexpr double TCP_AGAINST_PTY_TARGET = 1.2;  // a TCP line's CPU over a pty's
 constexpr double KIB100 = 102400;
 
 enum Source : int { PROGRAM, ANCHOR, PROBE };
@@ -295,9 +296,9 @@ void print_targets(const std::vector<Task>& tasks, Report* r) {
 }
 
 // A TCP line: the same line and protocol, the program's port of another kind. Its CPU is
-// held to the probe's over the same kind of port; against the pty's it is information,
-// beside what the same change of port costs the probe (the kernel's part, on loopback
-// the peer's receive and wake-up are charged to the sender).
+// held to the probe's over the same kind of port and to the program's own over a pty,
+// beside what the same change of port costs the probe (on loopback the peer's receive and
+// wake-up are charged to the sender).
 void print_tcp_targets(const std::vector<Task>& tasks, Report* r) {
     for (int kind : {TRANSFER_SEND, TRANSFER_FETCH}) {
         const Task* tcp = find(tasks, PROGRAM, kind, 0, TCP);
@@ -308,20 +309,21 @@ void print_tcp_targets(const std::vector<Task>& tasks, Report* r) {
         r->check(e >= EFFICIENCY_TARGET);
         check_probe_ratio(tasks, kind, TCP, r);
     }
-    std::printf("\na TCP line against a pty (information):\n");
     for (int kind : {TRANSFER_SEND, TRANSFER_FETCH}) {
         const Task* tcp = find(tasks, PROGRAM, kind, 0, TCP);
         const Task* pty = find(tasks, PROGRAM, kind, 0);
         const Task* probe_tcp = find(tasks, PROBE, probe_of(kind), 0, TCP);
         const Task* probe_pty = find(tasks, PROBE, probe_of(kind), 0);
         if (!tcp || !pty || !probe_tcp || !probe_pty) continue;
+        const double ratio = tcp->program.phase_cpu / pty->program.phase_cpu;
         std::printf(
-            "  %s: data phase CPU per 100 KiB %.3f s, over a pty %.3f s: %.2f x; the kernel's "
-            "loopback floor: the %s over TCP costs %.2f x the %s over a pty\n",
+            "  %s: data phase CPU per 100 KiB %.3f s, over a pty %.3f s: %.2f x (target <= %.1f "
+            "x) %s; beside it the %s over TCP costs %.2f x the %s over a pty\n",
             name_of(*tcp).c_str(), r->per_100kib(tcp->program.phase_cpu),
-            r->per_100kib(pty->program.phase_cpu), tcp->program.phase_cpu / pty->program.phase_cpu,
-            PROBE_NAMES[probe_tcp->kind], cpu_per_frame(*probe_tcp) / cpu_per_frame(*probe_pty),
-            PROBE_NAMES[probe_pty->kind]);
+            r->per_100kib(pty->program.phase_cpu), ratio, TCP_AGAINST_PTY_TARGET,
+            verdict(ratio <= TCP_AGAINST_PTY_TARGET), PROBE_NAMES[probe_tcp->kind],
+            cpu_per_frame(*probe_tcp) / cpu_per_frame(*probe_pty), PROBE_NAMES[probe_pty->kind]);
+        r->check(ratio <= TCP_AGAINST_PTY_TARGET);
     }
 }
 
