@@ -11,6 +11,7 @@
 #include "platform/console.h"
 #include "platform/cp437.h"
 #include "platform/private_file.h"
+#include "transfer_journal.h"
 #include "ui/forms.h"
 
 namespace {
@@ -141,11 +142,6 @@ std::string today() {
     return text;
 }
 
-void wipe_seal_key(SealKeySource* key) {
-    seal_wipe(key->completion, sizeof key->completion - 1, ' ');
-    seal_wipe(key->check, sizeof key->check - 1, ' ');
-}
-
 // The completion and check character (lines[0] and lines[1]) into `key`; the lines are
 // wiped. Returns 0, or -1 after telling why.
 int put_seal_key(std::vector<std::string>* lines, SealKeySource* key) {
@@ -153,7 +149,7 @@ int put_seal_key(std::vector<std::string>* lines, SealKeySource* key) {
         put_secret((*lines)[0], key->completion, 5) && put_secret((*lines)[1], key->check, 1);
     wipe_lines(lines);
     if (!fits) {
-        wipe_seal_key(key);
+        transfer_forget_seal_key(key);
         refuse("the seal key completion has at most 5 characters, the check character 1");
         return -1;
     }

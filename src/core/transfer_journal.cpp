@@ -63,10 +63,14 @@ Transfer transfer_start(TransferCommand command, const char* via, const char* ho
     return t;
 }
 
-void transfer_forget_secrets(TransferRequest* request, SealKeySource* key) {
-    seal_wipe(request->password, sizeof request->password - 1, ' ');
+void transfer_forget_seal_key(SealKeySource* key) {
     seal_wipe(key->completion, sizeof key->completion - 1, ' ');
     seal_wipe(key->check, sizeof key->check - 1, ' ');
+}
+
+void transfer_forget_secrets(TransferRequest* request, SealKeySource* key) {
+    seal_wipe(request->password, sizeof request->password - 1, ' ');
+    transfer_forget_seal_key(key);
 }
 
 int journaled_transfer(Transfer& t) {

@@ -18,8 +18,11 @@ int journaled_transfer(Transfer& transfer);
 // Ends `transfer` now: its end time. The outcome is the one its run left.
 void transfer_end(Transfer& transfer);
 
+// Wipes the seal key's completion and check character: blank again.
+void transfer_forget_seal_key(SealKeySource* key);
+
 // Wipes the secrets that a face keeps for its transfers, or that a transfer holds once it
-// has ended: the password and the seal key's completion and check character, blank again.
+// has ended: the password and the seal key (as transfer_forget_seal_key).
 void transfer_forget_secrets(TransferRequest* request, SealKeySource* key);
 
 // The journal line of an ended transfer (one JSON object and a line feed), as the journal

@@ -11,7 +11,7 @@ namespace {
 
 // The password as typed: kept for every transfer until the program ends, which is why it is
 // asked only once a start.
-char password_buffer[6 + 1] = "      ";
+char password_buffer[TRANSFER_PASSWORD_LENGTH + 1] = "      ";
 // The transfer file name as typed or chosen in the file menu, for the next transfer.
 char file_name_buffer[TRANSFER_FILE_NAME_LENGTH + 1] =
     "                                               ";
@@ -50,7 +50,7 @@ PanelField fields[USR_DATA_FIELDS] = {
      .group = GROUP_MAIN_FIELDS,
      .row = 5,
      .column = 24,
-     .width = 6,
+     .width = TRANSFER_PASSWORD_LENGTH,
      .attr = ATTR_INPUT,
      .buffer = password_buffer,
      .prompt = " Lösenord anges var gång Sandrova startas!"_cp,

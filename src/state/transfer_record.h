@@ -13,6 +13,7 @@
 #include "error_codes.h"
 
 constexpr int TRANSFER_FILE_NAME_LENGTH = 47;
+constexpr int TRANSFER_PASSWORD_LENGTH = 6;
 
 // check: a send's preparation and scan without the line, never journaled.
 enum class TransferCommand { send, fetch, mail, check };
@@ -90,7 +91,7 @@ struct SealKeySource {
 struct TransferRequest {
     // The password of the logon records: hidden in the line trace, never written to a
     // file, and wiped by the face once the transfer has ended.
-    char password[6 + 1] = "      ";
+    char password[TRANSFER_PASSWORD_LENGTH + 1] = "      ";
     // The transfer file name as typed (TRANSFER_FILE_NAME_LENGTH characters); its first word
     // is the file sent or fetched once the command has prepared it.
     char file_name[TRANSFER_FILE_NAME_LENGTH + 1] =
