@@ -88,16 +88,15 @@ int control(int n, int what) {
 }
 
 // The driver's wait of up to `us` microseconds, until the receive ring of port n holds
-// `wanted` bytes (n = 0 or wanted = 0: for the time only), `expected` of them likely soon.
+// `wanted` bytes (n = 0 or wanted = 0: for the time only), `expected` of them likely soon;
+// in the entry's ranges. Called directly, as are the reads and writes: they run for every
+// frame, and the register block would only be one more layer on that path.
 int driver_wait_us(int n, int wanted, int64_t us, int* waiting, int expected = 0) {
-    us = std::clamp<int64_t>(us, 0, 0xFFFFFFFF);
-    SerialRegisters regs;
-    regs.bx = static_cast<uint16_t>(wanted);
-    regs.di = static_cast<uint16_t>(std::clamp(expected, 0, 0xFFFF));
-    regs.cx = static_cast<uint16_t>(us >> 16);
-    regs.dx = static_cast<uint16_t>(us & 0xFFFF);
-    const int status = call(n, SERIAL_WAIT, &regs);
-    if (waiting) *waiting = regs.bx;
+    int waiting_now = 0;
+    const int status =
+        serial_wait(n, static_cast<uint16_t>(wanted), std::clamp(expected, 0, 0xFFFF),
+                    std::clamp<int64_t>(us, 0, 0xFFFFFFFF), &waiting_now);
+    if (waiting) *waiting = waiting_now;
     return status;
 }
 
@@ -224,30 +223,20 @@ int port_get_line(int n, LineParameters* p) {
 }
 
 int port_write(int n, int count, const void* data, int* accepted) {
-    SerialRegisters regs;
-    regs.bx = 0;
-    regs.cx = static_cast<uint16_t>(count);
-    // The driver does not write through the pointer.
-    regs.data = static_cast<uint8_t*>(const_cast<void*>(data));
-    const int status = call(n, SERIAL_WRITE, &regs);
-    *accepted = status == SERIAL_BAD_PORT || status == SERIAL_NOT_OPEN ? 0 : regs.cx;
-    return status;
+    int pending = 0;
+    return serial_write(n, static_cast<const uint8_t*>(data), static_cast<uint16_t>(count),
+                        accepted, &pending);
 }
 
 int port_output_pending(int n, int* pending) {
-    SerialRegisters regs;
-    const int status = call(n, SERIAL_WRITE, &regs);
-    *pending = regs.bx;
-    return status;
+    int accepted = 0;
+    return serial_write(n, nullptr, 0, &accepted, pending);
 }
 
 int port_read(int n, int max, void* buffer, int* read, int* waiting, int* errors) {
-    SerialRegisters regs;
-    const int status = driver_read(n, 0, max, buffer, &regs);
-    reply_watch_took(n, static_cast<const uint8_t*>(buffer), regs.cx);
-    *read = regs.cx;
-    *waiting = regs.bx;
-    *errors = regs.dx;
+    const int status = serial_read(n, static_cast<uint8_t*>(buffer), static_cast<uint16_t>(max),
+                                   read, waiting, errors);
+    reply_watch_took(n, static_cast<const uint8_t*>(buffer), *read);
     return status;
 }
 
@@ -262,11 +251,8 @@ int port_read_char(int n, uint8_t* ch, int* waiting, int* errors) {
 }
 
 int port_input_status(int n, int* waiting, int* errors) {
-    SerialRegisters regs;
-    const int status = driver_read(n, 0, 0, nullptr, &regs);
-    *waiting = regs.bx;
-    *errors = regs.dx;
-    return status;
+    int read = 0;
+    return serial_read(n, nullptr, 0, &read, waiting, errors);
 }
 
 int port_peek_input(int n, int offset, int max, void* buffer, int* copied, int* waiting) {
@@ -318,10 +304,7 @@ int port_set_modem_control(int n, int mcr) {
 }
 
 long port_ticks() {
-    SerialRegisters regs;
-    regs.ax = SERIAL_BIOS_TICKS;
-    serial_dispatch(&regs);
-    return static_cast<long>(regs.cx) << 16 | regs.dx;
+    return bios_ticks();
 }
 
 long ticks_since(long start) {

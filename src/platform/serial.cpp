@@ -313,10 +313,9 @@ int fn_close(int port) {
     return SERIAL_DONE;
 }
 
-int fn_write(int port, SerialRegisters* regs) {
+int write_bytes(int port, const uint8_t* data, int count, int* accepted_out, int* pending_out) {
     DriverPort& p = port_of(port);
-    const int count = regs->cx;
-    if (count > 0 && regs->data == nullptr) return SERIAL_INVALID;
+    if (count > 0 && data == nullptr) return SERIAL_INVALID;
     // What was received can wait for the next read or wait: only the output side moves.
     // An answer to what goes out now is not on its way yet.
     service_output(port);
@@ -326,7 +325,7 @@ int fn_write(int port, SerialRegisters* regs) {
     uint8_t chunk[256];
     while (accepted < count) {
         const int n = std::min<int>(count - accepted, sizeof chunk);
-        for (int i = 0; i < n; ++i) chunk[i] = write_transform(p, regs->data[accepted + i]);
+        for (int i = 0; i < n; ++i) chunk[i] = write_transform(p, data[accepted + i]);
         // An idle transmitter takes bytes straight away; the rest waits in the ring.
         long direct = 0;
         if (p.tx.count == 0) {
@@ -352,34 +351,61 @@ int fn_write(int port, SerialRegisters* regs) {
     }
     // Only a query of what is pending asks the device: a frame costs one system call.
     const long pending = p.tx.count + (count == 0 ? driver.backend->output_queued(port) : 0);
-    regs->cx = static_cast<uint16_t>(accepted);
-    regs->bx = static_cast<uint16_t>(std::min<long>(pending, 0xFFFF));
+    *accepted_out = accepted;
+    *pending_out = static_cast<int>(std::min<long>(pending, 0xFFFF));
     return accepted < count ? SERIAL_RING_FULL : SERIAL_DONE;
 }
 
-int fn_read(int port, SerialRegisters* regs) {
+int fn_write(int port, SerialRegisters* regs) {
+    int accepted = 0;
+    int pending = 0;
+    const int status = write_bytes(port, regs->data, regs->cx, &accepted, &pending);
+    if (status == SERIAL_INVALID) return status;
+    regs->cx = static_cast<uint16_t>(accepted);
+    regs->bx = static_cast<uint16_t>(pending);
+    return status;
+}
+
+// Takes up to `wanted` bytes of the receive ring into `out`, or one byte into *byte_out
+// when `single`; *left the bytes that stay, *errors the line error flags (then cleared).
+int read_bytes(int port, bool single, int wanted, uint8_t* out, uint8_t* byte_out, int* read,
+               int* left, int* errors) {
     DriverPort& p = port_of(port);
-    const bool single = regs->bx == 0x0100;
-    const int wanted = single ? 1 : regs->cx;
-    if (!single && wanted > 0 && regs->data == nullptr) return SERIAL_INVALID;
+    if (!single && wanted > 0 && out == nullptr) return SERIAL_INVALID;
     // The device is asked only when the ring cannot serve the call by itself: a frame read
     // byte by byte costs no system call per byte.
     if (wanted == 0 || p.rx.count < wanted) service(port);
     const bool was_full = p.rx.free_space() == 0;
     const int n = std::min(wanted, p.rx.count);
     const uint8_t byte = n > 0 ? p.rx.base[p.rx.head] : 0;  // what a single read takes
-    if (!single && n > 0) p.rx.copy_out(regs->data, n);
+    if (!single && n > 0) p.rx.copy_out(out, n);
     p.rx.drop(n);
     if (p.rx.count == 0) p.rx.clear();
     // What the ring could not hold yet is still in the device: take it now.
     if (was_full) service(port);
-    regs->cx = static_cast<uint16_t>(n);
-    regs->bx = static_cast<uint16_t>(p.rx.count);
-    regs->dx = static_cast<uint16_t>(p.errors);
+    *read = n;
+    *left = p.rx.count;
+    *errors = p.errors;
     p.errors = 0;
-    if (wanted > 0 && n == 0) return SERIAL_NOTHING;
-    if (single) regs->ax = static_cast<uint16_t>(byte << 8 | (regs->ax & 0xFF));
-    return SERIAL_DONE;
+    *byte_out = byte;
+    return wanted > 0 && n == 0 ? SERIAL_NOTHING : SERIAL_DONE;
+}
+
+int fn_read(int port, SerialRegisters* regs) {
+    const bool single = regs->bx == 0x0100;
+    uint8_t byte = 0;
+    int read = 0;
+    int left = 0;
+    int errors = 0;
+    const int status =
+        read_bytes(port, single, single ? 1 : regs->cx, regs->data, &byte, &read, &left, &errors);
+    if (status == SERIAL_INVALID) return status;
+    regs->cx = static_cast<uint16_t>(read);
+    regs->bx = static_cast<uint16_t>(left);
+    regs->dx = static_cast<uint16_t>(errors);
+    if (status == SERIAL_DONE && single)
+        regs->ax = static_cast<uint16_t>(byte << 8 | (regs->ax & 0xFF));
+    return status;
 }
 
 int fn_set(int port, SerialRegisters* regs) {
@@ -520,11 +546,11 @@ void leave_first_bytes(int port, int expected, unsigned* ready) {
 // read only when poll() has found input there, or after the pause that the line's pace
 // allows: one wake-up, one read. When poll() finds the first bytes of more that are
 // expected, the wait sleeps for the rest before it reads them all.
-int fn_wait(int port, SerialRegisters* regs) {
-    const int wanted = port != 0 ? std::min<int>(regs->bx, port_of(port).rx.size) : 0;
-    const int expected = wanted > 0 ? std::clamp<int>(regs->di, wanted, port_of(port).rx.size) : 0;
+int wait_for(int port, int asked, int likely, int64_t us, int* waiting) {
+    const int wanted = port != 0 ? std::min<int>(asked, port_of(port).rx.size) : 0;
+    const int expected = wanted > 0 ? std::clamp<int>(likely, wanted, port_of(port).rx.size) : 0;
     const unsigned waited_on = wanted > 0 ? 1u << (port - 1) : 0;
-    const int64_t deadline = bios_now_us() + (static_cast<int64_t>(regs->cx) << 16 | regs->dx);
+    const int64_t deadline = bios_now_us() + us;
     bool answer_slept = false;
     if (wanted > 0) {
         LinePace& pace = port_of(port).pace;
@@ -535,7 +561,7 @@ int fn_wait(int port, SerialRegisters* regs) {
             if (port_of(n).open) service_output(n);
         }
         if (wanted > 0 && port_of(port).rx.count >= wanted) {
-            regs->bx = static_cast<uint16_t>(port_of(port).rx.count);
+            *waiting = port_of(port).rx.count;
             return SERIAL_DONE;
         }
         const int64_t left = deadline - bios_now_us();
@@ -584,12 +610,20 @@ int fn_wait(int port, SerialRegisters* regs) {
     if (wanted > 0 && driver.backend->pacing(port) == PACE_RUNS) {
         service_input(port);
         if (port_of(port).rx.count >= wanted) {
-            regs->bx = static_cast<uint16_t>(port_of(port).rx.count);
+            *waiting = port_of(port).rx.count;
             return SERIAL_DONE;
         }
     }
-    regs->bx = 0;
+    *waiting = 0;
     return wanted > 0 ? SERIAL_NOTHING : SERIAL_DONE;
+}
+
+int fn_wait(int port, SerialRegisters* regs) {
+    int waiting = 0;
+    const int status = wait_for(port, regs->bx, regs->di,
+                                static_cast<int64_t>(regs->cx) << 16 | regs->dx, &waiting);
+    regs->bx = static_cast<uint16_t>(waiting);
+    return status;
 }
 
 // Copies bytes of the receive ring without taking them.
@@ -605,11 +639,16 @@ int fn_peek(int port, SerialRegisters* regs) {
     return SERIAL_DONE;
 }
 
+// Whether a function other than Open can run on `port`: 0, or the status that refuses it.
+int refusal(int port) {
+    if (!valid_port(port)) return SERIAL_BAD_PORT;
+    return port_of(port).open ? SERIAL_DONE : SERIAL_NOT_OPEN;
+}
+
 int run(int function, int port, SerialRegisters* regs) {
     if (function == SERIAL_WAIT && port == 0) return fn_wait(0, regs);
-    if (!valid_port(port)) return SERIAL_BAD_PORT;
-    if (function == SERIAL_OPEN) return fn_open(port, regs);
-    if (!port_of(port).open) return SERIAL_NOT_OPEN;
+    if (function == SERIAL_OPEN) return valid_port(port) ? fn_open(port, regs) : SERIAL_BAD_PORT;
+    if (const int refused = refusal(port)) return refused;
     switch (function) {
         case SERIAL_CLOSE:
             return fn_close(port);
@@ -658,6 +697,27 @@ const char* serial_device_name(int port) {
 
 const char* serial_port_failure(int port) {
     return valid_port(port) ? driver.backend->open_failure(port) : "";
+}
+
+int serial_write(int port, const uint8_t* bytes, int count, int* accepted, int* pending) {
+    *accepted = *pending = 0;
+    if (const int refused = refusal(port)) return refused;
+    return write_bytes(port, bytes, count, accepted, pending);
+}
+
+int serial_read(int port, uint8_t* buffer, int max, int* read, int* waiting, int* errors) {
+    *read = *waiting = *errors = 0;
+    if (const int refused = refusal(port)) return refused;
+    uint8_t byte = 0;
+    return read_bytes(port, false, max, buffer, &byte, read, waiting, errors);
+}
+
+int serial_wait(int port, int wanted, int expected, int64_t us, int* waiting) {
+    *waiting = 0;
+    if (port != 0) {
+        if (const int refused = refusal(port)) return refused;
+    }
+    return wait_for(port, wanted, expected, us, waiting);
 }
 
 void serial_driver_entry(SerialRegisters* regs) {

@@ -224,6 +224,16 @@ void serial_wait_for_free_device(int64_t deadline_us);
 // regs. Unknown function codes give status 4.
 void serial_driver_entry(SerialRegisters* regs);
 
+// Write, Read and Wait of the entry without the register block, for the calls on a
+// frame's path: the same work, statuses and results. serial_write: `count` bytes, back the
+// bytes accepted and those not yet sent (count 0: ring and device); serial_read: up to
+// `max` bytes (0: only the counts), back the bytes read, those left and the line error
+// flags; serial_wait: up to `us` microseconds for `wanted` bytes, `expected` of them
+// likely soon, back the bytes waiting. The results are 0 when the status refuses the port.
+int serial_write(int port, const uint8_t* bytes, int count, int* accepted, int* pending);
+int serial_read(int port, uint8_t* buffer, int max, int* read, int* waiting, int* errors);
+int serial_wait(int port, int wanted, int expected, int64_t us, int* waiting);
+
 // Nanoseconds a character takes on the port's line as the driver has measured it: the
 // configured speed's until bytes have come faster; 0 for a port that is not open.
 int64_t serial_line_char_ns(int port);

@@ -1,5 +1,6 @@
 #include "progress.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -31,45 +32,76 @@ struct {
     int retries = 0;
     int64_t shown_us = 0;
     char shown[PROGRESS_WIDTH + 1] = "";
+    int shown_length = 0;
 } progress;
+
+// A text being put together within TEXT_MAX - 1 characters. The line is made several
+// times a second while frames come and go: plain appends keep it off the formatted-output
+// machinery, which a frame's path would otherwise have to bring into the cache each time.
+struct Text {
+    char chars[TEXT_MAX] = "";
+    int length = 0;
+
+    void put(const char* part) {
+        while (*part && length < TEXT_MAX - 1) chars[length++] = *part++;
+        chars[length] = '\0';
+    }
+    void put(long number) {
+        char digits[24];
+        int at = sizeof digits;
+        digits[--at] = '\0';
+        // As unsigned, so that the most negative number has its digits too.
+        unsigned long rest = number < 0 ? 0UL - static_cast<unsigned long>(number)
+                                        : static_cast<unsigned long>(number);
+        do {
+            digits[--at] = static_cast<char>('0' + rest % 10);
+            rest /= 10;
+        } while (rest > 0);
+        if (number < 0) digits[--at] = '-';
+        put(digits + at);
+    }
+    void put(const Text& part) { put(part.chars); }
+};
 
 // The parts of a line: `base` always, then the optional parts, which are left out in the
 // order rate, time left when the whole would be too long.
 struct Parts {
-    char base[TEXT_MAX] = "";
-    char rate[32] = "";
-    char left[48] = "";
+    Text base;
+    Text rate;
+    Text left;
 };
 
-void append(char* out, const char* separator, const char* part) {
-    if (part[0] == '\0') return;
-    std::strncat(out, separator, TEXT_MAX - std::strlen(out) - 1);
-    std::strncat(out, part, TEXT_MAX - std::strlen(out) - 1);
+void append(Text* out, const char* separator, const Text& part) {
+    if (part.length == 0) return;
+    out->put(separator);
+    out->put(part);
 }
 
-void join(const Parts& parts, bool rate, bool left, char out[TEXT_MAX]) {
-    std::snprintf(out, TEXT_MAX, "%s", parts.base);
+void join(const Parts& parts, bool rate, bool left, Text* out) {
+    *out = parts.base;
     if (rate) append(out, ", ", parts.rate);
     if (left) append(out, ", ", parts.left);
     const bool line = progress.phase == Phase::SEND || progress.phase == Phase::RECEIVE;
     if (progress.retries > 0 && line) {
-        char retries[32];
-        std::snprintf(retries, sizeof retries, "%d %s", progress.retries,
-                      progress.retries == 1 ? "omsändning"_cp : "omsändningar"_cp);
+        Text retries;
+        retries.put(static_cast<long>(progress.retries));
+        retries.put(progress.retries == 1 ? " omsändning"_cp : " omsändningar"_cp);
         append(out, ", ", retries);
     }
     const char* hint = current_face().cancel_hint;
     const bool heeded = progress.phase == Phase::MODEM || line;
-    if (heeded && hint) append(out, "  ", hint);
+    if (heeded && hint && hint[0] != '\0') {
+        out->put("  ");
+        out->put(hint);
+    }
 }
 
-void compose(const Parts& parts, char out[PROGRESS_WIDTH + 1]) {
-    char text[TEXT_MAX];
-    join(parts, true, true, text);
-    if (std::strlen(text) > PROGRESS_WIDTH) join(parts, false, true, text);
-    if (std::strlen(text) > PROGRESS_WIDTH) join(parts, false, false, text);
-    text[PROGRESS_WIDTH] = '\0';
-    std::strcpy(out, text);
+void compose(const Parts& parts, Text* out) {
+    join(parts, true, true, out);
+    if (out->length > PROGRESS_WIDTH) join(parts, false, true, out);
+    if (out->length > PROGRESS_WIDTH) join(parts, false, false, out);
+    out->length = std::min(out->length, PROGRESS_WIDTH);
+    out->chars[out->length] = '\0';
 }
 
 int64_t elapsed_us() {
@@ -83,17 +115,27 @@ long rate() {
     return static_cast<long>(static_cast<int64_t>(progress.bytes) * 1000000 / elapsed);
 }
 
-void format_rate(long per_second, char* out, std::size_t size) {
-    if (per_second > 0) std::snprintf(out, size, "%ld tecken/s", per_second);
+void format_rate(long per_second, Text* out) {
+    if (per_second <= 0) return;
+    out->put(per_second);
+    out->put(" tecken/s");
 }
 
-void format_time_left(long seconds, char* out, std::size_t size) {
+void format_time_left(long seconds, Text* out) {
+    out->put("ca ");
     if (seconds < 60) {
-        std::snprintf(out, size, "ca %ld s kvar", seconds);
+        out->put(seconds);
+        out->put(" s kvar");
     } else if (seconds < 3600) {
-        std::snprintf(out, size, "ca %ld min %ld s kvar", seconds / 60, seconds % 60);
+        out->put(seconds / 60);
+        out->put(" min ");
+        out->put(seconds % 60);
+        out->put(" s kvar");
     } else {
-        std::snprintf(out, size, "ca %ld tim %ld min kvar", seconds / 3600, seconds / 60 % 60);
+        out->put(seconds / 3600);
+        out->put(" tim ");
+        out->put(seconds / 60 % 60);
+        out->put(" min kvar");
     }
 }
 
@@ -102,38 +144,45 @@ void send_parts(Parts* parts) {
     long done = progress.record_length > 0 ? progress.bytes / progress.record_length : 0;
     if (done > progress.send_records) done = progress.send_records;
     const long percent = progress.send_records > 0 ? done * 100 / progress.send_records : 0;
-    std::snprintf(parts->base, sizeof parts->base, "%s%ld av %ld poster, %ld %%", "Sänder: "_cp,
-                  done, progress.send_records, percent);
+    parts->base.put("Sänder: "_cp);
+    parts->base.put(done);
+    parts->base.put(" av ");
+    parts->base.put(progress.send_records);
+    parts->base.put(" poster, ");
+    parts->base.put(percent);
+    parts->base.put(" %");
     const long per_second = rate();
-    format_rate(per_second, parts->rate, sizeof parts->rate);
+    format_rate(per_second, &parts->rate);
     if (per_second > 0 && total_bytes >= progress.bytes) {
         const long left = (total_bytes - progress.bytes + per_second - 1) / per_second;
-        format_time_left(left, parts->left, sizeof parts->left);
+        format_time_left(left, &parts->left);
     }
 }
 
 // The line of the phase as it stands now.
-void current_text(char out[PROGRESS_WIDTH + 1]) {
+void current_text(Text* out) {
     Parts parts;
     switch (progress.phase) {
         case Phase::NONE:
             break;
         case Phase::SCAN:
-            std::snprintf(parts.base, sizeof parts.base, "%s%ld", "Räknar poster: "_cp,
-                          progress.scanned);
+            parts.base.put("Räknar poster: "_cp);
+            parts.base.put(progress.scanned);
             break;
         case Phase::MODEM:
         case Phase::CLOSING:
-            std::snprintf(parts.base, sizeof parts.base, "%s", progress.step);
+            parts.base.put(progress.step);
             break;
         case Phase::SEND:
             send_parts(&parts);
             break;
         case Phase::RECEIVE:
-            std::snprintf(parts.base, sizeof parts.base, "Tar emot: %ld %s, %ld tecken",
-                          progress.records, progress.records == 1 ? "post" : "poster",
-                          progress.bytes);
-            format_rate(rate(), parts.rate, sizeof parts.rate);
+            parts.base.put("Tar emot: ");
+            parts.base.put(progress.records);
+            parts.base.put(progress.records == 1 ? " post, " : " poster, ");
+            parts.base.put(progress.bytes);
+            parts.base.put(" tecken");
+            format_rate(rate(), &parts.rate);
             break;
     }
     compose(parts, out);
@@ -144,12 +193,16 @@ void current_text(char out[PROGRESS_WIDTH + 1]) {
 void show(bool at_once, int64_t interval = COUNT_INTERVAL_US) {
     const int64_t now = bios_now_us();
     if (!at_once && now - progress.shown_us < interval) return;
-    char text[PROGRESS_WIDTH + 1];
-    current_text(text);
-    if (std::strcmp(text, progress.shown) == 0) return;
-    std::strcpy(progress.shown, text);
+    Text text;
+    current_text(&text);
+    if (text.length == progress.shown_length &&
+        std::memcmp(text.chars, progress.shown, static_cast<std::size_t>(text.length)) == 0) {
+        return;
+    }
+    std::memcpy(progress.shown, text.chars, static_cast<std::size_t>(text.length) + 1);
+    progress.shown_length = text.length;
     progress.shown_us = now;
-    show_progress(text);
+    show_progress(text.chars);
 }
 
 void enter(Phase phase) {

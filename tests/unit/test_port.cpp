@@ -144,6 +144,18 @@ TEST_F(PortBytes, WriteOnPortNotOpenAcceptsNothing) {
     EXPECT_EQ(accepted, 0);
 }
 
+TEST_F(PortBytes, ReadOnPortNotOpenReadsNothing) {
+    uint8_t buffer[8] = {};
+    int read = -1;
+    int waiting = -1;
+    int errors = -1;
+    EXPECT_EQ(port_read(COM1, 8, buffer, &read, &waiting, &errors), 3);
+    EXPECT_EQ(read, 0);
+    EXPECT_EQ(port_read(9, 8, buffer, &read, &waiting, &errors), 2);
+    EXPECT_EQ(read, 0);
+    EXPECT_EQ(waiting, 0);
+}
+
 TEST_F(PortBytes, BytesBothWaysWithBit7Rules) {
     ASSERT_EQ(port_open(COM1, 256, 256, 0, 0), 0);
     int accepted = 0;
