@@ -49,8 +49,9 @@ bool passing(Passing* f, uint8_t byte) {
 struct {
     SerialWatch watch;
     WatchCounters counters;
-    Passing out;  // our frames
-    Passing in;   // the bank's
+    WatchCounters before_write;  // the counters before the write being watched
+    Passing out;                 // our frames
+    Passing in;                  // the bank's
     bool our_turn_ended = false;
 } watching;
 
@@ -73,13 +74,13 @@ void mark(WatchEvent event, const WatchCounters& counters) {
     m = {true, watch_wall_now(), watch_cpu_now(), counters};
 }
 
-void saw_ours(const Passing& rx, const WatchCounters& before) {
+void saw_ours(const Passing& rx) {
     const FrameKind kind = kind_of(rx);
     if (kind == FRAME_ACK) ++watching.counters.acks_out;
     if (kind != FRAME_DATA) return;
     if (!watching.watch.marks[WATCH_FIRST_OUT].seen) {
         watching.watch.first_frame_bytes = rx.length + 5;  // SOH SEQ ... ETX CRC CRC
-        mark(WATCH_FIRST_OUT, before);
+        mark(WATCH_FIRST_OUT, watching.before_write);
     }
     ++watching.counters.data_out;
     if (ends_turn(rx)) watching.our_turn_ended = true;
@@ -96,8 +97,8 @@ void saw_theirs(const Passing& rx) {
     if (ends_turn(rx)) mark(WATCH_BANK_EOT, watching.counters);
 }
 
-template <typename Saw>
-void feed(Passing* f, const uint8_t* bytes, long count, Saw saw) {
+// One copy of the loop for both directions: its code counts as the program's too.
+void feed(Passing* f, const uint8_t* bytes, long count, void (*saw)(const Passing&)) {
     for (long i = 0; i < count; ++i) {
         if (f->phase == Passing::BODY) {
             // The body's run up to its next SOH or ETX in one step.
@@ -127,10 +128,10 @@ long watch_read(int port, uint8_t* buffer, size_t max) {
 }
 
 long watch_write(int port, const uint8_t* bytes, size_t count) {
-    const WatchCounters before = watching.counters;
+    watching.before_write = watching.counters;
     const long n = device_serial_backend.write(port, bytes, count);
     if (n > 0) {
-        feed(&watching.out, bytes, n, [&before](const Passing& rx) { saw_ours(rx, before); });
+        feed(&watching.out, bytes, n, saw_ours);
         watching.counters.bytes_out += n;
     }
     return n;
@@ -155,6 +156,7 @@ double seconds_of(clockid_t clock) {
 void serial_watch_start() {
     watching.watch = SerialWatch{};
     watching.counters = WatchCounters{};
+    watching.before_write = WatchCounters{};
     watching.out = Passing{};
     watching.in = Passing{};
     watching.our_turn_ended = false;

@@ -5,6 +5,7 @@
 #include "serial.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -104,6 +105,7 @@ struct DriverPort {
 
 struct {
     DriverPort ports[SERIAL_PORTS];
+    unsigned open_ports = 0;  // port n open: bit n - 1; the waits go through these alone
     const SerialBackend* backend = &device_serial_backend;
     char device_names[SERIAL_PORTS][24];  // the default devices, /dev/ttyS0..
 } driver;
@@ -114,6 +116,11 @@ bool valid_port(int port) {
 
 DriverPort& port_of(int port) {
     return driver.ports[port - 1];
+}
+
+// The lowest open port of `ports` (a set of open_ports' bits, not empty).
+int lowest_port(unsigned ports) {
+    return std::countr_zero(ports) + 1;
 }
 
 // Nanoseconds a character takes at the configured speed: start bit, data bits, parity, stop.
@@ -291,6 +298,7 @@ int fn_open(int port, SerialRegisters* regs) {
     if (status != SERIAL_DONE) return status;
     p = DriverPort{};
     p.open = true;
+    driver.open_ports |= 1u << (port - 1);
     p.rx.base = regs->data;
     p.rx.size = regs->bx;
     p.tx.base = regs->data + regs->bx;
@@ -310,6 +318,7 @@ int fn_close(int port) {
     apply_lines(port, 0);
     driver.backend->close(port, drain);
     p = DriverPort{};
+    driver.open_ports &= ~(1u << (port - 1));
     return SERIAL_DONE;
 }
 
@@ -557,8 +566,8 @@ int wait_for(int port, int asked, int likely, int64_t us, int* waiting) {
         if (!pace.probing && --pace.waits_left <= 0) pace.probing = true;
     }
     for (bool looked = false;; looked = true) {
-        for (int n = 1; n <= SERIAL_PORTS; ++n) {
-            if (port_of(n).open) service_output(n);
+        for (unsigned open = driver.open_ports; open != 0; open &= open - 1) {
+            service_output(lowest_port(open));
         }
         if (wanted > 0 && port_of(port).rx.count >= wanted) {
             *waiting = port_of(port).rx.count;
@@ -567,9 +576,9 @@ int wait_for(int port, int asked, int likely, int64_t us, int* waiting) {
         const int64_t left = deadline - bios_now_us();
         if (left <= 0 && looked) break;
         unsigned writable = 0;
-        for (int n = 1; n <= SERIAL_PORTS; ++n) {
-            const DriverPort& p = port_of(n);
-            if (p.open && !p.hung_up && p.tx.count > 0) writable |= 1u << (n - 1);
+        for (unsigned open = driver.open_ports; open != 0; open &= open - 1) {
+            const int n = lowest_port(open);
+            if (!port_of(n).hung_up && port_of(n).tx.count > 0) writable |= 1u << (n - 1);
         }
         const unsigned readable = wanted > 0 && !port_of(port).hung_up ? waited_on : 0;
         const int pacing = readable ? driver.backend->pacing(port) : PACE_NONE;
@@ -591,9 +600,9 @@ int wait_for(int port, int asked, int likely, int64_t us, int* waiting) {
             ready = driver.backend->wait(readable, writable, std::max<int64_t>(left, 0));
             if (ready & waited_on) leave_first_bytes(port, expected, &ready);
         }
-        for (int n = 1; n <= SERIAL_PORTS; ++n) {
-            const unsigned bit = 1u << (n - 1);
-            if (!port_of(n).open || ((waited_on & bit) && !(ready & bit))) continue;
+        for (unsigned open = driver.open_ports & ~(waited_on & ~ready); open != 0;
+             open &= open - 1) {
+            const int n = lowest_port(open);
             DriverPort& p = port_of(n);
             const bool answer_due = p.pace.answer_due;
             const int before = p.rx.count;

@@ -3,6 +3,7 @@
 
 #include <poll.h>
 
+#include <bit>
 #include <ctime>
 
 #include "bios.h"
@@ -10,36 +11,47 @@
 
 namespace {
 
+constexpr unsigned ALL_PORTS = (1u << SERIAL_PORTS) - 1;
+
 struct Attached {
     int fd = -1;
     void (*flush)(int port) = nullptr;
-    bool holding = false;
 };
 
 struct {
     Attached ports[SERIAL_PORTS];
+    unsigned holding = 0;  // the ports whose backend holds output back, one bit each
 } poll_state;
+
+// The lowest port of a set of port bits (not empty).
+int lowest_port(unsigned ports) {
+    return std::countr_zero(ports) + 1;
+}
 
 // Lets the backends send what they hold back, as far as their descriptors take it now.
 void flush_held() {
-    for (int port = 1; port <= SERIAL_PORTS; ++port) {
+    for (unsigned held = poll_state.holding; held != 0; held &= held - 1) {
+        const int port = lowest_port(held);
         const Attached& a = poll_state.ports[port - 1];
-        if (a.fd >= 0 && a.holding && a.flush) a.flush(port);
+        if (a.fd >= 0 && a.flush) a.flush(port);
     }
 }
 
 }  // namespace
 
 void serial_poll_attach(int port, int fd, void (*flush)(int port)) {
-    poll_state.ports[port - 1] = Attached{fd, flush, false};
+    poll_state.ports[port - 1] = Attached{fd, flush};
+    serial_poll_hold_output(port, false);
 }
 
 void serial_poll_detach(int port) {
     poll_state.ports[port - 1] = Attached{};
+    serial_poll_hold_output(port, false);
 }
 
 void serial_poll_hold_output(int port, bool holding) {
-    poll_state.ports[port - 1].holding = holding;
+    const unsigned bit = 1u << (port - 1);
+    poll_state.holding = holding ? poll_state.holding | bit : poll_state.holding & ~bit;
 }
 
 unsigned serial_poll_wait(unsigned readable, unsigned writable, int64_t timeout_us) {
@@ -49,10 +61,13 @@ unsigned serial_poll_wait(unsigned readable, unsigned writable, int64_t timeout_
         pollfd fds[SERIAL_PORTS];
         int port_of_fd[SERIAL_PORTS];
         nfds_t count = 0;
-        for (int port = 1; port <= SERIAL_PORTS; ++port) {
+        // Only the ports asked about and those holding output back.
+        for (unsigned looked = (readable | writable | poll_state.holding) & ALL_PORTS; looked != 0;
+             looked &= looked - 1) {
+            const int port = lowest_port(looked);
             const unsigned bit = 1u << (port - 1);
             const Attached& a = poll_state.ports[port - 1];
-            const bool out = (writable & bit) || a.holding;
+            const bool out = ((writable | poll_state.holding) & bit) != 0;
             if (a.fd < 0 || !((readable & bit) || out)) continue;
             port_of_fd[count] = port;
             fds[count++] = pollfd{

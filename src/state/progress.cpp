@@ -39,14 +39,21 @@ struct {
 // times a second while frames come and go: plain appends keep it off the formatted-output
 // machinery, which a frame's path would otherwise have to bring into the cache each time.
 struct Text {
-    char chars[TEXT_MAX] = "";
     int length = 0;
+    char chars[TEXT_MAX];  // what lies behind the terminating zero is never read
 
-    void put(const char* part) {
+    Text() { clear(); }
+    void clear() {
+        length = 0;
+        chars[0] = '\0';
+    }
+
+    // Out of line: one copy of each loop for all the parts.
+    [[gnu::noinline]] void put(const char* part) {
         while (*part && length < TEXT_MAX - 1) chars[length++] = *part++;
         chars[length] = '\0';
     }
-    void put(long number) {
+    [[gnu::noinline]] void put(long number) {
         char digits[24];
         int at = sizeof digits;
         digits[--at] = '\0';
@@ -78,7 +85,8 @@ void append(Text* out, const char* separator, const Text& part) {
 }
 
 void join(const Parts& parts, bool rate, bool left, Text* out) {
-    *out = parts.base;
+    out->clear();
+    out->put(parts.base);
     if (rate) append(out, ", ", parts.rate);
     if (left) append(out, ", ", parts.left);
     const bool line = progress.phase == Phase::SEND || progress.phase == Phase::RECEIVE;
