@@ -331,21 +331,28 @@ int write_bytes(int port, const uint8_t* data, int count, int* accepted_out, int
     p.flowing = false;
     const int64_t now = bios_now_us();  // before the bytes go: the answer comes after them
     int accepted = 0;
+    // Bytes that bit 7's settings change go through a copy; the others as they are.
+    const bool transformed = p.parameter[P_STRIP_BIT7] || p.parameter[P_FORCE_BIT7];
     uint8_t chunk[256];
     while (accepted < count) {
-        const int n = std::min<int>(count - accepted, sizeof chunk);
-        for (int i = 0; i < n; ++i) chunk[i] = write_transform(p, data[accepted + i]);
+        const uint8_t* bytes = data + accepted;
+        int n = count - accepted;
+        if (transformed) {
+            n = std::min<int>(n, sizeof chunk);
+            for (int i = 0; i < n; ++i) chunk[i] = write_transform(p, bytes[i]);
+            bytes = chunk;
+        }
         // An idle transmitter takes bytes straight away; the rest waits in the ring.
         long direct = 0;
         if (p.tx.count == 0) {
-            direct = p.hung_up ? n : driver.backend->write(port, chunk, static_cast<size_t>(n));
+            direct = p.hung_up ? n : driver.backend->write(port, bytes, static_cast<size_t>(n));
             if (direct < 0) {
                 p.hung_up = true;
                 direct = n;
             }
         }
         const int queued = std::min(n - static_cast<int>(direct), p.tx.free_space());
-        p.tx.push(chunk + direct, queued);
+        p.tx.push(bytes + direct, queued);
         accepted += static_cast<int>(direct) + queued;
         if (direct + queued < n) break;
     }
