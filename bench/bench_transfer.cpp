@@ -7,6 +7,12 @@
 // pty or a network port in front of a faster line is. Every transfer runs at once in a
 // process of its own.
 //
+// A run is made of rounds. The first runs every transfer; the later ones run again those at
+// 0 ms that the figures compare with each other (the program's, the probe's and the fast
+// fetch), every one of them at once again. A figure that holds one run against another of the
+// same round is taken in each round, and its median over the rounds is held to the target:
+// this machine's CPU per frame moves by a fifth from one run to the next, whatever runs.
+//
 // Prints, beside its yardstick and target:
 //   - line efficiency: the protocol's ceiling over the measured data phase. The protocol
 //     stops and waits, so its ceiling is the time its bytes (both directions) take on the
@@ -25,11 +31,14 @@
 //     against a pty (what the same change of port costs the least client).
 // Exits with 1 when a transfer failed or a target was missed.
 //
-//   bench_transfer [--records N]   the file's records of 80 bytes (default 1250: 102500 bytes)
+//   bench_transfer [--records N] [--rounds N]
+//       --records   the file's records of 80 bytes (default 1250: 102500 bytes)
+//       --rounds    how many rounds (default 3)
 #include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -133,9 +142,12 @@ void finish_task(Task* t) {
     close(t->pipe);
 }
 
-// The task of the run that reported whole figures, or null.
-const Task* find(const std::vector<Task>& tasks, Source source, int kind, int latency,
-                 Port port = PTY, long line_speed = SPEED) {
+// The transfers of one round, run at once.
+using Round = std::vector<Task>;
+
+// The task of the round that reported whole figures, or null.
+const Task* find(const Round& tasks, Source source, int kind, int latency, Port port = PTY,
+                 long line_speed = SPEED) {
     for (const Task& t : tasks) {
         if (t.source == source && t.kind == kind && t.latency_ms == latency && t.port == port &&
             t.line_speed == line_speed) {
@@ -145,8 +157,50 @@ const Task* find(const std::vector<Task>& tasks, Source source, int kind, int la
     return nullptr;
 }
 
+// Whether a transfer runs again in the later rounds: what the figures at 0 ms compare.
+bool repeated(const Task& t) {
+    return t.latency_ms == 0 && t.source != ANCHOR;
+}
+
 const char* verdict(bool met) {
     return met ? "met" : "NOT MET";
+}
+
+// A figure as each round that has it gave it, in the rounds' order.
+struct Spread {
+    std::vector<double> values;
+
+    bool empty() const { return values.empty(); }
+    double median() const {
+        std::vector<double> sorted = values;
+        std::sort(sorted.begin(), sorted.end());
+        const size_t n = sorted.size();
+        return n == 0 ? 0 : n % 2 ? sorted[n / 2] : (sorted[n / 2 - 1] + sorted[n / 2]) / 2;
+    }
+    // "0.97 x" for one round, "0.97 x (median of 0.95, 0.97, 1.02)" for several.
+    std::string text(int decimals, const char* unit) const {
+        char number[32];
+        std::snprintf(number, sizeof number, "%.*f%s", decimals, median(), unit);
+        std::string s = number;
+        if (values.size() < 2) return s;
+        for (size_t i = 0; i < values.size(); ++i) {
+            std::snprintf(number, sizeof number, "%s%.*f", i ? ", " : " (median of ", decimals,
+                          values[i]);
+            s += number;
+        }
+        return s + ")";
+    }
+};
+
+// `figure` in every round; it gives a negative value where the round lacks what it needs.
+template <typename Figure>
+Spread across(const std::vector<Round>& rounds, Figure figure) {
+    Spread s;
+    for (const Round& round : rounds) {
+        const double value = figure(round);
+        if (value >= 0) s.values.push_back(value);
+    }
+    return s;
 }
 
 struct Report {
@@ -191,9 +245,9 @@ double efficiency(const TransferFigures& f, int latency_ms, long line_speed = SP
     return f.phase_wall > 0 ? ceiling / f.phase_wall : 0;
 }
 
-void print_runs(const std::vector<Task>& tasks, Report* r) {
-    std::printf("%-32s %7s %8s %8s %9s %9s %9s\n", "", "latency", "time s", "bytes/s", "line eff.",
-                "CPU s", "CPU/100K");
+void print_runs(const Round& tasks, int round, Report* r) {
+    std::printf("\nround %d\n%-32s %7s %8s %8s %9s %9s %9s\n", round, "", "latency", "time s",
+                "bytes/s", "line eff.", "CPU s", "CPU/100K");
     for (const Task& t : tasks) {
         if (!t.ok()) {
             std::printf("%-32s %4d ms  FAILED: %s\n", name_of(t).c_str(), t.latency_ms,
@@ -208,7 +262,7 @@ void print_runs(const std::vector<Task>& tasks, Report* r) {
             const ProbeFigures& p = t.probe;
             std::printf("%-32s %4d ms %8.1f %8s %9s %9.3f %9s   (%ld frames, %.1f us a frame)\n",
                         name_of(t).c_str(), t.latency_ms, p.wall, "", "", p.cpu, "", p.frames,
-                        p.cpu * 1e6 / static_cast<double>(p.frames));
+                        cpu_per_frame(t) * 1e6);
             continue;
         }
         if (t.source == ANCHOR) {
@@ -221,77 +275,87 @@ void print_runs(const std::vector<Task>& tasks, Report* r) {
             continue;
         }
         const TransferFigures& p = t.program;
-        std::printf("%-32s %4d ms %8.1f %8.1f %9.3f %9.3f %9.3f   (data phase)\n",
+        std::printf("%-32s %4d ms %8.1f %8.1f %9.3f %9.3f %9.3f   (data phase, %.1f us a frame)\n",
                     name_of(t).c_str(), t.latency_ms, p.phase_wall, r->rate(p.phase_wall),
                     efficiency(p, t.latency_ms, t.line_speed), p.phase_cpu,
-                    r->per_100kib(p.phase_cpu));
+                    r->per_100kib(p.phase_cpu), cpu_per_frame(t) * 1e6);
         std::printf("%-32s %7s %8.1f %8s %9s %9.3f %9.3f   (whole job)\n", "", "", p.job_wall, "",
                     "", p.job_cpu, r->per_100kib(p.job_cpu));
     }
 }
 
-// The program's CPU per frame in the data phase over the probe's, both over `port`.
-void check_probe_ratio(const std::vector<Task>& tasks, int kind, Port port, Report* r) {
-    const Task* program = find(tasks, PROGRAM, kind, 0, port);
-    const Task* probe = find(tasks, PROBE, probe_of(kind), 0, port);
-    if (!program || !probe || cpu_per_frame(*program) <= 0) return;
-    const double ours = cpu_per_frame(*program);
-    const double its = cpu_per_frame(*probe);
-    const double ratio = its > 0 ? ours / its : 0;
+// The line efficiency of the program's transfer, over the rounds that ran it.
+void check_efficiency(const std::vector<Round>& rounds, int kind, int latency, Port port,
+                      long line_speed, Report* r) {
+    const Spread e = across(rounds, [&](const Round& round) {
+        const Task* t = find(round, PROGRAM, kind, latency, port, line_speed);
+        return t ? efficiency(t->program, latency, line_speed) : -1;
+    });
+    if (e.empty()) return;
+    const Task program{PROGRAM, kind, latency, port, line_speed};
+    char ceiling[64] = "";
+    if (line_speed != SPEED) {
+        std::snprintf(ceiling, sizeof ceiling, " with settings of %ld (ceiling at %ld)", SPEED,
+                      line_speed);
+    }
     std::printf(
-        "  %s CPU per frame in the data phase: %.1f us (%.3f s per 100 KiB), %s %.1f us: "
-        "%.2f x the probe's (target <= %.2f x) %s\n",
-        name_of(*program).c_str(), ours * 1e6, r->per_100kib(program->program.phase_cpu),
-        name_of(*probe).c_str(), its * 1e6, ratio, PROBE_RATIO_TARGET,
-        verdict(ratio > 0 && ratio <= PROBE_RATIO_TARGET));
-    r->check(ratio > 0 && ratio <= PROBE_RATIO_TARGET);
+        "  line efficiency, %s at %d ms%s: %s of the protocol's ceiling (target >= %.2f) %s\n",
+        name_of(program).c_str(), latency, ceiling, e.text(3, "").c_str(), EFFICIENCY_TARGET,
+        verdict(e.median() >= EFFICIENCY_TARGET));
+    r->check(e.median() >= EFFICIENCY_TARGET);
 }
 
-void print_targets(const std::vector<Task>& tasks, Report* r) {
-    std::printf("\ntargets:\n");
+// The program's CPU per frame in the data phase over the probe's, both over `port`, in
+// each round.
+void check_probe_ratio(const std::vector<Round>& rounds, int kind, Port port, Report* r) {
+    const Spread ratio = across(rounds, [&](const Round& round) {
+        const Task* program = find(round, PROGRAM, kind, 0, port);
+        const Task* probe = find(round, PROBE, probe_of(kind), 0, port);
+        if (!program || !probe || cpu_per_frame(*probe) <= 0) return -1.0;
+        return cpu_per_frame(*program) / cpu_per_frame(*probe);
+    });
+    if (ratio.empty()) return;
+    const Task program{PROGRAM, kind, 0, port};
+    const Task probe{PROBE, probe_of(kind), 0, port};
+    std::printf("  %s CPU per frame in the data phase over the %s's: %s (target <= %.2f x) %s\n",
+                name_of(program).c_str(), name_of(probe).c_str(), ratio.text(2, " x").c_str(),
+                PROBE_RATIO_TARGET, verdict(ratio.median() <= PROBE_RATIO_TARGET));
+    r->check(ratio.median() <= PROBE_RATIO_TARGET);
+}
+
+void print_targets(const std::vector<Round>& rounds, Report* r) {
+    std::printf("\ntargets (a figure of several rounds is held by its median):\n");
     for (int latency : LATENCIES) {
-        for (int kind : {TRANSFER_SEND, TRANSFER_FETCH}) {
-            const Task* t = find(tasks, PROGRAM, kind, latency);
-            if (!t) continue;
-            const double e = efficiency(t->program, latency);
-            std::printf(
-                "  line efficiency, %s at %d ms: %.3f of the protocol's ceiling "
-                "(target >= %.2f) %s\n",
-                PROGRAM_NAMES[kind], latency, e, EFFICIENCY_TARGET,
-                verdict(e >= EFFICIENCY_TARGET));
-            r->check(e >= EFFICIENCY_TARGET);
-        }
+        for (int kind : {TRANSFER_SEND, TRANSFER_FETCH})
+            check_efficiency(rounds, kind, latency, PTY, SPEED, r);
     }
-    if (const Task* fast = find(tasks, PROGRAM, TRANSFER_FETCH, 0, PTY, FAST_LINE)) {
-        const double e = efficiency(fast->program, 0, FAST_LINE);
-        std::printf(
-            "  line efficiency, program fetch across a line of %ld bit/s with settings of %ld: "
-            "%.3f of the protocol's ceiling at %ld (target >= %.2f) %s\n",
-            FAST_LINE, SPEED, e, FAST_LINE, EFFICIENCY_TARGET, verdict(e >= EFFICIENCY_TARGET));
-        r->check(e >= EFFICIENCY_TARGET);
-    }
-    const Task* fetch = find(tasks, PROGRAM, TRANSFER_FETCH, 0);
-    const Task* zmodem = find(tasks, ANCHOR, ANCHOR_ZMODEM, 0);
+    check_efficiency(rounds, TRANSFER_FETCH, 0, PTY, FAST_LINE, r);
+    // The anchors run in the first round only.
+    const Task* fetch = find(rounds[0], PROGRAM, TRANSFER_FETCH, 0);
+    const Task* zmodem = find(rounds[0], ANCHOR, ANCHOR_ZMODEM, 0);
     if (fetch && zmodem) {
         const double ratio = fetch->program.job_cpu / zmodem->yardstick.receiver_cpu;
         std::printf(
-            "  receive CPU per 100 KiB: the fetch %.3f s (whole job; data phase %.3f s), "
-            "rz %.3f s: %.2f x rz's (target <= %.2f x) %s\n",
+            "  receive CPU per 100 KiB (round 1): the fetch %.3f s (whole job; data phase "
+            "%.3f s), rz %.3f s: %.2f x rz's (target <= %.2f x) %s\n",
             r->per_100kib(fetch->program.job_cpu), r->per_100kib(fetch->program.phase_cpu),
             r->per_100kib(zmodem->yardstick.receiver_cpu), ratio, RECEIVE_CPU_TARGET,
             verdict(ratio <= RECEIVE_CPU_TARGET));
         r->check(ratio <= RECEIVE_CPU_TARGET);
     }
-    for (int kind : {TRANSFER_SEND, TRANSFER_FETCH}) check_probe_ratio(tasks, kind, PTY, r);
+    for (int kind : {TRANSFER_SEND, TRANSFER_FETCH}) check_probe_ratio(rounds, kind, PTY, r);
     for (int kind : {TRANSFER_SEND, TRANSFER_FETCH}) {
-        const Task* t = find(tasks, PROGRAM, kind, 0);
-        if (!t) continue;
-        const double s = t->program.first_frame;
+        const Spread s = across(rounds, [&](const Round& round) {
+            const Task* t = find(round, PROGRAM, kind, 0);
+            return t ? t->program.first_frame : -1;
+        });
+        if (s.empty()) continue;
         std::printf(
-            "  %s: from the command to the bank's first data frame %.2f s against "
-            "banksim's standard modem (target <= %.1f s) %s\n",
-            PROGRAM_NAMES[kind], s, FIRST_FRAME_TARGET, verdict(s <= FIRST_FRAME_TARGET));
-        r->check(s <= FIRST_FRAME_TARGET);
+            "  %s: from the command to the bank's first data frame %s against banksim's "
+            "standard modem (target <= %.1f s) %s\n",
+            PROGRAM_NAMES[kind], s.text(2, " s").c_str(), FIRST_FRAME_TARGET,
+            verdict(s.median() <= FIRST_FRAME_TARGET));
+        r->check(s.median() <= FIRST_FRAME_TARGET);
     }
 }
 
@@ -299,36 +363,38 @@ void print_targets(const std::vector<Task>& tasks, Report* r) {
 // held to the probe's over the same kind of port and to the program's own over a pty,
 // beside what the same change of port costs the probe (on loopback the peer's receive and
 // wake-up are charged to the sender).
-void print_tcp_targets(const std::vector<Task>& tasks, Report* r) {
+void print_tcp_targets(const std::vector<Round>& rounds, Report* r) {
     for (int kind : {TRANSFER_SEND, TRANSFER_FETCH}) {
-        const Task* tcp = find(tasks, PROGRAM, kind, 0, TCP);
-        if (!tcp) continue;
-        const double e = efficiency(tcp->program, 0);
-        std::printf("  line efficiency, %s: %.3f of the protocol's ceiling (target >= %.2f) %s\n",
-                    name_of(*tcp).c_str(), e, EFFICIENCY_TARGET, verdict(e >= EFFICIENCY_TARGET));
-        r->check(e >= EFFICIENCY_TARGET);
-        check_probe_ratio(tasks, kind, TCP, r);
+        check_efficiency(rounds, kind, 0, TCP, SPEED, r);
+        check_probe_ratio(rounds, kind, TCP, r);
     }
     for (int kind : {TRANSFER_SEND, TRANSFER_FETCH}) {
-        const Task* tcp = find(tasks, PROGRAM, kind, 0, TCP);
-        const Task* pty = find(tasks, PROGRAM, kind, 0);
-        const Task* probe_tcp = find(tasks, PROBE, probe_of(kind), 0, TCP);
-        const Task* probe_pty = find(tasks, PROBE, probe_of(kind), 0);
-        if (!tcp || !pty || !probe_tcp || !probe_pty) continue;
-        const double ratio = tcp->program.phase_cpu / pty->program.phase_cpu;
+        const Spread ratio = across(rounds, [&](const Round& round) {
+            const Task* tcp = find(round, PROGRAM, kind, 0, TCP);
+            const Task* pty = find(round, PROGRAM, kind, 0);
+            return tcp && pty && pty->program.phase_cpu > 0
+                       ? tcp->program.phase_cpu / pty->program.phase_cpu
+                       : -1;
+        });
+        const Spread probe_ratio = across(rounds, [&](const Round& round) {
+            const Task* tcp = find(round, PROBE, probe_of(kind), 0, TCP);
+            const Task* pty = find(round, PROBE, probe_of(kind), 0);
+            return tcp && pty && cpu_per_frame(*pty) > 0 ? cpu_per_frame(*tcp) / cpu_per_frame(*pty)
+                                                         : -1;
+        });
+        if (ratio.empty()) continue;
         std::printf(
-            "  %s: data phase CPU per 100 KiB %.3f s, over a pty %.3f s: %.2f x (target <= %.1f "
-            "x) %s; beside it the %s over TCP costs %.2f x the %s over a pty\n",
-            name_of(*tcp).c_str(), r->per_100kib(tcp->program.phase_cpu),
-            r->per_100kib(pty->program.phase_cpu), ratio, TCP_AGAINST_PTY_TARGET,
-            verdict(ratio <= TCP_AGAINST_PTY_TARGET), PROBE_NAMES[probe_tcp->kind],
-            cpu_per_frame(*probe_tcp) / cpu_per_frame(*probe_pty), PROBE_NAMES[probe_pty->kind]);
-        r->check(ratio <= TCP_AGAINST_PTY_TARGET);
+            "  %s over TCP: data phase CPU per 100 KiB over the pty run's %s (target <= %.1f x) "
+            "%s; beside it the %s over TCP costs %s the same over a pty\n",
+            PROGRAM_NAMES[kind], ratio.text(2, " x").c_str(), TCP_AGAINST_PTY_TARGET,
+            verdict(ratio.median() <= TCP_AGAINST_PTY_TARGET), PROBE_NAMES[probe_of(kind)],
+            probe_ratio.text(2, " x").c_str());
+        r->check(ratio.median() <= TCP_AGAINST_PTY_TARGET);
     }
 }
 
-void print_anchors(const std::vector<Task>& tasks, const Report& r) {
-    std::printf("\nbeside the anchors (program / anchor):\n");
+void print_anchors(const Round& tasks, const Report& r) {
+    std::printf("\nbeside the anchors (program / anchor, round 1):\n");
     for (int latency : LATENCIES) {
         for (int kind : {TRANSFER_SEND, TRANSFER_FETCH}) {
             const Task* p = find(tasks, PROGRAM, kind, latency);
@@ -363,19 +429,9 @@ void print_anchors(const std::vector<Task>& tasks, const Report& r) {
     }
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
-    int records = 1250;
-    for (int i = 1; i + 1 < argc; ++i) {
-        if (std::strcmp(argv[i], "--records") == 0) records = std::max(1, std::atoi(argv[++i]));
-    }
-    const std::string root = rig::make_run_directory("/tmp", "sandrova-bench");
-    if (root.empty()) return 1;
-    const std::string file = root + "BENCH.DAT";
-    rig::write_file(file, bench_records_file(records));
-
-    std::vector<Task> tasks;
+// Every transfer of the first round.
+Round first_round() {
+    Round tasks;
     for (int latency : LATENCIES) {
         for (int kind : {TRANSFER_SEND, TRANSFER_FETCH}) tasks.push_back({PROGRAM, kind, latency});
         for (int kind : {ANCHOR_ZMODEM, ANCHOR_KERMIT}) tasks.push_back({ANCHOR, kind, latency});
@@ -384,21 +440,52 @@ int main(int argc, char** argv) {
     for (int kind : {TRANSFER_SEND, TRANSFER_FETCH}) tasks.push_back({PROGRAM, kind, 0, TCP});
     for (int kind : {PROBE_SEND, PROBE_RECEIVE}) tasks.push_back({PROBE, kind, 0, TCP});
     tasks.push_back({PROGRAM, TRANSFER_FETCH, 0, PTY, FAST_LINE});
-    for (Task& t : tasks) {
+    return tasks;
+}
+
+void run_round(Round* tasks, const std::string& root, int records, const std::string& file) {
+    for (Task& t : *tasks) {
         t.dir = rig::make_run_directory(root, "task");
         start_task(&t, records, file);
     }
-    for (Task& t : tasks) finish_task(&t);
+    for (Task& t : *tasks) finish_task(&t);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int records = 1250;
+    int round_count = 3;
+    for (int i = 1; i + 1 < argc; ++i) {
+        if (std::strcmp(argv[i], "--records") == 0) records = std::max(1, std::atoi(argv[++i]));
+        if (std::strcmp(argv[i], "--rounds") == 0) round_count = std::max(1, std::atoi(argv[++i]));
+    }
+    const std::string root = rig::make_run_directory("/tmp", "sandrova-bench");
+    if (root.empty()) return 1;
+    const std::string file = root + "BENCH.DAT";
+    rig::write_file(file, bench_records_file(records));
+
+    std::vector<Round> rounds{first_round()};
+    for (int i = 1; i < round_count; ++i) {
+        Round again;
+        for (const Task& t : rounds[0]) {
+            if (repeated(t))
+                again.push_back({t.source, t.kind, t.latency_ms, t.port, t.line_speed});
+        }
+        rounds.push_back(again);
+    }
+    for (Round& round : rounds) run_round(&round, root, records, file);
 
     Report report{static_cast<double>(records) * 82};
     std::printf(
-        "a file of %.0f bytes (%d records of 80 bytes, CR LF) across linesim at %ld "
-        "bit/s, every transfer at once\n\n",
-        report.file_bytes, records, SPEED);
-    print_runs(tasks, &report);
-    print_targets(tasks, &report);
-    print_tcp_targets(tasks, &report);
-    print_anchors(tasks, report);
+        "a file of %.0f bytes (%d records of 80 bytes, CR LF) across linesim at %ld bit/s, "
+        "every transfer of a round at once, %d rounds\n",
+        report.file_bytes, records, SPEED, round_count);
+    for (size_t i = 0; i < rounds.size(); ++i)
+        print_runs(rounds[i], static_cast<int>(i) + 1, &report);
+    print_targets(rounds, &report);
+    print_tcp_targets(rounds, &report);
+    print_anchors(rounds[0], report);
     if (report.all_met)
         std::filesystem::remove_all(root);
     else
