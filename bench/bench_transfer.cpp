@@ -3,7 +3,7 @@
 // of line in the same run: ZMODEM (sz / rz of lrzsz) and Kermit (C-Kermit with 90-byte
 // packets and window 1), each at 0 ms and at 50 ms latency, and the line probe
 // (bench/line_probe.c: the least work a program can do per frame, sending and receiving
-// paced) at 0 ms; and a fetch across a line of 115200 bit/s with the settings at 9600, as a
+// paced, and each of them woken once a frame over a pty) at 0 ms; and a fetch across a line of 115200 bit/s with the settings at 9600, as a
 // pty or a network port in front of a faster line is. Every transfer runs at once in a
 // process of its own.
 //
@@ -21,14 +21,16 @@
 //   - throughput against each anchor;
 //   - CPU seconds per 100 KiB against each anchor: the whole fetch against rz, and the
 //     send from its first data frame to the acknowledgement of its turn's end;
-//   - the program's CPU per frame over the probe's, sending and receiving;
+//   - the program's CPU per frame over the probe's, sending and receiving, and beside it
+//     (information) over the probe's woken once a frame;
 //   - the time from the command to the bank's first data frame (banksim's standard modem
 //     connects 1 s after the dial);
 //   - the send and the fetch once more with the program's port on linesim's TCP end (as a
 //     modem server's port) in place of a pty, at 0 ms, beside the probe over that TCP end:
 //     line efficiency, the program's CPU per frame over the probe's over TCP, and the data
-//     phase's CPU per 100 KiB against the pty run's, beside the probe's own cost over TCP
-//     against a pty (what the same change of port costs the least client).
+//     phase's CPU per 100 KiB against the pty run's, beside what the same change of port
+//     costs the least client: the probe over TCP (woken once a frame there) against the
+//     probe woken once a frame over a pty.
 // Exits with 1 when a transfer failed or a target was missed.
 //
 //   bench_transfer [--records N] [--rounds N]
@@ -215,7 +217,9 @@ struct Report {
 
 const char* const PROGRAM_NAMES[] = {"program send", "program fetch"};
 const char* const ANCHOR_NAMES[] = {"sz -> rz (ZMODEM)", "kermit -> kermit (90 B, w 1)"};
-const char* const PROBE_NAMES[] = {"probe send", "probe receive (paced)"};
+const char* const PROBE_NAMES[] = {"probe send", "probe receive (paced)",
+                                   "probe send (woken once a frame)",
+                                   "probe receive (woken once a frame)"};
 const char* const PORT_SUFFIXES[] = {"", " over TCP"};
 
 std::string name_of(const Task& t) {
@@ -230,12 +234,29 @@ ProbeKind probe_of(int transfer_kind) {
     return transfer_kind == TRANSFER_SEND ? PROBE_SEND : PROBE_RECEIVE;
 }
 
+// The probe beside it that is woken once a frame, as the program is: the least a client of
+// a pty can do. Over TCP the probe's own sides are woken once a frame already.
+ProbeKind least_probe_of(int transfer_kind) {
+    return transfer_kind == TRANSFER_SEND ? PROBE_SEND_ONCE : PROBE_RECEIVE_ONCE;
+}
+
 // CPU seconds per frame of the program's data phase, or of the probe's run.
 double cpu_per_frame(const Task& t) {
     if (t.source == PROBE) return t.probe.cpu / static_cast<double>(std::max(t.probe.frames, 1L));
     const TransferFigures& f = t.program;
     const long frames = t.kind == TRANSFER_SEND ? f.phase_cycles : f.phase_frames_in;
     return frames > 0 ? f.phase_cpu / static_cast<double>(frames) : 0;
+}
+
+// The CPU per frame of one run over another's in each round, of those that have both.
+Spread per_frame_ratio(const std::vector<Round>& rounds, Source source, int kind, Port port,
+                       Source other_source, int other_kind, Port other_port) {
+    return across(rounds, [&](const Round& round) {
+        const Task* t = find(round, source, kind, 0, port);
+        const Task* other = find(round, other_source, other_kind, 0, other_port);
+        return t && other && cpu_per_frame(*other) > 0 ? cpu_per_frame(*t) / cpu_per_frame(*other)
+                                                       : -1;
+    });
 }
 
 double efficiency(const TransferFigures& f, int latency_ms, long line_speed = SPEED) {
@@ -246,11 +267,11 @@ double efficiency(const TransferFigures& f, int latency_ms, long line_speed = SP
 }
 
 void print_runs(const Round& tasks, int round, Report* r) {
-    std::printf("\nround %d\n%-32s %7s %8s %8s %9s %9s %9s\n", round, "", "latency", "time s",
+    std::printf("\nround %d\n%-36s %7s %8s %8s %9s %9s %9s\n", round, "", "latency", "time s",
                 "bytes/s", "line eff.", "CPU s", "CPU/100K");
     for (const Task& t : tasks) {
         if (!t.ok()) {
-            std::printf("%-32s %4d ms  FAILED: %s\n", name_of(t).c_str(), t.latency_ms,
+            std::printf("%-36s %4d ms  FAILED: %s\n", name_of(t).c_str(), t.latency_ms,
                         !t.reported          ? "no report (see its task.log)"
                         : t.source == ANCHOR ? t.yardstick.note
                         : t.source == PROBE  ? t.probe.note
@@ -260,7 +281,7 @@ void print_runs(const Round& tasks, int round, Report* r) {
         }
         if (t.source == PROBE) {
             const ProbeFigures& p = t.probe;
-            std::printf("%-32s %4d ms %8.1f %8s %9s %9.3f %9s   (%ld frames, %.1f us a frame)\n",
+            std::printf("%-36s %4d ms %8.1f %8s %9s %9.3f %9s   (%ld frames, %.1f us a frame)\n",
                         name_of(t).c_str(), t.latency_ms, p.wall, "", "", p.cpu, "", p.frames,
                         cpu_per_frame(t) * 1e6);
             continue;
@@ -268,18 +289,18 @@ void print_runs(const Round& tasks, int round, Report* r) {
         if (t.source == ANCHOR) {
             const AnchorFigures& a = t.yardstick;
             std::printf(
-                "%-32s %4d ms %8.1f %8.1f %9s %9s  sender %.3f s, receiver %.3f s "
+                "%-36s %4d ms %8.1f %8.1f %9s %9s  sender %.3f s, receiver %.3f s "
                 "(%.3f s when it ended after %.1f s)\n",
                 ANCHOR_NAMES[t.kind], t.latency_ms, a.wall, r->rate(a.wall), "", "", a.sender_cpu,
                 a.receiver_cpu, a.receiver_cpu_at_exit, a.receiver_wall);
             continue;
         }
         const TransferFigures& p = t.program;
-        std::printf("%-32s %4d ms %8.1f %8.1f %9.3f %9.3f %9.3f   (data phase, %.1f us a frame)\n",
+        std::printf("%-36s %4d ms %8.1f %8.1f %9.3f %9.3f %9.3f   (data phase, %.1f us a frame)\n",
                     name_of(t).c_str(), t.latency_ms, p.phase_wall, r->rate(p.phase_wall),
                     efficiency(p, t.latency_ms, t.line_speed), p.phase_cpu,
                     r->per_100kib(p.phase_cpu), cpu_per_frame(t) * 1e6);
-        std::printf("%-32s %7s %8.1f %8s %9s %9.3f %9.3f   (whole job)\n", "", "", p.job_wall, "",
+        std::printf("%-36s %7s %8.1f %8s %9s %9.3f %9.3f   (whole job)\n", "", "", p.job_wall, "",
                     "", p.job_cpu, r->per_100kib(p.job_cpu));
     }
 }
@@ -308,12 +329,7 @@ void check_efficiency(const std::vector<Round>& rounds, int kind, int latency, P
 // The program's CPU per frame in the data phase over the probe's, both over `port`, in
 // each round.
 void check_probe_ratio(const std::vector<Round>& rounds, int kind, Port port, Report* r) {
-    const Spread ratio = across(rounds, [&](const Round& round) {
-        const Task* program = find(round, PROGRAM, kind, 0, port);
-        const Task* probe = find(round, PROBE, probe_of(kind), 0, port);
-        if (!program || !probe || cpu_per_frame(*probe) <= 0) return -1.0;
-        return cpu_per_frame(*program) / cpu_per_frame(*probe);
-    });
+    const Spread ratio = per_frame_ratio(rounds, PROGRAM, kind, port, PROBE, probe_of(kind), port);
     if (ratio.empty()) return;
     const Task program{PROGRAM, kind, 0, port};
     const Task probe{PROBE, probe_of(kind), 0, port};
@@ -344,6 +360,14 @@ void print_targets(const std::vector<Round>& rounds, Report* r) {
         r->check(ratio <= RECEIVE_CPU_TARGET);
     }
     for (int kind : {TRANSFER_SEND, TRANSFER_FETCH}) check_probe_ratio(rounds, kind, PTY, r);
+    for (int kind : {TRANSFER_SEND, TRANSFER_FETCH}) {
+        const Spread least =
+            per_frame_ratio(rounds, PROGRAM, kind, PTY, PROBE, least_probe_of(kind), PTY);
+        if (least.empty()) continue;
+        std::printf("  %s CPU per frame in the data phase over the %s's: %s (information)\n",
+                    PROGRAM_NAMES[kind], PROBE_NAMES[least_probe_of(kind)],
+                    least.text(2, " x").c_str());
+    }
     for (int kind : {TRANSFER_SEND, TRANSFER_FETCH}) {
         const Spread s = across(rounds, [&](const Round& round) {
             const Task* t = find(round, PROGRAM, kind, 0);
@@ -376,19 +400,16 @@ void print_tcp_targets(const std::vector<Round>& rounds, Report* r) {
                        ? tcp->program.phase_cpu / pty->program.phase_cpu
                        : -1;
         });
-        const Spread probe_ratio = across(rounds, [&](const Round& round) {
-            const Task* tcp = find(round, PROBE, probe_of(kind), 0, TCP);
-            const Task* pty = find(round, PROBE, probe_of(kind), 0);
-            return tcp && pty && cpu_per_frame(*pty) > 0 ? cpu_per_frame(*tcp) / cpu_per_frame(*pty)
-                                                         : -1;
-        });
+        const Spread least =
+            per_frame_ratio(rounds, PROBE, probe_of(kind), TCP, PROBE, least_probe_of(kind), PTY);
         if (ratio.empty()) continue;
         std::printf(
             "  %s over TCP: data phase CPU per 100 KiB over the pty run's %s (target <= %.1f x) "
-            "%s; beside it the %s over TCP costs %s the same over a pty\n",
+            "%s; beside it the least client (the %s over TCP against the %s over a pty) "
+            "costs %s over TCP what it costs over a pty\n",
             PROGRAM_NAMES[kind], ratio.text(2, " x").c_str(), TCP_AGAINST_PTY_TARGET,
             verdict(ratio.median() <= TCP_AGAINST_PTY_TARGET), PROBE_NAMES[probe_of(kind)],
-            probe_ratio.text(2, " x").c_str());
+            PROBE_NAMES[least_probe_of(kind)], least.text(2, " x").c_str());
         r->check(ratio.median() <= TCP_AGAINST_PTY_TARGET);
     }
 }
@@ -436,7 +457,8 @@ Round first_round() {
         for (int kind : {TRANSFER_SEND, TRANSFER_FETCH}) tasks.push_back({PROGRAM, kind, latency});
         for (int kind : {ANCHOR_ZMODEM, ANCHOR_KERMIT}) tasks.push_back({ANCHOR, kind, latency});
     }
-    for (int kind : {PROBE_SEND, PROBE_RECEIVE}) tasks.push_back({PROBE, kind, 0});
+    for (int kind : {PROBE_SEND, PROBE_RECEIVE, PROBE_SEND_ONCE, PROBE_RECEIVE_ONCE})
+        tasks.push_back({PROBE, kind, 0});
     for (int kind : {TRANSFER_SEND, TRANSFER_FETCH}) tasks.push_back({PROGRAM, kind, 0, TCP});
     for (int kind : {PROBE_SEND, PROBE_RECEIVE}) tasks.push_back({PROBE, kind, 0, TCP});
     tasks.push_back({PROGRAM, TRANSFER_FETCH, 0, PTY, FAST_LINE});

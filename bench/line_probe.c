@@ -3,8 +3,11 @@
  * stop-and-wait, doing as little as a program can: the sender makes one write per frame
  * and one blocking read per six-byte acknowledgement; the paced receiver makes one
  * blocking read for the first byte of a frame, sleeps for the time the rest of it needs
- * on the line, and reads it (again only when some is still missing). Each measured side
- * prints "CPU-SECONDS WALL-SECONDS FRAMES" from its first frame to its last answer.
+ * on the line, and reads it (again only when some is still missing). Woken once a frame,
+ * either side instead sleeps after its write for the time what it wrote and its answer
+ * take on the line, then reads the answer (again only when some is still missing): the
+ * least a client of a terminal can do, as the program does. Each measured side prints
+ * "CPU-SECONDS WALL-SECONDS FRAMES" from its first frame to its last answer.
  *
  * DEVICE is a terminal, or tcp:HOST:PORT for a modem server's port. Over TCP the probe
  * makes the calls a minimal client makes: TCP_NODELAY, one send per frame or
@@ -16,6 +19,8 @@
  *   line_probe ack DEVICE FRAMES        the far side of send: takes frames, acknowledges
  *   line_probe receive DEVICE FRAMES BPS  asks for frames with acknowledgements, paced
  *   line_probe serve DEVICE FRAMES      the far side of receive: a frame for each request
+ *   line_probe send-once DEVICE FRAMES BPS     send, woken once a frame (far side: ack)
+ *   line_probe receive-once DEVICE FRAMES BPS  receive, woken once a frame (far side: serve)
  */
 #define _GNU_SOURCE /* ppoll */
 #include <errno.h>
@@ -163,6 +168,27 @@ static int read_all(const struct line* line, uint8_t* into, int count) {
     return 0;
 }
 
+static void sleep_us(long us);
+
+/* Sleeps for `slept_us`, then takes `count` bytes with a read that does not wait; when some
+ * are still missing (the line was slower), sleeps for their time and reads again. */
+static int read_after_sleep(const struct line* line, uint8_t* into, int count, long slept_us,
+                            long character_us) {
+    while (count > 0) {
+        sleep_us(slept_us);
+        const ssize_t n = line->socket ? recv(line->fd, into, (size_t)count, MSG_DONTWAIT)
+                                       : read(line->fd, into, (size_t)count);
+        if (n == 0 && line->socket) return -1; /* the connection closed */
+        if (n < 0 && errno != EINTR && errno != EAGAIN) return -1;
+        if (n > 0) {
+            into += n;
+            count -= (int)n;
+        }
+        slept_us = (count + 1) * character_us;
+    }
+    return 0;
+}
+
 static double cpu_now(void) {
     struct rusage u;
     getrusage(RUSAGE_SELF, &u);
@@ -186,7 +212,8 @@ static void report(double cpu, double wall, long frames) {
     printf("%.6f %.6f %ld\n", cpu_now() - cpu, wall_now() - wall, frames);
 }
 
-static int send_frames(const struct line* line, long frames) {
+/* `character_us` > 0: woken once a frame, sleeping for the frame's and its answer's time. */
+static int send_frames(const struct line* line, long frames, long character_us) {
     uint8_t body[DATA];
     uint8_t frame[FRAME];
     uint8_t ack[CONTROL];
@@ -195,8 +222,13 @@ static int send_frames(const struct line* line, long frames) {
     double wall = wall_now();
     for (long i = 0; i < frames; ++i) {
         memset(body, 'A' + (int)(i % 26), sizeof body);
-        if (write_all(line, frame, build(seq, body, DATA, frame)) != 0) return 1;
-        if (read_all(line, ack, CONTROL) != 0 || ack[2] != 0x06) return 1;
+        const int length = build(seq, body, DATA, frame);
+        if (write_all(line, frame, length) != 0) return 1;
+        const int taken =
+            character_us > 0 ? read_after_sleep(line, ack, CONTROL,
+                                                (length + CONTROL + 2) * character_us, character_us)
+                             : read_all(line, ack, CONTROL);
+        if (taken != 0 || ack[2] != 0x06) return 1;
         seq = next_seq(seq);
     }
     report(cpu, wall, frames);
@@ -245,7 +277,8 @@ static int take_frame_held(struct line* line, uint8_t* frame, long character_us)
     return 0;
 }
 
-static int receive_frames(struct line* line, long frames, long speed) {
+/* `once`: woken once a frame, sleeping for the request's and the frame's time. */
+static int receive_frames(struct line* line, long frames, long speed, int once) {
     const long character_us = 10 * 1000000L / speed;
     uint8_t frame[FRAME];
     uint8_t ack[CONTROL];
@@ -256,8 +289,11 @@ static int receive_frames(struct line* line, long frames, long speed) {
     for (long i = 0; i < frames; ++i) {
         build(seq, &code, 1, ack); /* the request for the next frame */
         if (write_all(line, ack, CONTROL) != 0) return 1;
-        const int taken = line->socket ? take_frame_held(line, frame, character_us)
-                                       : take_frame_paced(line, frame, character_us);
+        const int taken = once
+                              ? read_after_sleep(line, frame, FRAME,
+                                                 (CONTROL + FRAME + 2) * character_us, character_us)
+                          : line->socket ? take_frame_held(line, frame, character_us)
+                                         : take_frame_paced(line, frame, character_us);
         if (taken != 0) return 1;
         seq = next_seq(frame[1]);
     }
@@ -280,24 +316,35 @@ static int serve_frames(const struct line* line, long frames) {
 int main(int argc, char** argv) {
     if (argc < 4) {
         fprintf(stderr,
-                "usage: line_probe send|ack|receive|serve DEVICE|tcp:HOST:PORT FRAMES [BPS]\n");
+                "usage: line_probe send|ack|receive|serve|send-once|receive-once "
+                "DEVICE|tcp:HOST:PORT FRAMES [BPS]\n");
         return 2;
     }
     make_crc_table();
     const char* role = argv[1];
     const long frames = atol(argv[3]);
+    const long speed = argc > 4 ? atol(argv[4]) : 0;
+    const int once = strcmp(role, "send-once") == 0 || strcmp(role, "receive-once") == 0;
     const int receiving = strcmp(role, "receive") == 0;
-    /* The paced receiver reads a frame's first byte, then sleeps for the rest; the other
-     * sides read whole frames or acknowledgements at once. */
-    const int minimum = receiving ? 1 : strcmp(role, "ack") == 0 ? FRAME : CONTROL;
+    /* The paced receiver reads a frame's first byte, then sleeps for the rest; the sides
+     * woken once a frame read what has come without waiting; the others read whole frames
+     * or acknowledgements at once. */
+    const int minimum = once ? 0 : receiving ? 1 : strcmp(role, "ack") == 0 ? FRAME : CONTROL;
+    if ((once || receiving) && speed <= 0) {
+        fprintf(stderr, "line_probe: %s needs the line's speed in bit/s\n", role);
+        return 2;
+    }
     struct line line;
     if (open_line(argv[2], minimum, &line) != 0) {
         fprintf(stderr, "line_probe: %s: %s\n", argv[2], strerror(errno));
         return 1;
     }
-    if (strcmp(role, "send") == 0) return send_frames(&line, frames);
+    const long character_us = speed > 0 ? 10 * 1000000L / speed : 0;
+    if (strcmp(role, "send") == 0) return send_frames(&line, frames, 0);
+    if (strcmp(role, "send-once") == 0) return send_frames(&line, frames, character_us);
     if (strcmp(role, "ack") == 0) return ack_frames(&line, frames);
-    if (receiving && argc > 4) return receive_frames(&line, frames, atol(argv[4]));
+    if (receiving || strcmp(role, "receive-once") == 0)
+        return receive_frames(&line, frames, speed, once);
     if (strcmp(role, "serve") == 0) return serve_frames(&line, frames);
     fprintf(stderr, "line_probe: unknown role %s\n", role);
     return 2;

@@ -22,12 +22,12 @@ void run_probe(ProbeKind kind, const std::string& dir, long frames, long speed, 
     }
     const std::string probe = jobs_test::tool_path("line_probe");
     const std::string count = std::to_string(frames);
-    const bool send = kind == PROBE_SEND;
+    constexpr const char* ROLES[] = {"send", "receive", "send-once", "receive-once"};
+    const bool send = kind == PROBE_SEND || kind == PROBE_SEND_ONCE;
     jobs_test::Child far = jobs_test::spawn({probe, send ? "ack" : "serve", dir + "b", count});
     usleep(300000);  // the far side has its end open
     jobs_test::Child near =
-        send ? jobs_test::spawn({probe, "send", near_end, count})
-             : jobs_test::spawn({probe, "receive", near_end, count, std::to_string(speed)});
+        jobs_test::spawn({probe, ROLES[kind], near_end, count, std::to_string(speed)});
     const std::string figures = jobs_test::read_line(near.out, 600000);
     int status = 0;
     waitpid(near.pid, &status, 0);

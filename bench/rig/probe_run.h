@@ -5,7 +5,9 @@
 
 #include <string>
 
-enum ProbeKind : int { PROBE_SEND, PROBE_RECEIVE };
+// The sender and the paced receiver, and each of them woken once a frame (after its write it
+// sleeps for the time its bytes and the answer take on the line, then reads).
+enum ProbeKind : int { PROBE_SEND, PROBE_RECEIVE, PROBE_SEND_ONCE, PROBE_RECEIVE_ONCE };
 
 // Plain bytes: they cross a pipe.
 struct ProbeFigures {
