@@ -3,9 +3,9 @@
 // of line in the same run: ZMODEM (sz / rz of lrzsz) and Kermit (C-Kermit with 90-byte
 // packets and window 1), each at 0 ms and at 50 ms latency, and the line probe
 // (bench/line_probe.c: the least work a program can do per frame, sending and receiving
-// paced, and each of them woken once a frame over a pty) at 0 ms; and a fetch across a line of 115200 bit/s with the settings at 9600, as a
-// pty or a network port in front of a faster line is. Every transfer runs at once in a
-// process of its own.
+// paced, and each of them woken once a frame over a pty) at 0 ms; and a fetch across a
+// line of 115200 bit/s with the settings at 9600, as a pty or a network port in front of a
+// faster line is. Every transfer runs at once in a process of its own.
 //
 // A run is made of rounds. The first runs every transfer; the later ones run again those at
 // 0 ms that the figures compare with each other (the program's, the probe's and the fast
