@@ -22,8 +22,6 @@ int ignore_text(const char*) {
     return 0;
 }
 
-void ignore_progress(const char*) {}
-
 void nothing() {}
 
 int answer_yes() {
@@ -47,7 +45,7 @@ const Face QUIET_FACE = {
     .cancel_pending = no_cancel,
     .lend_terminal = nothing,
     .take_terminal_back = nothing,
-    .show_progress = ignore_progress,
+    .show_progress = nullptr,  // no progress line, as the command line's without a terminal
     .cancel_hint = nullptr,
     .confirm_replace = replace_file,
     .idle = nothing,

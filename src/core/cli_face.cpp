@@ -120,6 +120,15 @@ const Face CLI_FACE = {
     .ask_seal_key = cli_seal_key_step,
 };
 
+// The face where no progress line can be seen (quiet, or standard error no terminal):
+// the transfer does not put the line together.
+Face without_progress(Face face) {
+    face.show_progress = nullptr;
+    return face;
+}
+
+const Face CLI_FACE_WITHOUT_PROGRESS = without_progress(CLI_FACE);
+
 }  // namespace
 
 void use_cli_face(bool quiet, bool replace, bool json) {
@@ -127,7 +136,7 @@ void use_cli_face(bool quiet, bool replace, bool json) {
     cli_face.json = json;
     cli_face.replace = replace;
     cli_face.progress_on_terminal = console_is_terminal(2);
-    face_use(&CLI_FACE);
+    face_use(!quiet && cli_face.progress_on_terminal ? &CLI_FACE : &CLI_FACE_WITHOUT_PROGRESS);
 }
 
 void cli_face_finish() {

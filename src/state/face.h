@@ -28,7 +28,8 @@ struct Face {
     void (*lend_terminal)();
     void (*take_terminal_back)();
     // Shows the phase and progress of the running transfer in one short line, replacing
-    // the previous one; "" when the transfer has ended.
+    // the previous one; "" when the transfer has ended. Null: the face shows no progress
+    // line, and the line is not put together at all.
     void (*show_progress)(const char* text);
     // How the user cancels a transfer ("Esc avbryter"), added to the progress while the
     // transfer heeds the cancel; nullptr when the face has no such words.

@@ -57,5 +57,5 @@ int clear_output_window() {
 }
 
 void show_progress(const char* text) {
-    current_face().show_progress(text);
+    if (const auto show = current_face().show_progress) show(text);
 }

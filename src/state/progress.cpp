@@ -199,6 +199,8 @@ void current_text(Text* out) {
 // Shows the current line: `at_once` for a new phase or step, else only when the last
 // showing is `interval` old.
 void show(bool at_once, int64_t interval = COUNT_INTERVAL_US) {
+    // A face without a progress line would only be given text to throw away.
+    if (!current_face().show_progress) return;
     const int64_t now = bios_now_us();
     if (!at_once && now - progress.shown_us < interval) return;
     Text text;

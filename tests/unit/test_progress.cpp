@@ -137,6 +137,21 @@ TEST_F(Progress, ClosingHeedsNoCancelAndTheEndBlanksTheLineOnce) {
                                                  "Kopplar ned. Modem: ATH0", ""}));
 }
 
+TEST_F(Progress, AFaceWithoutAProgressLineIsGivenNothing) {
+    Face face = SCREEN_LIKE;
+    face.show_progress = nullptr;
+    face_use(&face);
+    progress_dialling("0812345678");
+    progress_received(80);
+    advance_ms(2000);
+    progress_refresh();
+    progress_end();
+    // Back on a face that shows it, the line is there at once.
+    face_use(&SCREEN_LIKE);
+    progress_received(80);
+    EXPECT_EQ(shown(), (std::vector<std::string>{"Tar emot: 1 post, 80 tecken  Esc avbryter"}));
+}
+
 TEST_F(Progress, NothingShownNothingToBlank) {
     progress_closing();
     progress_end();
