@@ -385,8 +385,8 @@ void print_targets(const std::vector<Round>& rounds, Report* r) {
 
 // A TCP line: the same line and protocol, the program's port of another kind. Its CPU is
 // held to the probe's over the same kind of port and to the program's own over a pty,
-// beside what the same change of port costs the probe (on loopback the peer's receive and
-// wake-up are charged to the sender).
+// beside what the same change of port costs the least client (on loopback the peer's
+// receive and wake-up are charged to the sender).
 void print_tcp_targets(const std::vector<Round>& rounds, Report* r) {
     for (int kind : {TRANSFER_SEND, TRANSFER_FETCH}) {
         check_efficiency(rounds, kind, 0, TCP, SPEED, r);

@@ -168,27 +168,6 @@ static int read_all(const struct line* line, uint8_t* into, int count) {
     return 0;
 }
 
-static void sleep_us(long us);
-
-/* Sleeps for `slept_us`, then takes `count` bytes with a read that does not wait; when some
- * are still missing (the line was slower), sleeps for their time and reads again. */
-static int read_after_sleep(const struct line* line, uint8_t* into, int count, long slept_us,
-                            long character_us) {
-    while (count > 0) {
-        sleep_us(slept_us);
-        const ssize_t n = line->socket ? recv(line->fd, into, (size_t)count, MSG_DONTWAIT)
-                                       : read(line->fd, into, (size_t)count);
-        if (n == 0 && line->socket) return -1; /* the connection closed */
-        if (n < 0 && errno != EINTR && errno != EAGAIN) return -1;
-        if (n > 0) {
-            into += n;
-            count -= (int)n;
-        }
-        slept_us = (count + 1) * character_us;
-    }
-    return 0;
-}
-
 static double cpu_now(void) {
     struct rusage u;
     getrusage(RUSAGE_SELF, &u);
@@ -206,6 +185,25 @@ static void sleep_us(long us) {
     struct timespec t = {us / 1000000, (us % 1000000) * 1000};
     while (nanosleep(&t, &t) != 0 && errno == EINTR) {
     }
+}
+
+/* Sleeps for `slept_us`, then takes `count` bytes with a read that does not wait; when some
+ * are still missing (the line was slower), sleeps for their time and reads again. */
+static int read_after_sleep(const struct line* line, uint8_t* into, int count, long slept_us,
+                            long character_us) {
+    while (count > 0) {
+        sleep_us(slept_us);
+        const ssize_t n = line->socket ? recv(line->fd, into, (size_t)count, MSG_DONTWAIT)
+                                       : read(line->fd, into, (size_t)count);
+        if (n == 0 && line->socket) return -1; /* the connection closed */
+        if (n < 0 && errno != EINTR && errno != EAGAIN) return -1;
+        if (n > 0) {
+            into += n;
+            count -= (int)n;
+        }
+        slept_us = count * character_us;
+    }
+    return 0;
 }
 
 static void report(double cpu, double wall, long frames) {
@@ -250,14 +248,7 @@ static int ack_frames(const struct line* line, long frames) {
 /* A terminal: a blocking read of the frame's first byte, a sleep for the rest, a read. */
 static int take_frame_paced(const struct line* line, uint8_t* frame, long character_us) {
     if (read_all(line, frame, 1) != 0) return -1;
-    int have = 1;
-    while (have < FRAME) {
-        sleep_us((FRAME - have) * character_us);
-        const ssize_t n = read(line->fd, frame + have, (size_t)(FRAME - have));
-        if (n < 0 && errno != EINTR && errno != EAGAIN) return -1;
-        if (n > 0) have += (int)n;
-    }
-    return 0;
+    return read_after_sleep(line, frame + 1, FRAME - 1, (FRAME - 1) * character_us, character_us);
 }
 
 /* A socket: the low mark holds one poll until the frame is whole (at the latest until

@@ -5,7 +5,6 @@
 #include "serial.h"
 
 #include <algorithm>
-#include <bit>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -116,11 +115,6 @@ bool valid_port(int port) {
 
 DriverPort& port_of(int port) {
     return driver.ports[port - 1];
-}
-
-// The lowest open port of `ports` (a set of open_ports' bits, not empty).
-int lowest_port(unsigned ports) {
-    return std::countr_zero(ports) + 1;
 }
 
 // Nanoseconds a character takes at the configured speed: start bit, data bits, parity, stop.
@@ -574,7 +568,7 @@ int wait_for(int port, int asked, int likely, int64_t us, int* waiting) {
     }
     for (bool looked = false;; looked = true) {
         for (unsigned open = driver.open_ports; open != 0; open &= open - 1) {
-            service_output(lowest_port(open));
+            service_output(serial_lowest_port(open));
         }
         if (wanted > 0 && port_of(port).rx.count >= wanted) {
             *waiting = port_of(port).rx.count;
@@ -584,7 +578,7 @@ int wait_for(int port, int asked, int likely, int64_t us, int* waiting) {
         if (left <= 0 && looked) break;
         unsigned writable = 0;
         for (unsigned open = driver.open_ports; open != 0; open &= open - 1) {
-            const int n = lowest_port(open);
+            const int n = serial_lowest_port(open);
             if (!port_of(n).hung_up && port_of(n).tx.count > 0) writable |= 1u << (n - 1);
         }
         const unsigned readable = wanted > 0 && !port_of(port).hung_up ? waited_on : 0;
@@ -609,7 +603,7 @@ int wait_for(int port, int asked, int likely, int64_t us, int* waiting) {
         }
         for (unsigned open = driver.open_ports & ~(waited_on & ~ready); open != 0;
              open &= open - 1) {
-            const int n = lowest_port(open);
+            const int n = serial_lowest_port(open);
             DriverPort& p = port_of(n);
             const bool answer_due = p.pace.answer_due;
             const int before = p.rx.count;

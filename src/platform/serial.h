@@ -70,10 +70,16 @@
 // of serial_scripted.h instead.
 #pragma once
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 
 constexpr int SERIAL_PORTS = 8;
+
+// The lowest port of a set of ports (port n is bit n - 1; the set not empty).
+inline int serial_lowest_port(unsigned ports) {
+    return std::countr_zero(ports) + 1;
+}
 
 // Function codes of the driver's entry. 7 and 8 are the BIOS serial status and tick
 // count, which serial_dispatch of the port layer answers itself.

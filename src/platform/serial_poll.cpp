@@ -3,7 +3,6 @@
 
 #include <poll.h>
 
-#include <bit>
 #include <ctime>
 
 #include "bios.h"
@@ -23,15 +22,10 @@ struct {
     unsigned holding = 0;  // the ports whose backend holds output back, one bit each
 } poll_state;
 
-// The lowest port of a set of port bits (not empty).
-int lowest_port(unsigned ports) {
-    return std::countr_zero(ports) + 1;
-}
-
 // Lets the backends send what they hold back, as far as their descriptors take it now.
 void flush_held() {
     for (unsigned held = poll_state.holding; held != 0; held &= held - 1) {
-        const int port = lowest_port(held);
+        const int port = serial_lowest_port(held);
         const Attached& a = poll_state.ports[port - 1];
         if (a.fd >= 0 && a.flush) a.flush(port);
     }
@@ -64,7 +58,7 @@ unsigned serial_poll_wait(unsigned readable, unsigned writable, int64_t timeout_
         // Only the ports asked about and those holding output back.
         for (unsigned looked = (readable | writable | poll_state.holding) & ALL_PORTS; looked != 0;
              looked &= looked - 1) {
-            const int port = lowest_port(looked);
+            const int port = serial_lowest_port(looked);
             const unsigned bit = 1u << (port - 1);
             const Attached& a = poll_state.ports[port - 1];
             const bool out = ((writable | poll_state.holding) & bit) != 0;
